@@ -1,0 +1,17 @@
+#include "link/QtSerialBackend.h"
+#include "ui/Form1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Talvo_to_pc"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+
+    Form1 window(std::make_unique<QtSerialBackend>());
+    QObject::connect(&window, &Form1::ended, &app, &QApplication::quit, Qt::QueuedConnection);
+    window.Load();
+    window.show();
+    return app.exec();
+}

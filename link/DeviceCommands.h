@@ -1,0 +1,45 @@
+#pragma once
+// The commands the program sends to the board, and the label cycles of the
+// buttons that send them. No command is acknowledged: write and move on.
+
+#include "link/CommandTexts.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string_view>
+
+class SerialPort;
+
+inline QByteArray commandBytes(std::string_view text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What a click does: the label's new text and the command to send.
+struct LabelStep {
+    QString label;
+    QByteArray command;
+};
+
+// Sample Rate: 100 -> 150 -> 60 -> 100, by exact text of the Flow label.
+LabelStep nextFlowStep(const QString& flowLabel);
+// Graph Speed: 50 <-> 25, by exact text of the Speed label.
+LabelStep nextSpeedStep(const QString& speedLabel);
+// A compensation list's choice: the prefix and the first character of the item.
+QByteArray compensationCommand(char prefix, const QString& itemText);
+
+class DeviceCommands {
+public:
+    explicit DeviceCommands(SerialPort& port)
+        : port_(port)
+    {
+    }
+
+    // Writes the command one character per write, in order. While no port is
+    // open it writes nothing; returns whether the command went out.
+    bool SendCommand(QByteArrayView text);
+
+private:
+    SerialPort& port_;
+};

@@ -1,0 +1,19 @@
+#include "link/LinkStatus.h"
+
+#include "link/PortNames.h"
+
+QString LinkStatus::text() const
+{
+    switch (state) {
+    case State::NoPort:
+        return QStringLiteral("No serial port open");
+    case State::Open:
+        return QStringLiteral("%1 %2 on %3")
+            .arg(portCaption(port), reconnected ? QStringLiteral("reopened") : QStringLiteral("open"), device);
+    case State::OpenFailed:
+        return QStringLiteral("%1 could not be opened: %2").arg(portCaption(port), reason);
+    case State::Lost:
+        return QStringLiteral("%1 lost: %2").arg(portCaption(port), reason);
+    }
+    return {};
+}

@@ -1,0 +1,33 @@
+#pragma once
+// One serial device as the port adapter sees it. The program uses the
+// QSerialPort-based backend; tests use a fake with ports that are present,
+// absent or busy.
+
+#include "link/LineSettings.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+
+class SerialBackend : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Each of these throws SerialError with the system's reason on failure.
+    virtual void open(const QString& device, const LineSettings& settings) = 0;
+    virtual void applySettings(const LineSettings& settings) = 0;
+    virtual void write(QByteArrayView bytes) = 0;
+
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual qint64 bytesAvailable() const = 0;
+    virtual QByteArray readAll() = 0;
+
+signals:
+    // New bytes wait to be read.
+    void readyRead();
+    // The open device stopped working (unplugged, hung up); it is closed now.
+    void lost(const QString& reason);
+};

@@ -1,0 +1,85 @@
+#pragma once
+// The program's one serial port. It offers exactly what the program relies
+// on: a port number, line settings as text, raw input, a receive
+// notification, reading everything that waits and writing text. Failures
+// throw SerialError carrying the system's reason.
+
+#include "link/LineSettings.h"
+#include "link/SerialBackend.h"
+
+#include <QObject>
+
+#include <memory>
+
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    // The value of CommEvent when bytes were received.
+    static constexpr int kEventReceive = 2;
+
+    explicit SerialPort(std::unique_ptr<SerialBackend> backend, QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    // The port number (1..8) the next open uses. Only while closed.
+    int CommPort() const { return commPort_; }
+    void setCommPort(int port);
+
+    // "9600,n,8,1". A malformed text throws and changes nothing.
+    QString Settings() const { return settingsText_; }
+    void setSettings(const QString& text);
+
+    // 0 text, 1 binary; both hand the bytes back unchanged.
+    int InputMode() const { return inputMode_; }
+    void setInputMode(int mode);
+
+    // A receive notification is raised once at least this many bytes wait;
+    // 0 turns receive notifications off.
+    int RThreshold() const { return rThreshold_; }
+    void setRThreshold(int bytes);
+    int SThreshold() const { return sThreshold_; }
+    void setSThreshold(int bytes);
+
+    // Recorded for the program's sake only: bytes are never dropped because
+    // of them, the driver buffers whatever arrives.
+    int InBufferSize() const { return inBufferSize_; }
+    void setInBufferSize(int bytes);
+    int OutBufferSize() const { return outBufferSize_; }
+    void setOutBufferSize(int bytes);
+
+    // Opening needs a device for CommPort; throws when it is missing or busy.
+    bool PortOpen() const;
+    void setPortOpen(bool open);
+
+    int InBufferCount() const;
+    // Everything that waits, in arrival order. Throws while closed.
+    QByteArray Input();
+    // Writes the text's bytes in order. Throws while closed.
+    void Output(QByteArrayView text);
+
+    int CommEvent() const { return commEvent_; }
+
+    // The device the port is open on, empty while closed.
+    QString deviceName() const { return device_; }
+
+signals:
+    // Bytes arrived (CommEvent tells why the notification came).
+    void OnComm();
+    // The device went away while open; the port is closed now.
+    void lost(const QString& reason);
+
+private:
+    void onReadyRead();
+    void requireClosed(const char* member) const;
+
+    std::unique_ptr<SerialBackend> backend_;
+    int commPort_ = 1;
+    QString settingsText_ = kBoardSettings;
+    LineSettings settings_;
+    int inputMode_ = 0;
+    int rThreshold_ = 0;
+    int sThreshold_ = 0;
+    int inBufferSize_ = 1024;
+    int outBufferSize_ = 512;
+    int commEvent_ = 0;
+    QString device_;
+};

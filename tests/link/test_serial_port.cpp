@@ -1,0 +1,304 @@
+// The serial port adapter: settings text, port naming, failures, the fake
+// device, and real bytes over a pseudo-terminal through QSerialPort.
+
+#include "link/LineSettings.h"
+#include "link/PortNames.h"
+#include "link/QtSerialBackend.h"
+#include "link/ReceiveHandler.h"
+#include "link/SerialError.h"
+#include "link/SerialPort.h"
+#include "telemetry/Decoder.h"
+#include "tests/support/FakeSerialBackend.h"
+#include "tests/support/PtyPair.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+class TestSerialPort : public QObject {
+    Q_OBJECT
+private slots:
+    void settingsParse_data();
+    void settingsParse();
+    void malformedSettingsThrow_data();
+    void malformedSettingsThrow();
+    void portNaming_data();
+    void portNaming();
+    void failuresCarryReason_data();
+    void failuresCarryReason();
+    void closedPortRefusesIo();
+    void receiveThreshold();
+    void commPortOnlyWhileClosed();
+    void ptyDeliversEverythingInOrder();
+    void ptyOutputArrivesInOrder();
+    void realOpenFailures();
+};
+
+void TestSerialPort::settingsParse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("stopBits");
+    QTest::newRow("board") << "9600,n,8,1" << 9600 << int(LineSettings::Parity::None) << 8
+                           << int(LineSettings::StopBits::One);
+    QTest::newRow("upper case even") << "19200,E,7,2" << 19200 << int(LineSettings::Parity::Even) << 7
+                                     << int(LineSettings::StopBits::Two);
+    QTest::newRow("odd one and a half") << "1200,o,5,1.5" << 1200 << int(LineSettings::Parity::Odd) << 5
+                                        << int(LineSettings::StopBits::OneAndHalf);
+    QTest::newRow("spaces") << " 9600 , m , 6 , 1 " << 9600 << int(LineSettings::Parity::Mark) << 6
+                            << int(LineSettings::StopBits::One);
+}
+
+void TestSerialPort::settingsParse()
+{
+    QFETCH(QString, text);
+    const LineSettings s = LineSettings::parse(text);
+    QTEST(s.baud, "baud");
+    QTEST(int(s.parity), "parity");
+    QTEST(s.dataBits, "dataBits");
+    QTEST(int(s.stopBits), "stopBits");
+}
+
+void TestSerialPort::malformedSettingsThrow_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("empty") << "" << "expected";
+    QTest::newRow("three parts") << "9600,n,8" << "expected";
+    QTest::newRow("five parts") << "9600,n,8,1,1" << "expected";
+    QTest::newRow("baud text") << "fast,n,8,1" << "baud";
+    QTest::newRow("baud zero") << "0,n,8,1" << "baud";
+    QTest::newRow("parity x") << "9600,x,8,1" << "parity";
+    QTest::newRow("data bits 9") << "9600,n,9,1" << "data bits";
+    QTest::newRow("stop bits 3") << "9600,n,8,3" << "stop bits";
+}
+
+void TestSerialPort::malformedSettingsThrow()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, mentions);
+    auto* fake = new FakeSerialBackend;
+    SerialPort port{std::unique_ptr<SerialBackend>(fake)};
+    try {
+        port.setSettings(text);
+        QFAIL("no error");
+    } catch (const SerialError& e) {
+        QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
+    }
+    QCOMPARE(port.Settings(), QStringLiteral("9600,n,8,1")); // unchanged
+}
+
+void TestSerialPort::portNaming_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("device");
+#ifdef Q_OS_WIN
+    QTest::newRow("unset") << 3 << false << "" << "COM3";
+#else
+    QTest::newRow("unset 1") << 1 << false << "" << "/dev/ttyS0";
+    QTest::newRow("unset 8") << 8 << false << "" << "/dev/ttyS7";
+#endif
+    QTest::newRow("set") << 2 << true << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+    QTest::newRow("set by-id") << 5 << true << "/dev/serial/by-id/usb-x-if00" << "/dev/serial/by-id/usb-x-if00";
+    QTest::newRow("empty means no device") << 4 << true << "" << QString();
+}
+
+void TestSerialPort::portNaming()
+{
+    QFETCH(int, port);
+    QFETCH(bool, set);
+    QFETCH(QString, value);
+    QFETCH(QString, device);
+    const QByteArray name = "TALVO_COM" + QByteArray::number(port);
+    if (set)
+        qputenv(name.constData(), value.toLocal8Bit());
+    else
+        qunsetenv(name.constData());
+    const std::optional<QString> got = deviceForPort(port);
+    qunsetenv(name.constData());
+    if (device.isNull())
+        QVERIFY(!got.has_value());
+    else
+        QCOMPARE(got.value_or(QString()), device);
+    QVERIFY(!deviceForPort(0));
+    QVERIFY(!deviceForPort(9));
+}
+
+void TestSerialPort::failuresCarryReason_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("absent") << int(FakeSerialBackend::Device::Absent) << "does not exist";
+    QTest::newRow("busy") << int(FakeSerialBackend::Device::Busy) << "busy";
+    QTest::newRow("not serial") << int(FakeSerialBackend::Device::NotSerial) << "ioctl";
+}
+
+void TestSerialPort::failuresCarryReason()
+{
+    QFETCH(int, state);
+    QFETCH(QString, reason);
+    qputenv("TALVO_COM3", "/dev/fake3");
+    auto* fake = new FakeSerialBackend;
+    fake->setDevice("/dev/fake3", FakeSerialBackend::Device(state));
+    SerialPort port{std::unique_ptr<SerialBackend>(fake)};
+    port.setCommPort(3);
+    try {
+        port.setPortOpen(true);
+        QFAIL("opened");
+    } catch (const SerialError& e) {
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+    QVERIFY(!port.PortOpen());
+
+    qputenv("TALVO_COM3", "");
+    try {
+        port.setPortOpen(true);
+        QFAIL("opened without device");
+    } catch (const SerialError& e) {
+        QVERIFY2(e.message().contains("no device"), qPrintable(e.message()));
+    }
+    qunsetenv("TALVO_COM3");
+}
+
+void TestSerialPort::closedPortRefusesIo()
+{
+    SerialPort port{std::make_unique<FakeSerialBackend>()};
+    QVERIFY_THROWS_EXCEPTION(SerialError, port.Input());
+    QVERIFY_THROWS_EXCEPTION(SerialError, port.Output("Z"));
+    QCOMPARE(port.InBufferCount(), 0);
+}
+
+void TestSerialPort::receiveThreshold()
+{
+    qputenv("TALVO_COM1", "/dev/fake1");
+    auto* fake = new FakeSerialBackend;
+    fake->setDevice("/dev/fake1", FakeSerialBackend::Device::Present);
+    SerialPort port{std::unique_ptr<SerialBackend>(fake)};
+    QSignalSpy comm(&port, &SerialPort::OnComm);
+    port.setPortOpen(true);
+    fake->receive("a");
+    QCOMPARE(comm.count(), 0); // threshold 0: no notifications
+
+    port.setRThreshold(3);
+    fake->receive("b");
+    QCOMPARE(comm.count(), 0); // two waiting
+    fake->receive("c");
+    QCOMPARE(comm.count(), 1);
+    QCOMPARE(port.CommEvent(), SerialPort::kEventReceive);
+    QCOMPARE(port.InBufferCount(), 3);
+    QCOMPARE(port.Input(), QByteArray("abc"));
+    QCOMPARE(port.InBufferCount(), 0);
+
+    port.Output("F2");
+    QCOMPARE(fake->written(), QByteArray("F2"));
+    qunsetenv("TALVO_COM1");
+}
+
+void TestSerialPort::commPortOnlyWhileClosed()
+{
+    qputenv("TALVO_COM1", "/dev/fake1");
+    auto* fake = new FakeSerialBackend;
+    fake->setDevice("/dev/fake1", FakeSerialBackend::Device::Present);
+    SerialPort port{std::unique_ptr<SerialBackend>(fake)};
+    port.setPortOpen(true);
+    QVERIFY_THROWS_EXCEPTION(SerialError, port.setCommPort(2));
+    QVERIFY_THROWS_EXCEPTION(SerialError, port.setInBufferSize(16));
+    QCOMPARE(port.CommPort(), 1);
+    port.setPortOpen(false);
+    port.setCommPort(2);
+    QCOMPARE(port.CommPort(), 2);
+    QVERIFY_THROWS_EXCEPTION(SerialError, port.setCommPort(9));
+    qunsetenv("TALVO_COM1");
+}
+
+namespace {
+
+// Collects every decoded value of channel 13 (inCO2) as text.
+struct Collector final : TelemetrySink {
+    QStringList values;
+    void showReadout(Readout r, const QString& text) override
+    {
+        if (r == Readout::Inco2)
+            values.append(text);
+    }
+    void plotSample(int) override {}
+};
+
+} // namespace
+
+void TestSerialPort::ptyDeliversEverythingInOrder()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    qputenv("TALVO_COM1", pty.slavePath().toLocal8Bit());
+    SerialPort port{std::make_unique<QtSerialBackend>()};
+    port.setRThreshold(1);
+    port.setPortOpen(true);
+    qunsetenv("TALVO_COM1");
+
+    Collector sink;
+    Decoder decoder(sink, QLocale::c());
+    ReceiveHandler handler(port, decoder);
+
+    // 120 kB: one inCO2 header, then data bytes 0..127 over and over, so any
+    // lost, doubled or reordered byte shows in the sequence of values.
+    constexpr int kBytes = 120000;
+    QByteArray stream;
+    stream.append(char(0x80 | (13 << 3)));
+    for (int i = 0; i < kBytes - 1; ++i)
+        stream.append(char(i % 128));
+    QVERIFY(pty.write(stream.first(1)));
+    for (qsizetype at = 1; at < stream.size(); at += 4096) {
+        QVERIFY(pty.write(stream.sliced(at, std::min<qsizetype>(4096, stream.size() - at))));
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sink.values.size(), kBytes - 1, 20000);
+    for (int i = 0; i < kBytes - 1; ++i) {
+        if (sink.values[i] != Decoder::tenthsText(i % 128, u'.'))
+            QFAIL(qPrintable(QStringLiteral("value %1 is %2").arg(i).arg(sink.values[i])));
+    }
+}
+
+void TestSerialPort::ptyOutputArrivesInOrder()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    qputenv("TALVO_COM2", pty.slavePath().toLocal8Bit());
+    SerialPort port{std::make_unique<QtSerialBackend>()};
+    port.setCommPort(2);
+    port.setPortOpen(true);
+    qunsetenv("TALVO_COM2");
+    QCOMPARE(port.deviceName(), pty.slavePath());
+    for (const char* c : {"s0", "f1", "t7"})
+        port.Output(c);
+    QCOMPARE(pty.read(6, 3000), QByteArray("s0f1t7"));
+}
+
+void TestSerialPort::realOpenFailures()
+{
+    const QString missing = QDir::temp().filePath("talvo-no-such-device");
+    QTemporaryFile plain;
+    QVERIFY(plain.open());
+    struct Case {
+        QString device;
+        QString reason;
+    };
+    for (const Case& c : {Case{missing, "does not exist"}, Case{plain.fileName(), plain.fileName()}}) {
+        qputenv("TALVO_COM1", c.device.toLocal8Bit());
+        SerialPort port{std::make_unique<QtSerialBackend>()};
+        try {
+            port.setPortOpen(true);
+            QFAIL("opened");
+        } catch (const SerialError& e) {
+            QVERIFY2(e.message().contains(c.reason), qPrintable(e.message()));
+        }
+        QVERIFY(!port.PortOpen());
+    }
+    qunsetenv("TALVO_COM1");
+}
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "test_serial_port.moc"

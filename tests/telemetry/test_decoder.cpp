@@ -1,0 +1,222 @@
+// The byte step of the decoder, driven byte by byte into a plain readout table.
+
+#include "telemetry/Decoder.h"
+#include "telemetry/ReadoutTable.h"
+#include "telemetry/WireFormat.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Readout)
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+} // namespace
+
+class TestDecoder : public QObject {
+    Q_OBJECT
+private slots:
+    void readouts_data();
+    void readouts();
+    void waveform_data();
+    void waveform();
+    void ignoredChannelsSwallowData();
+    void headerReplacesAllFields();
+    void textChannels_data();
+    void textChannels();
+    void decimalSeparatorFollowsLocale();
+    void wholeNumbersHaveNoGroupSeparator();
+    void longTextKeepsGrowing();
+};
+
+void TestDecoder::readouts_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<Readout>("readout");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("data before any header is channel 0") << bytes({100}) << Readout::Etco2 << "10";
+    QTest::newRow("128 is data: 128+256") << bytes({129, 128}) << Readout::Etco2 << "38.4";
+    QTest::newRow("0x85: 256+128+16") << bytes({0x85, 16}) << Readout::Etco2 << "40";
+    QTest::newRow("tenths below one") << bytes({5}) << Readout::Etco2 << "0.5";
+    QTest::newRow("zero") << bytes({0}) << Readout::Etco2 << "0";
+    QTest::newRow("all high parts: 1024") << bytes({0x80 | (1 << 3) | 7, 128}) << Readout::Temperature << "102.4";
+    QTest::newRow("bit 1 weighs 512") << bytes({0x80 | (1 << 3) | 2, 3}) << Readout::Temperature << "51.5";
+    QTest::newRow("pressure whole") << bytes({0x80 | (2 << 3) | 5, 120}) << Readout::Pressure << "504";
+    QTest::newRow("second respiration value replaces first")
+        << bytes({0x80 | (6 << 3), 15, 17}) << Readout::Respiration << "17";
+    QTest::newRow("flowrate") << bytes({0x80 | (12 << 3), 100}) << Readout::Flowrate << "100";
+    QTest::newRow("inco2") << bytes({0x80 | (13 << 3), 12}) << Readout::Inco2 << "1.2";
+    QTest::newRow("fio2 209") << bytes({0x80 | (15 << 3) | 4, 81}) << Readout::Fio2 << "20.9";
+    QTest::newRow("several values after one header")
+        << bytes({0x80 | (13 << 3), 1, 2, 3}) << Readout::Inco2 << "0.3";
+}
+
+void TestDecoder::readouts()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(Readout, readout);
+    QFETCH(QString, text);
+
+    ReadoutTable table;
+    Decoder decoder(table, QLocale::c());
+    decoder.feed(stream);
+    QCOMPARE(table.text(readout), text);
+}
+
+void TestDecoder::waveform_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("plotted");
+    QTest::newRow("385 rounds down to even") << 385 << 38;
+    QTest::newRow("395 rounds up to even") << 395 << 40;
+    QTest::newRow("384") << 384 << 38;
+    QTest::newRow("386") << 386 << 39;
+    QTest::newRow("5 goes to 0") << 5 << 0;
+    QTest::newRow("15 goes to 2") << 15 << 2;
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("1024") << 1024 << 102;
+}
+
+void TestDecoder::waveform()
+{
+    QFETCH(int, value);
+    QFETCH(int, plotted);
+    const auto split = wire::splitValue(value);
+    QVERIFY(split);
+    const auto header = wire::makeHeader(wire::Waveform, split->highSum);
+    QVERIFY(header);
+
+    ReadoutTable table;
+    Decoder decoder(table, QLocale::c());
+    decoder.feed(*header);
+    decoder.feed(split->data);
+    QCOMPARE(table.samples(), std::vector<int>{plotted});
+}
+
+void TestDecoder::ignoredChannelsSwallowData()
+{
+    for (int channel : {4, 8, 9, 10, 11, 14}) {
+        ReadoutTable table;
+        Decoder decoder(table, QLocale::c());
+        decoder.feed(bytes({50, 0x80 | (channel << 3), 60, 70}));
+        QCOMPARE(table.text(Readout::Etco2), QStringLiteral("5"));
+        QCOMPARE(table.updates(Readout::Etco2), 1);
+        QVERIFY(table.samples().empty());
+        for (int r = 0; r < kReadoutCount; ++r) {
+            if (static_cast<Readout>(r) != Readout::Etco2)
+                QCOMPARE(table.updates(static_cast<Readout>(r)), 0);
+        }
+    }
+}
+
+void TestDecoder::headerReplacesAllFields()
+{
+    ReadoutTable table;
+    Decoder decoder(table, QLocale::c());
+    decoder.feed(bytes({0x80 | (6 << 3) | 7}));
+    QCOMPARE(decoder.state().CurrentChannel, 6);
+    QCOMPARE(decoder.state().HighPart128, 128);
+    QCOMPARE(decoder.state().HighPart256, 256);
+    QCOMPARE(decoder.state().HighPart512, 512);
+    decoder.feed(bytes({0x80 | (2 << 3) | 1, 7, 8}));
+    QCOMPARE(decoder.state().CurrentChannel, 2);
+    QCOMPARE(decoder.state().HighPart128, 0);
+    QCOMPARE(decoder.state().HighPart256, 256);
+    QCOMPARE(decoder.state().HighPart512, 0);
+    QCOMPARE(table.text(Readout::Pressure), QStringLiteral("264"));
+}
+
+void TestDecoder::textChannels_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<Readout>("readout");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0x9A then X O K") << bytes({0x9A, 88, 79, 75}) << Readout::Status << " OK";
+    QTest::newRow("status header alone empties") << bytes({0x98, 88, 79, 0x98}) << Readout::Status << "";
+    QTest::newRow("error header alone") << bytes({0xB8}) << Readout::Error << "";
+    QTest::newRow("error one byte is a space") << bytes({0xB8, 65}) << Readout::Error << " ";
+    QTest::newRow("error text") << bytes({0xB8, 0, 'E', '1'}) << Readout::Error << " E1";
+    QTest::newRow("high parts do not matter for text") << bytes({0x9F, 0, 'A'}) << Readout::Status << " A";
+    QTest::newRow("128 is the euro sign") << bytes({0x98, 0, 128}) << Readout::Status << QString::fromUtf16(u" \u20AC");
+    QTest::newRow("control characters kept") << bytes({0x98, 0, 9, 10, 0}) << Readout::Status
+                                            << QString::fromLatin1(" \t\n\0", 4);
+    QTest::newRow("other channel's header keeps text") << bytes({0x98, 0, 'A', 0x80 | (6 << 3), 1})
+                                                      << Readout::Status << " A";
+}
+
+void TestDecoder::textChannels()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(Readout, readout);
+    QFETCH(QString, text);
+
+    ReadoutTable table;
+    Decoder decoder(table, QLocale::c());
+    decoder.feed(stream);
+    QCOMPARE(table.text(readout), text);
+    QCOMPARE(readout == Readout::Status ? decoder.statusText() : decoder.errorText(), text);
+}
+
+void TestDecoder::decimalSeparatorFollowsLocale()
+{
+    ReadoutTable table;
+    Decoder decoder(table, QLocale(QLocale::German, QLocale::Germany));
+    decoder.feed(bytes({0x85, 1}));
+    QCOMPARE(table.text(Readout::Etco2), QStringLiteral("38,5"));
+    decoder.feed(bytes({0x85, 2}));
+    QCOMPARE(table.text(Readout::Etco2), QStringLiteral("38,6"));
+    decoder.feed(bytes({0x80 | (13 << 3), 5}));
+    QCOMPARE(table.text(Readout::Inco2), QStringLiteral("0,5"));
+
+    // The default locale is the user's.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    ReadoutTable table2;
+    Decoder byDefault(table2);
+    byDefault.feed(bytes({7}));
+    QLocale::setDefault(saved);
+    QCOMPARE(table2.text(Readout::Etco2), QStringLiteral("0,7"));
+}
+
+void TestDecoder::wholeNumbersHaveNoGroupSeparator()
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ReadoutTable table;
+    Decoder decoder(table);
+    decoder.feed(bytes({0x80 | (2 << 3) | 7, 128}));
+    QLocale::setDefault(saved);
+    QCOMPARE(table.text(Readout::Pressure), QStringLiteral("1024"));
+}
+
+void TestDecoder::longTextKeepsGrowing()
+{
+    // No limit: every data byte after the first adds one character.
+    struct CountingSink final : TelemetrySink {
+        qsizetype lastSize = -1;
+        void showReadout(Readout, const QString& text) override { lastSize = text.size(); }
+        void plotSample(int) override {}
+    } sink;
+    Decoder decoder(sink, QLocale::c());
+    decoder.feed(0x80 | (3 << 3));
+    decoder.feed(0);
+    for (int i = 0; i < 200000; ++i)
+        decoder.feed(static_cast<std::uint8_t>('a' + i % 26));
+    QCOMPARE(decoder.statusText().size(), 200001);
+    QCOMPARE(sink.lastSize, 200001);
+    QCOMPARE(decoder.statusText().back(), QChar(u'a' + (199999 % 26)));
+    decoder.feed(0x80 | (3 << 3));
+    QVERIFY(decoder.statusText().isEmpty());
+}
+
+QTEST_APPLESS_MAIN(TestDecoder)
+#include "test_decoder.moc"

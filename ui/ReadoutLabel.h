@@ -1,0 +1,26 @@
+#pragma once
+// A bordered label that shows one value. Setting its text is cheap: it keeps
+// only what it can show and repaints only when that changes, so the decoder
+// may replace it for every byte.
+
+#include <QFrame>
+#include <QString>
+
+class ReadoutLabel : public QFrame {
+    Q_OBJECT
+public:
+    // Longer texts (Status and Error grow without limit) are cut to their
+    // start; no label is wide enough to show more.
+    static constexpr qsizetype kShownChars = 400;
+
+    explicit ReadoutLabel(const QString& text, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};
