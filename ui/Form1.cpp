@@ -2,6 +2,7 @@
 
 #include "link/PortNames.h"
 #include "ui/AboutBox.h"
+#include "ui/CaptionButton.h"
 #include "ui/Artwork.h"
 #include "ui/ClockText.h"
 #include "ui/Colours.h"
@@ -99,7 +100,6 @@ void Form1::buildControls(QWidget* client)
     const auto place = [&](QWidget* w, const char* name, const QRect& geometry) {
         w->setObjectName(QLatin1String(name));
         w->setGeometry(geometry);
-        w->setFocusPolicy(w->focusPolicy() == Qt::NoFocus ? Qt::NoFocus : w->focusPolicy());
         return w;
     };
     // Caption and axis labels: application-workspace text on an opaque 3-D face.
@@ -123,11 +123,12 @@ void Form1::buildControls(QWidget* client)
         setTextColour(r, colour);
         return r;
     };
+    std::vector<QWidget*> shapes;
     const auto shape = [&](const char* name, const QRect& geometry, const QColor& colour) {
-        place(new ShapeRect(colour, 2, client), name, geometry);
+        shapes.push_back(place(new ShapeRect(colour, 2, client), name, geometry));
     };
     const auto button = [&](const char* name, const QString& text, const QRect& geometry) {
-        auto* b = new QPushButton(text, client);
+        auto* b = new CaptionButton(text, client);
         place(b, name, geometry);
         b->setAutoDefault(false);
         return b;
@@ -218,6 +219,10 @@ void Form1::buildControls(QWidget* client)
     auto* image = new QLabel(client);
     place(image, "Image1", twipsRect(6360, 5880, 2640, 600));
     image->setPixmap(logoPixmap(image->size(), devicePixelRatioF()));
+
+    // The frames stay visible where the caption labels below them reach their edge.
+    for (QWidget* frame : shapes)
+        frame->raise();
 
     // Only the buttons, lists and the chart take the keyboard focus, in this order.
     const std::array<QWidget*, 8> focusOrder = {selectSpeed, graph_, combo1_, combo2_, zero, fiveCal, fio2Cal, sampleRate};
