@@ -309,7 +309,15 @@ void Form1::Load()
     connection_->OpenPort(found);
     graph_->DrawGrid();
     setUpBoard();
+}
 
+void Form1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (centred_)
+        return;
+    // Centred on the screen when first shown, once the frame's size is known.
+    centred_ = true;
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

@@ -60,6 +60,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showReadout(Readout readout, const QString& text) override;
@@ -98,4 +99,5 @@ private:
     QTimer rtcTimer_;
     QPointer<AboutBox> about_;
     bool ended_ = false;
+    bool centred_ = false;
 };

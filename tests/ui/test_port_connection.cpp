@@ -1,0 +1,221 @@
+// The start-up probe, opening a port, the Port menu and the link indicator,
+// on fake serial devices.
+
+#include "tests/ui/FakeBoardWindow.h"
+#include "ui/WaveformChart.h"
+#include "ui/ReadoutLabel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QtTest>
+
+class TestPortConnection : public QObject {
+    Q_OBJECT
+private slots:
+    void probeGreysFailingPortsAndOpensLowest_data();
+    void probeGreysFailingPortsAndOpensLowest();
+    void probeUsesPortSettingsAndOpenAppliesBoardSettings();
+    void choosingOpenPortReopensIt();
+    void greyedItemCannotBeChosen();
+    void failedOpenChecksNothingAndSaysWhy();
+    void noPortFoundStaysUsable();
+    void choosingPortResetsNothing();
+    void statusTipsNameDevices();
+    void lostDeviceIsReopened();
+};
+
+void TestPortConnection::probeGreysFailingPortsAndOpensLowest_data()
+{
+    QTest::addColumn<QList<int>>("present");
+    QTest::addColumn<QList<int>>("busy");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("2 and 5") << QList<int>{2, 5} << QList<int>{} << 2;
+    QTest::newRow("only 8") << QList<int>{8} << QList<int>{} << 8;
+    QTest::newRow("all") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << QList<int>{} << 1;
+    QTest::newRow("1 busy, 3 free") << QList<int>{3} << QList<int>{1} << 3;
+    QTest::newRow("none") << QList<int>{} << QList<int>{4} << 0;
+}
+
+void TestPortConnection::probeGreysFailingPortsAndOpensLowest()
+{
+    QFETCH(QList<int>, present);
+    QFETCH(QList<int>, busy);
+    QFETCH(int, opened);
+
+    FakeBoardWindow board({});
+    for (int k : present)
+        board.fake->setDevice(fakeDevice(k), FakeSerialBackend::Device::Present);
+    for (int k : busy)
+        board.fake->setDevice(fakeDevice(k), FakeSerialBackend::Device::Busy);
+    Form1& w = *board.window;
+    // In the window's design COM1 is checked and everything is enabled.
+    QVERIFY(w.portAction(1)->isChecked());
+
+    w.Load();
+    for (int k = 1; k <= kPortCount; ++k) {
+        QCOMPARE(w.portAction(k)->isEnabled(), present.contains(k));
+        QCOMPARE(w.portAction(k)->isChecked(), k == opened);
+        QCOMPARE(w.connection().isChecked(k), k == opened);
+    }
+    if (opened) {
+        QVERIFY(w.port().PortOpen());
+        QCOMPARE(board.fake->openDevice(), fakeDevice(opened));
+        QCOMPARE(w.linkIndicator()->text(), QStringLiteral("COM%1 open on %2").arg(opened).arg(fakeDevice(opened)));
+        // Every present port was opened and closed once by the probe, then
+        // the chosen one opened for good.
+        QCOMPARE(board.fake->opens().size(), present.size() + 1);
+    } else {
+        QVERIFY(!w.port().PortOpen());
+        QCOMPARE(w.linkIndicator()->text(), QStringLiteral("No serial port open"));
+    }
+}
+
+void TestPortConnection::probeUsesPortSettingsAndOpenAppliesBoardSettings()
+{
+    FakeBoardWindow board({1});
+    Form1& w = *board.window;
+    w.port().setSettings(QStringLiteral("1200,e,7,2"));
+    const std::uint8_t found = w.connection().ProbePorts();
+    QCOMPARE(found, 1);
+    QCOMPARE(board.fake->settings().baud, 1200); // probe: whatever the port held
+    w.connection().OpenPort(found);
+    QCOMPARE(board.fake->settings(), LineSettings::parse(QStringLiteral("9600,n,8,1")));
+    QCOMPARE(w.port().Settings(), QStringLiteral("9600,n,8,1"));
+    QCOMPARE(w.port().InputMode(), 1);
+    QCOMPARE(w.port().RThreshold(), 1);
+    QCOMPARE(w.port().SThreshold(), 1);
+    QCOMPARE(w.port().InBufferSize(), 16);
+    QCOMPARE(w.port().OutBufferSize(), 16);
+}
+
+void TestPortConnection::choosingOpenPortReopensIt()
+{
+    FakeBoardWindow board({2, 5});
+    Form1& w = *board.window;
+    w.Load();
+    const qsizetype opensBefore = board.fake->opens().size();
+    QSignalSpy list(&w.connection(), &PortConnection::portListChanged);
+
+    w.portAction(2)->trigger();
+    QCOMPARE(board.fake->opens().size(), opensBefore + 1);
+    QCOMPARE(board.fake->opens().last(), fakeDevice(2));
+    QVERIFY(w.portAction(2)->isChecked());
+    QVERIFY(list.count() >= 2); // check marks went off, then came back
+
+    w.portAction(5)->trigger();
+    QCOMPARE(board.fake->openDevice(), fakeDevice(5));
+    QVERIFY(!w.portAction(2)->isChecked());
+    QVERIFY(w.portAction(5)->isChecked());
+}
+
+void TestPortConnection::greyedItemCannotBeChosen()
+{
+    FakeBoardWindow board({2, 5});
+    Form1& w = *board.window;
+    w.Load();
+    // Even if the device turns up later, a port greyed by the probe stays greyed.
+    board.fake->setDevice(fakeDevice(3), FakeSerialBackend::Device::Present);
+    const qsizetype opensBefore = board.fake->opens().size();
+    w.portAction(3)->trigger();
+    QCOMPARE(board.fake->opens().size(), opensBefore);
+    QCOMPARE(board.fake->openDevice(), fakeDevice(2));
+    QVERIFY(!w.portAction(3)->isChecked());
+    QVERIFY(w.portAction(2)->isChecked());
+}
+
+void TestPortConnection::failedOpenChecksNothingAndSaysWhy()
+{
+    FakeBoardWindow board({2, 5});
+    Form1& w = *board.window;
+    w.Load();
+    board.fake->setDevice(fakeDevice(5), FakeSerialBackend::Device::Busy);
+    w.portAction(5)->trigger();
+    QVERIFY(!w.port().PortOpen());
+    for (int k = 1; k <= kPortCount; ++k)
+        QVERIFY(!w.portAction(k)->isChecked());
+    QCOMPARE(w.linkIndicator()->text(),
+             QStringLiteral("COM5 could not be opened: %1: Device or resource busy").arg(fakeDevice(5)));
+
+    // Still usable: a click sends nothing and raises nothing, its label still changes.
+    board.fake->clearWritten();
+    QTest::mouseClick(w.findChild<QWidget*>(QStringLiteral("Command4")), Qt::LeftButton);
+    QCOMPARE(w.findChild<ReadoutLabel*>(QStringLiteral("Flow"))->text(), QStringLiteral("150"));
+    QVERIFY(board.fake->written().isEmpty());
+
+    // And another port can still be chosen.
+    w.portAction(2)->trigger();
+    QVERIFY(w.port().PortOpen());
+    QVERIFY(w.portAction(2)->isChecked());
+}
+
+void TestPortConnection::noPortFoundStaysUsable()
+{
+    FakeBoardWindow board({});
+    Form1& w = *board.window;
+    w.Load();
+    QVERIFY(!w.port().PortOpen());
+    for (int k = 1; k <= kPortCount; ++k) {
+        QVERIFY(!w.portAction(k)->isEnabled());
+        QVERIFY(!w.portAction(k)->isChecked());
+    }
+    QTest::mouseClick(w.findChild<QWidget*>(QStringLiteral("SelectSpeed")), Qt::LeftButton);
+    QCOMPARE(w.findChild<ReadoutLabel*>(QStringLiteral("Speed"))->text(), QStringLiteral("25"));
+    QVERIFY(board.fake->written().isEmpty());
+}
+
+void TestPortConnection::choosingPortResetsNothing()
+{
+    FakeBoardWindow board({1, 2});
+    Form1& w = *board.window;
+    w.Load();
+    // A header for inCO2 with 128 + 256; its data byte comes after the change.
+    board.fake->receive(QByteArray("\xED", 1));
+    const int sweepBefore = w.chart()->SweepX();
+    w.portAction(2)->trigger();
+    const QByteArray sentAtStart = board.fake->written();
+    // The header's channel and high parts survive the port change.
+    board.fake->receive(QByteArray("\x01", 1));
+    QCOMPARE(w.readout(Readout::Inco2)->text(), QStringLiteral("38.5"));
+    QCOMPARE(w.decoder().state().CurrentChannel, 13);
+    QCOMPARE(w.chart()->SweepX(), sweepBefore);
+    board.fake->receive(QByteArray("\xA8\x64", 2));
+    QCOMPARE(w.chart()->SweepX(), sweepBefore + 1);
+    // No start-up commands on a menu choice.
+    QCOMPARE(board.fake->written(), sentAtStart);
+}
+
+void TestPortConnection::statusTipsNameDevices()
+{
+    FakeBoardWindow board;
+    qputenv("TALVO_COM4", "");
+    Form1 other(std::make_unique<FakeSerialBackend>());
+    QCOMPARE(other.portAction(3)->statusTip(), QStringLiteral("COM3 is /fake/COM3"));
+    QCOMPARE(other.portAction(4)->statusTip(), QStringLiteral("COM4 has no device"));
+}
+
+void TestPortConnection::lostDeviceIsReopened()
+{
+    FakeBoardWindow board({1});
+    Form1& w = *board.window;
+    w.Load();
+    board.fake->receive(QByteArray("\xB0\x10", 2)); // respiration 16
+    const QByteArray sentAtStart = board.fake->written();
+
+    board.fake->loseDevice(QStringLiteral("Input/output error"));
+    QVERIFY(!w.port().PortOpen());
+    QCOMPARE(w.linkIndicator()->text(), QStringLiteral("COM1 lost: Input/output error"));
+    QVERIFY(!w.portAction(1)->isChecked());
+    QCOMPARE(w.readout(Readout::Respiration)->text(), QStringLiteral("16")); // kept
+
+    board.fake->setDevice(fakeDevice(1), FakeSerialBackend::Device::Present);
+    QTRY_VERIFY_WITH_TIMEOUT(w.port().PortOpen(), 5000);
+    QVERIFY(w.portAction(1)->isChecked());
+    QCOMPARE(w.linkIndicator()->text(), QStringLiteral("COM1 reopened on /fake/COM1"));
+    QCOMPARE(board.fake->settings(), LineSettings::parse(QStringLiteral("9600,n,8,1")));
+    QCOMPARE(board.fake->written(), sentAtStart); // nothing resent
+    board.fake->receive(QByteArray("\x12", 1)); // the decoder still counts on channel 6
+    QCOMPARE(w.readout(Readout::Respiration)->text(), QStringLiteral("18"));
+}
+
+QTEST_MAIN(TestPortConnection)
+#include "test_port_connection.moc"
