@@ -35,11 +35,21 @@ void ReadoutLabel::paintEvent(QPaintEvent* event)
         return;
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
-    p.setFont(font());
     const QRect area = contentsRect();
-    const int width = fontMetrics().horizontalAdvance(text_);
-    // A text wider than the label shows its start rather than its middle.
-    const Qt::Alignment h = width <= area.width() ? Qt::AlignHCenter : Qt::AlignLeft;
+    QFont font = this->font();
+    int width = QFontMetrics(font).horizontalAdvance(text_);
+    Qt::Alignment h = Qt::AlignHCenter;
+    if (width > area.width()) {
+        if (text_.size() <= kShrinkToFitChars) {
+            // A value slightly too wide for its box ("21.1" in the big
+            // font) is shown whole in a smaller size rather than cut.
+            font.setPointSizeF(font.pointSizeF() * area.width() / (width + 1));
+        } else {
+            // A long text shows its start rather than its middle.
+            h = Qt::AlignLeft;
+        }
+    }
+    p.setFont(font);
     p.setClipRect(area);
     p.drawText(area, h | Qt::AlignVCenter | Qt::TextSingleLine, text_);
 }

@@ -12,6 +12,8 @@ public:
     // Longer texts (Status and Error grow without limit) are cut to their
     // start; no label is wide enough to show more.
     static constexpr qsizetype kShownChars = 400;
+    // Texts up to this long shrink to fit instead of being cut.
+    static constexpr qsizetype kShrinkToFitChars = 12;
 
     explicit ReadoutLabel(const QString& text, QWidget* parent = nullptr);
 
