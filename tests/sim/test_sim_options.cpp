@@ -1,0 +1,92 @@
+// The simulator's command line: what it accepts and how it refuses the rest.
+
+#include "board_sim/SimOptions.h"
+
+#include <QTest>
+
+using boardsim::LineKind;
+using boardsim::OptionsOutcome;
+using boardsim::parseOptions;
+
+namespace {
+
+std::vector<std::string> toArgs(const QStringList& list)
+{
+    std::vector<std::string> args;
+    for (const QString& s : list)
+        args.push_back(s.toStdString());
+    return args;
+}
+
+} // namespace
+
+class TestSimOptions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void acceptsGoodCommandLines();
+    void refusesBadCommandLines_data();
+    void refusesBadCommandLines();
+};
+
+void TestSimOptions::acceptsGoodCommandLines()
+{
+    const OptionsOutcome defaults = parseOptions(toArgs({"--pty", "/tmp/COM1"}));
+    QCOMPARE(defaults.kind, OptionsOutcome::Kind::Run);
+    QCOMPARE(defaults.options.lineKind, LineKind::Pty);
+    QCOMPARE(defaults.options.path, std::string("/tmp/COM1"));
+    QCOMPARE(defaults.options.breathsPerMinute, 15);
+    QVERIFY(!defaults.options.fast && !defaults.options.seconds && !defaults.options.byteLimit);
+    QVERIFY(defaults.options.errorText.empty());
+
+    const OptionsOutcome all = parseOptions(toArgs({"--device=/dev/ttyS0", "--rr", "12", "--error",
+                                                    "Pump \u20AC", "--fast", "--seconds", "1.5", "--bytes=1000",
+                                                    "--seed", "7"}));
+    QCOMPARE(all.kind, OptionsOutcome::Kind::Run);
+    QCOMPARE(all.options.lineKind, LineKind::Device);
+    QCOMPARE(all.options.path, std::string("/dev/ttyS0"));
+    QCOMPARE(all.options.breathsPerMinute, 12);
+    QCOMPARE(all.options.errorText, std::string("Pump \x80"));
+    QVERIFY(all.options.fast);
+    QCOMPARE(*all.options.seconds, 1.5);
+    QCOMPARE(*all.options.byteLimit, std::uint64_t(1000));
+    QCOMPARE(*all.options.seed, std::uint32_t(7));
+
+    QCOMPARE(parseOptions(toArgs({"--help"})).kind, OptionsOutcome::Kind::Help);
+    QCOMPARE(parseOptions(toArgs({"--pty", "x", "-h"})).kind, OptionsOutcome::Kind::Help);
+}
+
+void TestSimOptions::refusesBadCommandLines_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("nothing") << QStringList{} << "give --pty PATH or --device PATH";
+    QTest::newRow("both lines") << QStringList{"--pty", "a", "--device", "b"} << "not both";
+    QTest::newRow("unknown option") << QStringList{"--pty", "a", "--baud", "9600"} << "unknown option '--baud'";
+    QTest::newRow("stray argument") << QStringList{"--pty", "a", "b"} << "unexpected argument 'b'";
+    QTest::newRow("missing path") << QStringList{"--pty"} << "option --pty needs a value";
+    QTest::newRow("option as value") << QStringList{"--pty", "a", "--rr", "--fast"} << "option --rr needs a value";
+    QTest::newRow("rate not a number") << QStringList{"--pty", "a", "--rr", "15x"} << "'15x' is not a whole number";
+    QTest::newRow("rate too low") << QStringList{"--pty", "a", "--rr", "3"} << "outside 4..60";
+    QTest::newRow("rate too high") << QStringList{"--pty", "a", "--rr", "61"} << "outside 4..60";
+    QTest::newRow("zero seconds") << QStringList{"--pty", "a", "--seconds", "0"} << "not a positive number";
+    QTest::newRow("zero bytes") << QStringList{"--pty", "a", "--bytes", "0"} << "not a positive whole number";
+    QTest::newRow("negative seed") << QStringList{"--pty", "a", "--seed", "-1"} << "--seed: '-1'";
+    QTest::newRow("value for --fast") << QStringList{"--pty", "a", "--fast=1"} << "takes no value";
+    QTest::newRow("error text the board cannot send") << QStringList{"--pty", "a", "--error", "\u00e4"}
+                                                       << "only send ASCII characters and the euro sign";
+}
+
+void TestSimOptions::refusesBadCommandLines()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+
+    const OptionsOutcome outcome = parseOptions(toArgs(args));
+    QCOMPARE(outcome.kind, OptionsOutcome::Kind::Invalid);
+    QVERIFY2(QString::fromStdString(outcome.error).contains(error), outcome.error.c_str());
+}
+
+QTEST_GUILESS_MAIN(TestSimOptions)
+#include "test_sim_options.moc"

@@ -1,0 +1,212 @@
+#include "board_sim/SimOptions.h"
+
+#include "board_sim/BoardText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace boardsim {
+
+namespace {
+
+template <typename Number>
+std::optional<Number> parseNumber(std::string_view text)
+{
+    Number n{};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, n);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return n;
+}
+
+class Parser {
+public:
+    explicit Parser(const std::vector<std::string>& arguments)
+        : args(arguments)
+    {
+    }
+
+    OptionsOutcome run()
+    {
+        outcome.kind = OptionsOutcome::Kind::Run;
+        for (; index < args.size(); ++index) {
+            if (!one(args[index]))
+                return outcome;
+            if (outcome.kind == OptionsOutcome::Kind::Help)
+                return outcome;
+        }
+        if (sawPty && sawDevice)
+            fail("give either --pty or --device, not both");
+        else if (!sawPty && !sawDevice)
+            fail("give --pty PATH or --device PATH");
+        return outcome;
+    }
+
+private:
+    const std::vector<std::string>& args;
+    std::size_t index = 0;
+    OptionsOutcome outcome;
+    bool sawPty = false;
+    bool sawDevice = false;
+
+    bool fail(std::string message)
+    {
+        outcome.kind = OptionsOutcome::Kind::Invalid;
+        outcome.error = std::move(message);
+        return false;
+    }
+
+    // The option's value, from "--name=value" or the next argument.
+    bool takeValue(std::string_view name, std::optional<std::string_view> inlineValue, std::string& value)
+    {
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (index + 1 < args.size() && !args[index + 1].starts_with("--")) {
+            // "--rr --fast" lacks the value; it does not make "--fast" the rate.
+            value = args[++index];
+        } else {
+            value.clear();
+        }
+        if (value.empty())
+            return fail("option " + std::string(name) + " needs a value");
+        return true;
+    }
+
+    bool setRate(const std::string& v)
+    {
+        const auto bpm = parseNumber<int>(v);
+        if (!bpm)
+            return fail("--rr: '" + v + "' is not a whole number of breaths a minute");
+        if (*bpm < kMinBreathsPerMinute || *bpm > kMaxBreathsPerMinute)
+            return fail("--rr: " + v + " is outside " + std::to_string(kMinBreathsPerMinute) + ".."
+                        + std::to_string(kMaxBreathsPerMinute) + " breaths a minute");
+        outcome.options.breathsPerMinute = *bpm;
+        return true;
+    }
+
+    bool setErrorText(const std::string& v)
+    {
+        const auto codes = boardCodesFromUtf8(v);
+        if (!codes)
+            return fail("--error: the board can only send ASCII characters and the euro sign");
+        outcome.options.errorText = *codes;
+        return true;
+    }
+
+    bool setSeconds(const std::string& v)
+    {
+        const auto s = parseNumber<double>(v);
+        if (!s || !std::isfinite(*s) || *s <= 0)
+            return fail("--seconds: '" + v + "' is not a positive number of seconds");
+        outcome.options.seconds = *s;
+        return true;
+    }
+
+    bool setByteLimit(const std::string& v)
+    {
+        const auto n = parseNumber<std::uint64_t>(v);
+        if (!n || *n == 0)
+            return fail("--bytes: '" + v + "' is not a positive whole number");
+        outcome.options.byteLimit = *n;
+        return true;
+    }
+
+    bool setSeed(const std::string& v)
+    {
+        const auto n = parseNumber<std::uint32_t>(v);
+        if (!n)
+            return fail("--seed: '" + v + "' is not a whole number 0.."
+                        + std::to_string(std::numeric_limits<std::uint32_t>::max()));
+        outcome.options.seed = *n;
+        return true;
+    }
+
+    bool setLine(std::string_view name, const std::string& path)
+    {
+        const bool pty = name == "--pty";
+        (pty ? sawPty : sawDevice) = true;
+        outcome.options.lineKind = pty ? LineKind::Pty : LineKind::Device;
+        outcome.options.path = path;
+        return true;
+    }
+
+    bool one(std::string_view arg)
+    {
+        std::string_view name = arg;
+        std::optional<std::string_view> inlineValue;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+
+        if (name == "--help" || name == "-h") {
+            outcome.kind = OptionsOutcome::Kind::Help;
+            return true;
+        }
+        if (name == "--fast") {
+            if (inlineValue)
+                return fail("option --fast takes no value");
+            outcome.options.fast = true;
+            return true;
+        }
+
+        using Setter = bool (Parser::*)(const std::string&);
+        Setter setter = nullptr;
+        if (name == "--rr") setter = &Parser::setRate;
+        else if (name == "--error") setter = &Parser::setErrorText;
+        else if (name == "--seconds") setter = &Parser::setSeconds;
+        else if (name == "--bytes") setter = &Parser::setByteLimit;
+        else if (name == "--seed") setter = &Parser::setSeed;
+        const bool isLine = name == "--pty" || name == "--device";
+        if (!setter && !isLine) {
+            if (arg.starts_with("-"))
+                return fail("unknown option '" + std::string(arg) + "'");
+            return fail("unexpected argument '" + std::string(arg) + "'");
+        }
+
+        std::string value;
+        if (!takeValue(name, inlineValue, value))
+            return false;
+        return isLine ? setLine(name, value) : (this->*setter)(value);
+    }
+};
+
+} // namespace
+
+OptionsOutcome parseOptions(const std::vector<std::string>& args)
+{
+    return Parser(args).run();
+}
+
+std::string helpText(const std::string& program)
+{
+    return "Usage: " + program + " (--pty PATH | --device PATH) [options]\n"
+        "Simulates the CO2 monitor board on a serial line (9600 baud, 8-N-1, raw):\n"
+        "sends a breathing capnogram and readouts, and prints every command it receives.\n"
+        "\n"
+        "  --pty PATH       create a pseudo-terminal and put a symbolic link to it at PATH\n"
+        "                   (an old symbolic link there is replaced, any other file is not);\n"
+        "                   the link is removed on exit\n"
+        "  --device PATH    use an existing serial device instead, e.g. /dev/ttyUSB0\n"
+        "  --rr BPM         respiration rate in breaths a minute, 4..60 (default 15;\n"
+        "                   12..20 is usual for an adult at rest)\n"
+        "  --error TEXT     send TEXT as the error text every 2 seconds (ASCII and €)\n"
+        "  --fast           send as fast as the reader takes the bytes instead of at\n"
+        "                   9600 baud; simulated time runs ahead (for benchmarks)\n"
+        "  --seconds N      stop after N seconds (default: run until stopped)\n"
+        "  --bytes N        stop after writing N bytes\n"
+        "  --seed N         seed for the random variation, to repeat a run exactly\n"
+        "  -h, --help       show this help\n"
+        "\n"
+        "Options also take the form --name=value.\n"
+        "Output: one line when ready, 'talvo_board_sim: serving on PATH -> /dev/pts/N';\n"
+        "then one line per received command, 'command: TEXT (meaning)', or\n"
+        "'unknown byte 0xNN' / 'unknown command \"TEXT\"' for what it cannot parse.\n"
+        "Stops on SIGINT or SIGTERM. Exit status: 0 when stopped, 1 when the line\n"
+        "cannot be opened, 2 for a bad command line.\n";
+}
+
+} // namespace boardsim

@@ -1,0 +1,42 @@
+#pragma once
+// The simulator's command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace boardsim {
+
+enum class LineKind {
+    Pty,    // make a pseudo-terminal and link to it
+    Device, // open an existing serial device
+};
+
+struct SimOptions {
+    LineKind lineKind = LineKind::Pty;
+    std::string path;
+    int breathsPerMinute = 15;
+    std::string errorText; // board character codes; empty for none
+    bool fast = false;
+    std::optional<double> seconds;
+    std::optional<std::uint64_t> byteLimit;
+    std::optional<std::uint32_t> seed;
+};
+
+struct OptionsOutcome {
+    enum class Kind { Run, Help, Invalid };
+    Kind kind = Kind::Invalid;
+    SimOptions options;
+    std::string error; // for Invalid: what is wrong, in one line
+};
+
+inline constexpr int kMinBreathsPerMinute = 4;
+inline constexpr int kMaxBreathsPerMinute = 60;
+
+// `args` leaves out the program name.
+OptionsOutcome parseOptions(const std::vector<std::string>& args);
+
+std::string helpText(const std::string& program);
+
+} // namespace boardsim
