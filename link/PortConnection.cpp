@@ -109,8 +109,7 @@ void PortConnection::onLost(const QString& reason)
     lost.port = status_.port;
     lost.device = status_.device;
     lost.reason = reason;
-    checked_[index(lost.port > 0 ? lost.port : 1)] = false;
-    emit portListChanged();
+    ClearPortChecks();
     setStatus(lost);
     reopenTimer_.start();
 }

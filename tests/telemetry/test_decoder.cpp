@@ -29,8 +29,6 @@ private slots:
     void waveform();
     void ignoredChannelsSwallowData();
     void headerReplacesAllFields();
-    void textChannels_data();
-    void textChannels();
     void decimalSeparatorFollowsLocale();
     void wholeNumbersHaveNoGroupSeparator();
     void longTextKeepsGrowing();
@@ -57,6 +55,20 @@ void TestDecoder::readouts_data()
     QTest::newRow("fio2 209") << bytes({0x80 | (15 << 3) | 4, 81}) << Readout::Fio2 << "20.9";
     QTest::newRow("several values after one header")
         << bytes({0x80 | (13 << 3), 1, 2, 3}) << Readout::Inco2 << "0.3";
+
+    // Text channels: a header empties the text, the first data byte makes it
+    // a single space, each further byte appends its character.
+    QTest::newRow("0x9A then X O K") << bytes({0x9A, 88, 79, 75}) << Readout::Status << " OK";
+    QTest::newRow("status header alone empties") << bytes({0x98, 88, 79, 0x98}) << Readout::Status << "";
+    QTest::newRow("error header alone") << bytes({0xB8}) << Readout::Error << "";
+    QTest::newRow("error one byte is a space") << bytes({0xB8, 65}) << Readout::Error << " ";
+    QTest::newRow("error text") << bytes({0xB8, 0, 'E', '1'}) << Readout::Error << " E1";
+    QTest::newRow("high parts do not matter for text") << bytes({0x9F, 0, 'A'}) << Readout::Status << " A";
+    QTest::newRow("128 is the euro sign") << bytes({0x98, 0, 128}) << Readout::Status << QString::fromUtf16(u" \u20AC");
+    QTest::newRow("control characters kept") << bytes({0x98, 0, 9, 10, 0}) << Readout::Status
+                                            << QString::fromLatin1(" \t\n\0", 4);
+    QTest::newRow("other channel's header keeps text") << bytes({0x98, 0, 'A', 0x80 | (6 << 3), 1})
+                                                      << Readout::Status << " A";
 }
 
 void TestDecoder::readouts()
@@ -69,6 +81,10 @@ void TestDecoder::readouts()
     Decoder decoder(table, QLocale::c());
     decoder.feed(stream);
     QCOMPARE(table.text(readout), text);
+    if (readout == Readout::Status)
+        QCOMPARE(decoder.statusText(), text);
+    if (readout == Readout::Error)
+        QCOMPARE(decoder.errorText(), text);
 }
 
 void TestDecoder::waveform_data()
@@ -132,38 +148,6 @@ void TestDecoder::headerReplacesAllFields()
     QCOMPARE(decoder.state().HighPart256, 256);
     QCOMPARE(decoder.state().HighPart512, 0);
     QCOMPARE(table.text(Readout::Pressure), QStringLiteral("264"));
-}
-
-void TestDecoder::textChannels_data()
-{
-    QTest::addColumn<QByteArray>("stream");
-    QTest::addColumn<Readout>("readout");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("0x9A then X O K") << bytes({0x9A, 88, 79, 75}) << Readout::Status << " OK";
-    QTest::newRow("status header alone empties") << bytes({0x98, 88, 79, 0x98}) << Readout::Status << "";
-    QTest::newRow("error header alone") << bytes({0xB8}) << Readout::Error << "";
-    QTest::newRow("error one byte is a space") << bytes({0xB8, 65}) << Readout::Error << " ";
-    QTest::newRow("error text") << bytes({0xB8, 0, 'E', '1'}) << Readout::Error << " E1";
-    QTest::newRow("high parts do not matter for text") << bytes({0x9F, 0, 'A'}) << Readout::Status << " A";
-    QTest::newRow("128 is the euro sign") << bytes({0x98, 0, 128}) << Readout::Status << QString::fromUtf16(u" \u20AC");
-    QTest::newRow("control characters kept") << bytes({0x98, 0, 9, 10, 0}) << Readout::Status
-                                            << QString::fromLatin1(" \t\n\0", 4);
-    QTest::newRow("other channel's header keeps text") << bytes({0x98, 0, 'A', 0x80 | (6 << 3), 1})
-                                                      << Readout::Status << " A";
-}
-
-void TestDecoder::textChannels()
-{
-    QFETCH(QByteArray, stream);
-    QFETCH(Readout, readout);
-    QFETCH(QString, text);
-
-    ReadoutTable table;
-    Decoder decoder(table, QLocale::c());
-    decoder.feed(stream);
-    QCOMPARE(table.text(readout), text);
-    QCOMPARE(readout == Readout::Status ? decoder.statusText() : decoder.errorText(), text);
 }
 
 void TestDecoder::decimalSeparatorFollowsLocale()
