@@ -1,8 +1,7 @@
 #include "link/QtSerialBackend.h"
 
+#include "link/DeviceProblems.h"
 #include "link/SerialError.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -41,17 +40,15 @@ void QtSerialBackend::open(const QString& device, const LineSettings& settings)
 {
     if (port_.isOpen())
         throw SerialError(QStringLiteral("%1 is already open").arg(device_));
-#ifndef Q_OS_WIN
-    // QSerialPort would report a missing device as a generic "no such file";
-    // a path that exists but is no terminal gets its own reason below.
-    if (!QFileInfo::exists(device))
-        throw SerialError(QStringLiteral("%1 does not exist").arg(device));
-#endif
+    // A missing path, a folder or a regular file is told apart before
+    // QSerialPort tries it (and leaves a lock file for it).
+    if (const std::optional<QString> unusable = unusableDeviceReason(device))
+        throw SerialError(*unusable);
     port_.setPortName(device);
     if (!port_.open(QIODevice::ReadWrite)) {
-        const QString reason = port_.errorString();
+        const QString reason = openFailureReason(device, port_.error(), port_.errorString());
         port_.clearError();
-        throw SerialError(QStringLiteral("%1: %2").arg(device, reason));
+        throw SerialError(reason);
     }
     device_ = device;
     try {
@@ -102,10 +99,18 @@ void QtSerialBackend::close()
 void QtSerialBackend::onError(QSerialPort::SerialPortError error)
 {
     // Errors of open() and write() are thrown to their callers; here we only
-    // catch a device that dies while it is open.
-    if (error != QSerialPort::ResourceError || !port_.isOpen())
+    // catch a device that dies while it is open. A hung-up terminal (a
+    // pseudo-terminal whose other side closed, some USB adapters when pulled)
+    // reads as end of file: QSerialPort calls that a ReadError, with a stale
+    // reason, and reports it again on every wake-up while the port stays open,
+    // a busy loop. So on a ReadError the device itself is asked whether it
+    // still answers.
+    if (!port_.isOpen() || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError))
         return;
-    const QString reason = port_.errorString();
+    const std::optional<QString> gone = hangUpReason(device_, port_.handle());
+    if (!gone && error == QSerialPort::ReadError)
+        return; // a wake-up without data; the device still answers
+    const QString reason = gone.value_or(QStringLiteral("%1 went away (%2)").arg(device_, port_.errorString()));
     port_.close();
     port_.clearError();
     emit lost(reason);

@@ -21,3 +21,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== fuzzing the decoder"
+bash scripts/fuzz.sh "${TALVO_FUZZ_SECONDS:-60}"

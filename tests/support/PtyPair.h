@@ -14,6 +14,8 @@ public:
 
     bool isValid() const { return master_ >= 0; }
     QString slavePath() const { return slavePath_; }
+    // The board's side, for a test that polls and writes on its own.
+    int masterHandle() const { return master_; }
 
     // Writes everything, waiting while the terminal's buffer is full.
     bool write(QByteArrayView bytes);

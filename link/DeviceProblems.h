@@ -1,0 +1,21 @@
+#pragma once
+// Plain-language reasons why a serial device cannot be used: the path is no
+// serial device at all, another program holds it, or it went away while
+// open. QSerialPort's own texts ("Inappropriate ioctl for device",
+// "Permission error while locking the device") leave the operator guessing.
+
+#include <QSerialPort>
+#include <QString>
+
+#include <optional>
+
+// Before opening: why `device` cannot be a serial device (missing, a folder,
+// a regular file), or nothing when it may be one.
+std::optional<QString> unusableDeviceReason(const QString& device);
+
+// After QSerialPort failed to open `device` with `error` and `systemText`.
+QString openFailureReason(const QString& device, QSerialPort::SerialPortError error, const QString& systemText);
+
+// For an open terminal descriptor: why it no longer works (hung up,
+// unplugged), or nothing while it still answers.
+std::optional<QString> hangUpReason(const QString& device, qintptr handle);

@@ -1,0 +1,104 @@
+// Ports that cannot be opened, on real paths through the window and
+// QSerialPort: a device that is not there, one another program holds, and
+// paths that are no serial device at all. Each gets its own reason in the
+// link indicator, and the start-up probe greys it.
+
+#include "link/QtSerialBackend.h"
+#include "tests/reliability/OnlyPort1.h"
+#include "tests/support/PtyPair.h"
+#include "ui/Form1.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A separate process that holds `device` until it is destroyed.
+class Holder {
+public:
+    bool start(const QString& device)
+    {
+        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/talvo_port_holder"), {device});
+        return process_.waitForReadyRead(10000) && process_.readAll().startsWith("holding");
+    }
+    ~Holder()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+    }
+
+private:
+    QProcess process_;
+};
+
+} // namespace
+
+class TestOpenFailures : public QObject {
+    Q_OBJECT
+private slots:
+    void failureIsNamedAndPortGreyed_data();
+    void failureIsNamedAndPortGreyed();
+};
+
+void TestOpenFailures::failureIsNamedAndPortGreyed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing device") << "missing" << "does not exist";
+    QTest::newRow("held by another program") << "held" << "is in use by another program";
+    QTest::newRow("regular file") << "file" << "is not a serial device: it is a regular file";
+    QTest::newRow("folder") << "folder" << "is not a serial device: it is a folder";
+    QTest::newRow("device that is no terminal") << "devnull" << "is not a serial device";
+}
+
+void TestOpenFailures::failureIsNamedAndPortGreyed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    PtyPair pty;
+    Holder holder;
+    QString device;
+    if (kind == u"missing") {
+        device = dir.filePath(QStringLiteral("ttyUSB-gone"));
+    } else if (kind == u"held") {
+        QVERIFY(pty.isValid());
+        device = pty.slavePath();
+        QVERIFY(holder.start(device));
+    } else if (kind == u"file") {
+        device = dir.filePath(QStringLiteral("capture.bin"));
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x85\x01", 2);
+    } else if (kind == u"folder") {
+        device = dir.path();
+    } else {
+        device = QStringLiteral("/dev/null");
+    }
+    useOnlyPort1(device);
+
+    Form1 w(std::make_unique<QtSerialBackend>());
+    w.Load();
+    QVERIFY(!w.port().PortOpen());
+    for (int k = 1; k <= kPortCount; ++k)
+        QVERIFY(!w.portAction(k)->isEnabled());
+    QCOMPARE(w.linkIndicator()->text(), QStringLiteral("No serial port open"));
+
+    // Opening it on purpose says why it failed, naming the path.
+    w.connection().OpenPort(1);
+    QVERIFY(!w.port().PortOpen());
+    QVERIFY(!w.portAction(1)->isChecked());
+    const QString shown = w.linkIndicator()->text();
+    QVERIFY2(shown.startsWith(QStringLiteral("COM1 could not be opened: %1 %2").arg(device, reason)), qPrintable(shown));
+}
+
+QTEST_MAIN(TestOpenFailures)
+#include "test_open_failures.moc"
