@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
-# then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a minute of fuzzing the decoder (TALVO_FUZZ_SECONDS changes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,19 +9,42 @@ bash scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+# Runs ctest on a build folder, keeping its summary for the closing line.
+run_suite() {
+    local dir=$1 log=$2
+    shift 2
+    local status=0
+    "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
+    return "$status"
+}
 
 echo "== build"
 bash scripts/build.sh build
 echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+run_suite build "$logs/plain" env
 
 echo "== build with sanitizers"
 bash scripts/build.sh build-asan -DTALVO_SANITIZE=ON -DTALVO_BUILD_BENCH=OFF
 echo "== tests with sanitizers"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+run_suite build-asan "$logs/asan" env \
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 
 echo "== fuzzing the decoder"
 bash scripts/fuzz.sh "${TALVO_FUZZ_SECONDS:-60}"
+
+# ctest ends each run with "N% tests passed, F tests failed out of T".
+total=0
+failed=0
+for log in "$logs/plain" "$logs/asan"; do
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    f=$(sed -E 's/.*passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.*passed, ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    total=$((total + t))
+    failed=$((failed + f))
+done
+echo "tests: $((total - failed)) passed, $failed failed"
