@@ -6,7 +6,7 @@
 void ChartCanvas::point(int x, int y, QRgb colour)
 {
     if (inside(x, y))
-        reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = colour;
+        row(y)[x] = colour;
 }
 
 void ChartCanvas::bar(int x, int width, int y0, int y1, QRgb colour)
@@ -14,13 +14,13 @@ void ChartCanvas::bar(int x, int width, int y0, int y1, QRgb colour)
     if (y0 > y1)
         std::swap(y0, y1);
     const int left = std::max(x, 0);
-    const int right = std::min(x + width, image_.width());
+    const int right = std::min(x + width, width_);
     const int top = std::max(y0, 0);
-    const int bottom = std::min(y1, image_.height() - 1);
+    const int bottom = std::min(y1, height_ - 1);
     for (int y = top; y <= bottom; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        QRgb* pixels = row(y);
         for (int col = left; col < right; ++col)
-            row[col] = colour;
+            pixels[col] = colour;
     }
 }
 

@@ -8,9 +8,14 @@
 
 class ChartCanvas {
 public:
+    // `image` is 32 bits a pixel and must not be resized while the canvas is used.
     explicit ChartCanvas(QImage& image)
-        : image_(image)
+        : pixels_(reinterpret_cast<QRgb*>(image.bits()))
+        , stride_(image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)))
+        , width_(image.width())
+        , height_(image.height())
     {
+        Q_ASSERT(image.depth() == 32);
     }
 
     void point(int x, int y, QRgb colour);
@@ -20,6 +25,13 @@ public:
     void line(int x0, int y0, int x1, int y1, QRgb colour);
 
 private:
-    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < image_.width() && y < image_.height(); }
-    QImage& image_;
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    // Row y of the pixels, found once per image instead of per pixel: asking
+    // the image for a scan line checks whether it is shared every time.
+    QRgb* row(int y) const { return pixels_ + y * stride_; }
+
+    QRgb* pixels_;
+    qsizetype stride_;
+    int width_;
+    int height_;
 };

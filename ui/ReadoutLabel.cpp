@@ -1,5 +1,7 @@
 #include "ui/ReadoutLabel.h"
 
+#include "ui/RepaintPacer.h"
+
 #include <QPainter>
 
 ReadoutLabel::ReadoutLabel(const QString& text, QWidget* parent)
@@ -25,11 +27,13 @@ void ReadoutLabel::setText(const QString& text)
             return;
         text_ = shown.toString();
     }
-    update();
+    // The text is the new one from now on; the screen follows with the next frame.
+    RepaintPacer::instance().request(this);
 }
 
 void ReadoutLabel::paintEvent(QPaintEvent* event)
 {
+    RepaintPacer::instance().painting();
     QFrame::paintEvent(event);
     if (text_.isEmpty())
         return;

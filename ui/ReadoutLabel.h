@@ -1,7 +1,7 @@
 #pragma once
 // A bordered label that shows one value. Setting its text is cheap: it keeps
-// only what it can show and repaints only when that changes, so the decoder
-// may replace it for every byte.
+// only what it can show and repaints only when that changes, at most once a
+// frame (see RepaintPacer), so the decoder may replace it for every byte.
 
 #include <QFrame>
 #include <QString>

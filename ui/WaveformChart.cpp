@@ -2,6 +2,7 @@
 
 #include "ui/ChartCanvas.h"
 #include "ui/Colours.h"
+#include "ui/RepaintPacer.h"
 #include "ui/Twips.h"
 
 #include <QPaintEvent>
@@ -31,7 +32,9 @@ WaveformChart::WaveformChart(QWidget* parent)
 
 qreal WaveformChart::deviceScale() const
 {
-    return devicePixelRatioF();
+    // The drawing is made for the screen's scale (see ensureImage); asking
+    // the screen for every point would cost more than the drawing itself.
+    return image_.isNull() ? devicePixelRatioF() : image_.devicePixelRatio();
 }
 
 double WaveformChart::W() const
@@ -61,7 +64,7 @@ QColor WaveformChart::backgroundColour() const
 
 void WaveformChart::ensureImage()
 {
-    const qreal scale = deviceScale();
+    const qreal scale = devicePixelRatioF();
     const QSize size = (QSizeF(contentsRect().size()) * scale).toSize();
     if (image_.size() == size && image_.devicePixelRatio() == scale)
         return;
@@ -135,16 +138,19 @@ void WaveformChart::PlotSample(int v)
     }
     lastY_ = static_cast<std::int16_t>(y);
 
-    // Repaint just the columns this sample touched, in logical pixels.
+    // Repaint just the columns this sample touched, in logical pixels, with
+    // the next frame.
     const qreal scale = deviceScale();
     const int left = static_cast<int>(std::floor(deviceX(x - 1) / scale)) - 1;
     const int right = static_cast<int>(std::ceil((ahead + 2) / scale)) + 1;
     const QRect area = contentsRect();
-    update(QRect(area.left() + left, area.top(), right - left + 1, area.height()).intersected(area));
+    RepaintPacer::instance().request(
+        this, QRect(area.left() + left, area.top(), right - left + 1, area.height()).intersected(area));
 }
 
 void WaveformChart::paintEvent(QPaintEvent* event)
 {
+    RepaintPacer::instance().painting();
     QPainter p(this);
     const QRect area = contentsRect();
     const QRect dirty = event->rect().intersected(area);
