@@ -60,6 +60,7 @@ Form1::Form1(std::unique_ptr<SerialBackend> backend, QWidget* parent)
     , receiver_(std::make_unique<ReceiveHandler>(*port_, decoder_))
 {
     setObjectName(QStringLiteral("Form1"));
+    port_->setObjectName(QStringLiteral("MSComm1"));
     setWindowTitle(QStringLiteral("TALVO_2_PC"));
     setWindowIcon(programIcon());
     setFont(arial(9.6));
