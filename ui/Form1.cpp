@@ -259,7 +259,7 @@ void Form1::buildMenus()
         const std::optional<QString> device = deviceForPort(k);
         item->setStatusTip(device ? QStringLiteral("%1 is %2").arg(portCaption(k), *device)
                                   : QStringLiteral("%1 has no device").arg(portCaption(k)));
-        connect(item, &QAction::triggered, this, [this, k] { connection_->OpenPort(static_cast<std::uint8_t>(k)); syncPortMenu(); });
+        connect(item, &QAction::triggered, this, [this, k] { connection_->OpenPort(static_cast<std::uint8_t>(k)); });
         portActions_[static_cast<std::size_t>(k - 1)] = item;
     }
 
