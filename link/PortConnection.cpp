@@ -44,8 +44,7 @@ std::uint8_t PortConnection::ProbePorts()
 
 void PortConnection::ClearPortChecks()
 {
-    for (std::size_t i = 0; i < checked_.size(); ++i)
-        checked_[i] = false;
+    checked_.fill(false);
     emit portListChanged();
 }
 
@@ -82,6 +81,11 @@ void PortConnection::OpenPort(std::uint8_t port)
         setStatus(failed);
         return;
     }
+    markOpen(port, false);
+}
+
+void PortConnection::markOpen(int port, bool reconnected)
+{
     checked_[index(port)] = true;
     emit portListChanged();
 
@@ -89,6 +93,7 @@ void PortConnection::OpenPort(std::uint8_t port)
     open.state = LinkStatus::State::Open;
     open.port = port;
     open.device = port_.deviceName();
+    open.reconnected = reconnected;
     setStatus(open);
 }
 
@@ -126,15 +131,7 @@ void PortConnection::tryReopen()
         return; // not back yet; the indicator keeps saying why it was lost
     }
     reopenTimer_.stop();
-    checked_[index(status_.port)] = true;
-    emit portListChanged();
-
-    LinkStatus open;
-    open.state = LinkStatus::State::Open;
-    open.port = status_.port;
-    open.device = port_.deviceName();
-    open.reconnected = true;
-    setStatus(open);
+    markOpen(status_.port, true);
 }
 
 void PortConnection::setStatus(LinkStatus status)

@@ -52,6 +52,8 @@ private:
     static std::size_t index(int port) { return static_cast<std::size_t>(port - 1); }
     void setStatus(LinkStatus status);
     void applyBoardSettingsAndOpen(int port);
+    // The port is open now: check its item and say so.
+    void markOpen(int port, bool reconnected);
     void onLost(const QString& reason);
     void tryReopen();
 

@@ -2,6 +2,7 @@
 
 #include "ui/Artwork.h"
 #include "ui/Colours.h"
+#include "ui/Fonts.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -10,13 +11,6 @@
 #include <QPushButton>
 
 namespace {
-
-QFont arial(double points)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    return f;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry, double points,
               const QColor& colour)

@@ -6,6 +6,7 @@
 #include "ui/Artwork.h"
 #include "ui/ClockText.h"
 #include "ui/Colours.h"
+#include "ui/Fonts.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/ShapeRect.h"
 #include "ui/Twips.h"
@@ -25,14 +26,6 @@ namespace {
 constexpr int kClientWidthTwips = 9408;
 constexpr int kClientHeightTwips = 7404;
 constexpr int kStatusBarTwips = 372;
-
-QFont arial(double points, bool bold = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 void setTextColour(QWidget* w, const QColor& colour)
 {
