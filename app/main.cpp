@@ -1,10 +1,12 @@
 #include "link/QtSerialBackend.h"
 #include "ui/Form1.h"
+#include "ui/ImageTransfer.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    chooseImageTransfer();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvo_to_pc"));
     QApplication::setApplicationVersion(

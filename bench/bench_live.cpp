@@ -25,6 +25,7 @@
 #include "telemetry/ReadoutTable.h"
 #include "tests/support/PtyPair.h"
 #include "ui/Form1.h"
+#include "ui/ImageTransfer.h"
 #include "ui/ReadoutLabel.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ bool readoutsMatch(Form1& window, const QByteArray& stream)
 
 int main(int argc, char* argv[])
 {
+    chooseImageTransfer(); // as the program does
     QApplication app(argc, argv);
     QCommandLineParser options;
     options.addHelpOption();

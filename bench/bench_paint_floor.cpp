@@ -4,8 +4,9 @@
 // decoding), and the same timer with no repaint at all. Reports CPU of one
 // core (user + system, /proc/self/stat) over --seconds.
 //
-// Usage: talvo_bench_paint_floor [--seconds S]   (run it on the same display
-// and platform as the program's figures it is compared with)
+// Usage: talvo_bench_paint_floor [--seconds S] [--group TEXT]   (run it on
+// the same display and platform, and with the same QT_XCB_NO_MITSHM, as the
+// program's figures it is compared with)
 
 #include "bench/BenchReport.h"
 
@@ -62,6 +63,7 @@ int main(int argc, char* argv[])
     QCommandLineParser options;
     options.addHelpOption();
     options.addOption({"seconds", "Length of each measurement.", "S", "20"});
+    options.addOption({"group", "Group name for the results.", "TEXT", "platform floor (bare window, Xvfb)"});
     options.process(app);
     const int seconds = std::max(1, options.value("seconds").toInt());
 
@@ -71,7 +73,7 @@ int main(int argc, char* argv[])
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    const QString group = QStringLiteral("platform floor (bare window, Xvfb)");
+    const QString group = options.value("group");
     benchreport::result(group, QStringLiteral("50 Hz timer, repaint 4 px strip"), cpuPercent(window, true, seconds), "%");
     benchreport::result(group, QStringLiteral("50 Hz timer, no repaint"), cpuPercent(window, false, seconds), "%");
     return 0;

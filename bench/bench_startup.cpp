@@ -11,6 +11,7 @@
 #include "bench/BenchReport.h"
 #include "link/QtSerialBackend.h"
 #include "ui/Form1.h"
+#include "ui/ImageTransfer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -65,6 +66,7 @@ int main(int argc, char* argv[])
     if (since == 0)
         since = benchreport::realtimeNanoseconds();
 
+    chooseImageTransfer(); // as the program does
     QApplication app(argc, argv);
     const double appMs = msSinceLaunch();
     FirstFrame first;

@@ -24,7 +24,9 @@
 #                  board-paced stream in every run, for comparisons
 #   platform floor a bare window repainting a 4-pixel strip 50 times a
 #                  second, and a bare 50 Hz timer: what the platform alone
-#                  costs, to read the real-rate figures against
+#                  costs, to read the real-rate figures against; with
+#                  images sent through the X socket as the program does,
+#                  and through shared memory as Qt does by default
 #   line rate      the line kept full, 960 bytes/s, through a pseudo-terminal
 #   100x           96,000 bytes/s through a pseudo-terminal: bytes lost
 #   start-up       process start to window shown, eight ports to probe
@@ -174,7 +176,13 @@ for run in $(seq "$runs"); do
 
     line_seconds=$((seconds / 3 > 5 ? seconds / 3 : 5))
     echo "== platform floor, run $run of $runs" >&2
-    "$bin/talvo_bench_paint_floor" --seconds "$line_seconds" 2>/dev/null | collect
+    # Once as the program sends images to the X server (through the socket),
+    # once as Qt does by default (shared memory), to show what that choice is
+    # worth.
+    QT_XCB_NO_MITSHM=1 "$bin/talvo_bench_paint_floor" --seconds "$line_seconds" \
+        --group "platform floor (bare window, Xvfb, socket)" 2>/dev/null | collect
+    env -u QT_XCB_NO_MITSHM "$bin/talvo_bench_paint_floor" --seconds "$line_seconds" \
+        --group "platform floor (bare window, Xvfb, shm)" 2>/dev/null | collect
 
     echo "== line kept full, 960 bytes/s, run $run of $runs" >&2
     "$bin/talvo_bench_live" --feed 960 --seconds "$line_seconds" --timeout $((line_seconds * 3 + 10)) \

@@ -1,0 +1,10 @@
+#include "ui/ImageTransfer.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+void chooseImageTransfer()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", QByteArrayLiteral("1"));
+}
