@@ -1,6 +1,8 @@
 #include "bench/BenchReport.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +11,12 @@
 #include <unistd.h>
 
 namespace benchreport {
+
+void preferOffscreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+}
 
 void result(const QString& group, const QString& name, double value, const QString& unit)
 {

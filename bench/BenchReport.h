@@ -11,6 +11,10 @@
 
 namespace benchreport {
 
+// Runs the program on Qt's offscreen platform unless QT_QPA_PLATFORM says
+// otherwise. Call before the QApplication is made.
+void preferOffscreen();
+
 void result(const QString& group, const QString& name, double value, const QString& unit);
 
 // CPU time of this process, all threads, user and system.

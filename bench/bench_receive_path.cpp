@@ -62,8 +62,7 @@ void measure(FakeDeviceWindow& bench, benchstreams::Mix mix, qsizetype bytes, in
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchreport::preferOffscreen();
     QApplication app(argc, argv);
     QCommandLineParser options;
     options.addHelpOption();

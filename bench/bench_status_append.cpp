@@ -73,8 +73,7 @@ void measure(Form1& window, int length, int samples, double overheadNs)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchreport::preferOffscreen();
     QApplication app(argc, argv);
     QCommandLineParser options;
     options.addHelpOption();

@@ -120,14 +120,23 @@ private slots:
     void pluggedInAgainIsReopenedWithoutStartUpCommands();
 };
 
+// Starts the window on the plugged device, takes the start-up commands and
+// has the board send readings until they show.
+void startShowingReadings(PluggedWindow& p)
+{
+    QVERIFY(p.start());
+    QCOMPARE(p.device.board()->read(kStartUp.size(), 3000), kStartUp);
+    QVERIFY(p.device.board()->write(someReadings()));
+    QTRY_COMPARE(p.window->readout(Readout::Respiration)->text(), QStringLiteral("16"));
+}
+
 void TestLostDevice::pulledAdapterIsReportedAndKeepsWhatIsShown()
 {
     PluggedWindow p;
-    QVERIFY(p.start());
+    startShowingReadings(p);
+    if (QTest::currentTestFailed())
+        return;
     Form1& w = *p.window;
-    QCOMPARE(p.device.board()->read(kStartUp.size(), 3000), kStartUp);
-    QVERIFY(p.device.board()->write(someReadings()));
-    QTRY_COMPARE(w.readout(Readout::Respiration)->text(), QStringLiteral("16"));
     const QStringList shown = p.shownTexts();
     const QImage chart = w.chart()->image();
     const int sweep = w.chart()->SweepX();
@@ -161,11 +170,10 @@ void TestLostDevice::pulledAdapterIsReportedAndKeepsWhatIsShown()
 void TestLostDevice::pluggedInAgainIsReopenedWithoutStartUpCommands()
 {
     PluggedWindow p;
-    QVERIFY(p.start());
+    startShowingReadings(p);
+    if (QTest::currentTestFailed())
+        return;
     Form1& w = *p.window;
-    QCOMPARE(p.device.board()->read(kStartUp.size(), 3000), kStartUp);
-    QVERIFY(p.device.board()->write(someReadings()));
-    QTRY_COMPARE(w.readout(Readout::Respiration)->text(), QStringLiteral("16"));
     const int sweep = w.chart()->SweepX();
 
     p.device.unplug();
