@@ -1,6 +1,8 @@
+#include "app/BoardSession.h"
+#include "app/ImageTransfer.h"
+#include "app/PortMapFromEnvironment.h"
 #include "link/QtSerialBackend.h"
 #include "ui/Form1.h"
-#include "ui/ImageTransfer.h"
 
 #include <QApplication>
 
@@ -12,7 +14,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(
         QStringLiteral("%1.%2.%3").arg(TALVO_VERSION_MAJOR).arg(TALVO_VERSION_MINOR).arg(TALVO_VERSION_PATCH));
 
-    Form1 window(std::make_unique<QtSerialBackend>());
+    Form1 window;
+    BoardSession session(window, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());
     QObject::connect(&window, &Form1::ended, &app, &QApplication::quit, Qt::QueuedConnection);
     window.Load();
     window.show();

@@ -1,6 +1,8 @@
 #include "bench/BenchStreams.h"
 
-#include "telemetry/WireFormat.h"
+#include "tests/support/StreamWriter.h"
+
+#include "protocol/WireFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -19,44 +21,7 @@ constexpr int kReadoutPeriodMs = 500;
 constexpr int kStatusPeriodMs = 2000;
 constexpr std::string_view kStatusText = "Ready, no faults";
 
-// Writes values the way the board does: a header only when the decoder does
-// not already hold the right one.
-class Writer {
-public:
-    explicit Writer(QByteArray& out)
-        : out_(out)
-    {
-    }
-
-    void value(std::uint8_t channel, int v)
-    {
-        const std::optional<wire::Split> split = wire::splitValue(v);
-        if (!split)
-            return;
-        const std::optional<std::uint8_t> header = wire::makeHeader(channel, split->highSum);
-        if (!header)
-            return; // channel 0 below 128: not reachable once a header was sent
-        if (held_ != *header) {
-            out_.append(static_cast<char>(*header));
-            held_ = *header;
-        }
-        out_.append(static_cast<char>(split->data));
-    }
-
-    void text(std::uint8_t channel, std::string_view characters)
-    {
-        const std::uint8_t header = *wire::makeHeader(channel, 0);
-        out_.append(static_cast<char>(header));
-        held_ = header;
-        out_.append(' '); // the filler byte that makes the text non-empty
-        for (char c : characters)
-            out_.append(c);
-    }
-
-private:
-    QByteArray& out_;
-    std::optional<std::uint8_t> held_;
-};
+using Writer = StreamWriter;
 
 // A breathing curve in tenths of mmHg, 0 .. about 400, four seconds a breath.
 int capnogramTenths(int ms)

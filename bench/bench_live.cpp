@@ -24,8 +24,9 @@
 #include "link/QtSerialBackend.h"
 #include "telemetry/ReadoutTable.h"
 #include "tests/support/PtyPair.h"
-#include "ui/Form1.h"
-#include "ui/ImageTransfer.h"
+#include "app/PortMapFromEnvironment.h"
+#include "tests/support/BoardFixture.h"
+#include "app/ImageTransfer.h"
 #include "ui/ReadoutLabel.h"
 
 #include <QApplication>
@@ -93,9 +94,6 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "cannot make a pseudo-terminal\n");
             return 1;
         }
-        qputenv("TALVO_COM1", pty->slavePath().toLocal8Bit());
-        for (int k = 2; k <= kPortCount; ++k)
-            qputenv(QByteArray("TALVO_COM" + QByteArray::number(k)).constData(), QByteArray());
         const double seconds = options.value("seconds").toDouble();
         if (options.value("feed") == u"board") {
             bursts = benchstreams::boardPaced(static_cast<int>(seconds));
@@ -111,7 +109,10 @@ int main(int argc, char* argv[])
 
     auto backend = std::make_unique<CountingBackend>(std::make_unique<QtSerialBackend>());
     CountingBackend* counter = backend.get();
-    Form1 window(std::move(backend));
+    // Fed by us on a pty of our own, or by the simulator on the ports the
+    // environment names, as the program finds them.
+    Board board(std::move(backend), pty ? onlyPort1(pty->slavePath()) : portMapFromEnvironment());
+    Form1& window = *board.window;
     window.Load();
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())

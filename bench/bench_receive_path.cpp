@@ -7,7 +7,7 @@
 
 #include "bench/BenchReport.h"
 #include "bench/BenchStreams.h"
-#include "bench/FakeDeviceWindow.h"
+#include "tests/support/ShownFakeBoard.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,7 +25,7 @@ struct RunFigures {
     long long paints = 0;
 };
 
-RunFigures playOnce(FakeDeviceWindow& bench, const QByteArray& stream)
+RunFigures playOnce(ShownFakeBoard& bench, const QByteArray& stream)
 {
     const long long paintsBefore = bench.paints();
     const double cpu0 = benchreport::processCpuSeconds();
@@ -38,7 +38,7 @@ RunFigures playOnce(FakeDeviceWindow& bench, const QByteArray& stream)
     return f;
 }
 
-void measure(FakeDeviceWindow& bench, benchstreams::Mix mix, qsizetype bytes, int runs)
+void measure(ShownFakeBoard& bench, benchstreams::Mix mix, qsizetype bytes, int runs)
 {
     const QByteArray stream = benchstreams::make(mix, bytes);
     playOnce(bench, stream.first(std::min<qsizetype>(stream.size(), 20000))); // warm up
@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
     const int runs = std::max(1, options.value("runs").toInt());
     const auto bytes = static_cast<qsizetype>(std::max(0.01, options.value("mb").toDouble()) * 1e6);
 
-    FakeDeviceWindow bench;
+    ShownFakeBoard bench;
     for (const auto mix : {benchstreams::Mix::Mixed, benchstreams::Mix::WaveformOnly, benchstreams::Mix::ReadoutsOnly})
         measure(bench, mix, bytes, runs);
     return 0;

@@ -10,8 +10,9 @@
 
 #include "bench/BenchReport.h"
 #include "link/QtSerialBackend.h"
-#include "ui/Form1.h"
-#include "ui/ImageTransfer.h"
+#include "app/PortMapFromEnvironment.h"
+#include "tests/support/BoardFixture.h"
+#include "app/ImageTransfer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -70,7 +71,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const double appMs = msSinceLaunch();
     FirstFrame first;
-    Form1 window(std::make_unique<QtSerialBackend>());
+    Board board(std::make_unique<QtSerialBackend>(), portMapFromEnvironment());
+    Form1& window = *board.window;
     window.installEventFilter(&first);
     const double builtMs = msSinceLaunch();
     window.Load();

@@ -11,8 +11,8 @@
 
 #include "bench/BenchReport.h"
 #include "bench/BenchStreams.h"
-#include "bench/FakeDeviceWindow.h"
-#include "telemetry/WireFormat.h"
+#include "tests/support/ShownFakeBoard.h"
+#include "protocol/WireFormat.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -44,9 +44,8 @@ void fillStatus(Decoder& decoder, int length)
         decoder.feed(static_cast<std::uint8_t>('a' + i % 26));
 }
 
-void measure(Form1& window, int length, int samples, double overheadNs)
+void measure(Decoder& decoder, int length, int samples, double overheadNs)
 {
-    Decoder& decoder = window.decoder();
     // Few characters per refill for short texts so the length stays put;
     // more for long ones, whose refill is expensive.
     const int perFill = std::clamp(length / 1000, 1, 50);
@@ -81,9 +80,9 @@ int main(int argc, char* argv[])
     options.process(app);
     const int samples = std::max(10, options.value("samples").toInt());
 
-    FakeDeviceWindow bench;
+    ShownFakeBoard bench;
     const double overhead = clockOverheadNs();
     for (const int length : {10, 10000, 200000})
-        measure(bench.window(), length, samples, overhead);
+        measure(bench.session->decoder(), length, samples, overhead);
     return 0;
 }

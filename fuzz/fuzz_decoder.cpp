@@ -10,7 +10,7 @@
 //     chart sample lies on the chart's scale (0..102).
 
 #include "telemetry/Decoder.h"
-#include "telemetry/WireFormat.h"
+#include "protocol/WireFormat.h"
 
 #include <QLocale>
 

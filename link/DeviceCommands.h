@@ -2,7 +2,7 @@
 // The commands the program sends to the board, and the label cycles of the
 // buttons that send them. No command is acknowledged: write and move on.
 
-#include "link/CommandTexts.h"
+#include "protocol/CommandTexts.h"
 
 #include <QByteArray>
 #include <QString>

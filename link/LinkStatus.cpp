@@ -1,6 +1,6 @@
 #include "link/LinkStatus.h"
 
-#include "link/PortNames.h"
+#include "link/PortMap.h"
 
 QString LinkStatus::text() const
 {

@@ -4,7 +4,7 @@
 // greyed and checked items, reopening a lost device, and closing at exit.
 
 #include "link/LinkStatus.h"
-#include "link/PortNames.h"
+#include "link/PortMap.h"
 #include "link/SerialPort.h"
 
 #include <QObject>

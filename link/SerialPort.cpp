@@ -1,13 +1,13 @@
 #include "link/SerialPort.h"
 
-#include "link/PortNames.h"
 #include "link/SerialError.h"
 
 #include <limits>
 
-SerialPort::SerialPort(std::unique_ptr<SerialBackend> backend, QObject* parent)
+SerialPort::SerialPort(std::unique_ptr<SerialBackend> backend, PortMap ports, QObject* parent)
     : QObject(parent)
     , backend_(std::move(backend))
+    , ports_(std::move(ports))
 {
     connect(backend_.get(), &SerialBackend::readyRead, this, &SerialPort::onReadyRead);
     connect(backend_.get(), &SerialBackend::lost, this, [this](const QString& reason) {
@@ -95,9 +95,9 @@ void SerialPort::setPortOpen(bool open)
     }
     if (PortOpen())
         throw SerialError(QStringLiteral("%1 is already open").arg(portCaption(commPort_)));
-    const std::optional<QString> device = deviceForPort(commPort_);
+    const std::optional<QString> device = ports_.device(commPort_);
     if (!device)
-        throw SerialError(QStringLiteral("%1 has no device (TALVO_COM%2 is empty)").arg(portCaption(commPort_)).arg(commPort_));
+        throw SerialError(QStringLiteral("%1 has no device").arg(portCaption(commPort_)));
     backend_->open(*device, settings_);
     device_ = *device;
     commEvent_ = 0;
@@ -133,5 +133,5 @@ void SerialPort::onReadyRead()
     if (rThreshold_ <= 0 || !PortOpen() || backend_->bytesAvailable() < rThreshold_)
         return;
     commEvent_ = kEventReceive;
-    emit OnComm();
+    emit OnComm(commEvent_);
 }

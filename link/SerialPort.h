@@ -5,6 +5,7 @@
 // throw SerialError carrying the system's reason.
 
 #include "link/LineSettings.h"
+#include "link/PortMap.h"
 #include "link/SerialBackend.h"
 
 #include <QObject>
@@ -17,7 +18,8 @@ public:
     // The value of CommEvent when bytes were received.
     static constexpr int kEventReceive = 2;
 
-    explicit SerialPort(std::unique_ptr<SerialBackend> backend, QObject* parent = nullptr);
+    // `ports` names the device behind each port number.
+    SerialPort(std::unique_ptr<SerialBackend> backend, PortMap ports, QObject* parent = nullptr);
     ~SerialPort() override;
 
     // The port number (1..8) the next open uses. Only while closed.
@@ -60,10 +62,12 @@ public:
 
     // The device the port is open on, empty while closed.
     QString deviceName() const { return device_; }
+    const PortMap& ports() const { return ports_; }
 
 signals:
-    // Bytes arrived (CommEvent tells why the notification came).
-    void OnComm();
+    // A notification of the port; `commEvent` tells why it came
+    // (kEventReceive: bytes were received). CommEvent() reads the same.
+    void OnComm(int commEvent);
     // The device went away while open; the port is closed now.
     void lost(const QString& reason);
 
@@ -72,6 +76,7 @@ private:
     void requireClosed(const char* member) const;
 
     std::unique_ptr<SerialBackend> backend_;
+    PortMap ports_;
     int commPort_ = 1;
     QString settingsText_ = kBoardSettings;
     LineSettings settings_;

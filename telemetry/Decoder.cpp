@@ -1,7 +1,7 @@
 #include "telemetry/Decoder.h"
 
-#include "telemetry/ChannelTable.h"
-#include "telemetry/WireFormat.h"
+#include "protocol/ChannelTable.h"
+#include "protocol/WireFormat.h"
 
 Decoder::Decoder(TelemetrySink& sink, const QLocale& locale)
     : sink_(sink)

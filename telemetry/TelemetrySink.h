@@ -2,7 +2,7 @@
 // Where decoded values go: the main window in the program, a plain table in
 // tests and tools.
 
-#include "telemetry/Readout.h"
+#include "protocol/Readout.h"
 
 #include <QString>
 

@@ -2,13 +2,14 @@
 // device, and real bytes over a pseudo-terminal through QSerialPort.
 
 #include "link/LineSettings.h"
-#include "link/PortNames.h"
+#include "link/PortMap.h"
 #include "link/QtSerialBackend.h"
-#include "link/ReceiveHandler.h"
+#include "link/ReceivePump.h"
 #include "link/SerialError.h"
 #include "link/SerialPort.h"
 #include "telemetry/Decoder.h"
 #include "tests/support/FakeSerialBackend.h"
+#include "tests/support/PortMaps.h"
 #include "tests/support/PtyPair.h"
 
 #include <QRandomGenerator>
@@ -79,7 +80,7 @@ void TestSerialPort::malformedSettingsThrow()
     QFETCH(QString, text);
     QFETCH(QString, mentions);
     auto* fake = new FakeSerialBackend;
-    SerialPort port{std::unique_ptr<SerialBackend>(fake)};
+    SerialPort port{std::unique_ptr<SerialBackend>(fake), PortMap()};
     try {
         port.setSettings(text);
         QFAIL("no error");
@@ -92,39 +93,37 @@ void TestSerialPort::malformedSettingsThrow()
 void TestSerialPort::portNaming_data()
 {
     QTest::addColumn<int>("port");
-    QTest::addColumn<bool>("set");
-    QTest::addColumn<QString>("value");
+    QTest::addColumn<QVariant>("set");
     QTest::addColumn<QString>("device");
 #ifdef Q_OS_WIN
-    QTest::newRow("unset") << 3 << false << "" << "COM3";
+    QTest::newRow("system 1") << 1 << QVariant() << "COM1";
+    QTest::newRow("system 8") << 8 << QVariant() << "COM8";
 #else
-    QTest::newRow("unset 1") << 1 << false << "" << "/dev/ttyS0";
-    QTest::newRow("unset 8") << 8 << false << "" << "/dev/ttyS7";
+    QTest::newRow("system 1") << 1 << QVariant() << "/dev/ttyS0";
+    QTest::newRow("system 8") << 8 << QVariant() << "/dev/ttyS7";
 #endif
-    QTest::newRow("set") << 2 << true << "/dev/ttyUSB0" << "/dev/ttyUSB0";
-    QTest::newRow("set by-id") << 5 << true << "/dev/serial/by-id/usb-x-if00" << "/dev/serial/by-id/usb-x-if00";
-    QTest::newRow("empty means no device") << 4 << true << "" << QString();
+    QTest::newRow("set") << 2 << QVariant(QStringLiteral("/dev/ttyUSB0")) << "/dev/ttyUSB0";
+    QTest::newRow("set by-id") << 5 << QVariant(QStringLiteral("/dev/serial/by-id/usb-x-if00"))
+                               << "/dev/serial/by-id/usb-x-if00";
+    QTest::newRow("empty means no device") << 4 << QVariant(QString()) << QString();
 }
 
 void TestSerialPort::portNaming()
 {
     QFETCH(int, port);
-    QFETCH(bool, set);
-    QFETCH(QString, value);
+    QFETCH(QVariant, set);
     QFETCH(QString, device);
-    const QByteArray name = "TALVO_COM" + QByteArray::number(port);
-    if (set)
-        qputenv(name.constData(), value.toLocal8Bit());
-    else
-        qunsetenv(name.constData());
-    const std::optional<QString> got = deviceForPort(port);
-    qunsetenv(name.constData());
+    PortMap map;
+    if (set.isValid())
+        map.setDevice(port, set.toString());
+    const std::optional<QString> got = map.device(port);
     if (device.isNull())
         QVERIFY(!got.has_value());
     else
         QCOMPARE(got.value_or(QString()), device);
-    QVERIFY(!deviceForPort(0));
-    QVERIFY(!deviceForPort(9));
+    QVERIFY(!map.device(0));
+    QVERIFY(!map.device(9));
+    QVERIFY(!PortMap::empty().device(port));
 }
 
 void TestSerialPort::failuresCarryReason_data()
@@ -140,10 +139,9 @@ void TestSerialPort::failuresCarryReason()
 {
     QFETCH(int, state);
     QFETCH(QString, reason);
-    qputenv("TALVO_COM3", "/dev/fake3");
     auto* fake = new FakeSerialBackend;
     fake->setDevice("/dev/fake3", FakeSerialBackend::Device(state));
-    SerialPort port{std::unique_ptr<SerialBackend>(fake)};
+    SerialPort port{std::unique_ptr<SerialBackend>(fake), onlyPorts({{3, "/dev/fake3"}, {4, "/dev/fake3"}})};
     port.setCommPort(3);
     try {
         port.setPortOpen(true);
@@ -153,19 +151,18 @@ void TestSerialPort::failuresCarryReason()
     }
     QVERIFY(!port.PortOpen());
 
-    qputenv("TALVO_COM3", "");
+    port.setCommPort(5);
     try {
         port.setPortOpen(true);
         QFAIL("opened without device");
     } catch (const SerialError& e) {
         QVERIFY2(e.message().contains("no device"), qPrintable(e.message()));
     }
-    qunsetenv("TALVO_COM3");
 }
 
 void TestSerialPort::closedPortRefusesIo()
 {
-    SerialPort port{std::make_unique<FakeSerialBackend>()};
+    SerialPort port{std::make_unique<FakeSerialBackend>(), PortMap()};
     QVERIFY_THROWS_EXCEPTION(SerialError, port.Input());
     QVERIFY_THROWS_EXCEPTION(SerialError, port.Output("Z"));
     QCOMPARE(port.InBufferCount(), 0);
@@ -173,10 +170,9 @@ void TestSerialPort::closedPortRefusesIo()
 
 void TestSerialPort::receiveThreshold()
 {
-    qputenv("TALVO_COM1", "/dev/fake1");
     auto* fake = new FakeSerialBackend;
     fake->setDevice("/dev/fake1", FakeSerialBackend::Device::Present);
-    SerialPort port{std::unique_ptr<SerialBackend>(fake)};
+    SerialPort port{std::unique_ptr<SerialBackend>(fake), onlyPort1("/dev/fake1")};
     QSignalSpy comm(&port, &SerialPort::OnComm);
     port.setPortOpen(true);
     fake->receive("a");
@@ -194,15 +190,13 @@ void TestSerialPort::receiveThreshold()
 
     port.Output("F2");
     QCOMPARE(fake->written(), QByteArray("F2"));
-    qunsetenv("TALVO_COM1");
 }
 
 void TestSerialPort::commPortOnlyWhileClosed()
 {
-    qputenv("TALVO_COM1", "/dev/fake1");
     auto* fake = new FakeSerialBackend;
     fake->setDevice("/dev/fake1", FakeSerialBackend::Device::Present);
-    SerialPort port{std::unique_ptr<SerialBackend>(fake)};
+    SerialPort port{std::unique_ptr<SerialBackend>(fake), onlyPort1("/dev/fake1")};
     port.setPortOpen(true);
     QVERIFY_THROWS_EXCEPTION(SerialError, port.setCommPort(2));
     QVERIFY_THROWS_EXCEPTION(SerialError, port.setInBufferSize(16));
@@ -211,7 +205,6 @@ void TestSerialPort::commPortOnlyWhileClosed()
     port.setCommPort(2);
     QCOMPARE(port.CommPort(), 2);
     QVERIFY_THROWS_EXCEPTION(SerialError, port.setCommPort(9));
-    qunsetenv("TALVO_COM1");
 }
 
 namespace {
@@ -227,21 +220,30 @@ struct Collector final : TelemetrySink {
     void plotSample(int) override {}
 };
 
+struct DecoderInput final : ByteConsumer {
+    explicit DecoderInput(Decoder& d)
+        : decoder(d)
+    {
+    }
+    void consume(QByteArrayView chunk) override { decoder.feed(chunk); }
+    Decoder& decoder;
+};
+
 } // namespace
 
 void TestSerialPort::ptyDeliversEverythingInOrder()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
-    qputenv("TALVO_COM1", pty.slavePath().toLocal8Bit());
-    SerialPort port{std::make_unique<QtSerialBackend>()};
+    SerialPort port{std::make_unique<QtSerialBackend>(), onlyPort1(pty.slavePath())};
     port.setRThreshold(1);
     port.setPortOpen(true);
-    qunsetenv("TALVO_COM1");
 
     Collector sink;
     Decoder decoder(sink, QLocale::c());
-    ReceiveHandler handler(port, decoder);
+    DecoderInput input(decoder);
+    ReceivePump pump(port);
+    pump.addConsumer(input);
 
     // 120 kB: one inCO2 header, then data bytes 0..127 over and over, so any
     // lost, doubled or reordered byte shows in the sequence of values.
@@ -266,11 +268,9 @@ void TestSerialPort::ptyOutputArrivesInOrder()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
-    qputenv("TALVO_COM2", pty.slavePath().toLocal8Bit());
-    SerialPort port{std::make_unique<QtSerialBackend>()};
+    SerialPort port{std::make_unique<QtSerialBackend>(), onlyPorts({{2, pty.slavePath()}})};
     port.setCommPort(2);
     port.setPortOpen(true);
-    qunsetenv("TALVO_COM2");
     QCOMPARE(port.deviceName(), pty.slavePath());
     for (const char* c : {"s0", "f1", "t7"})
         port.Output(c);
@@ -287,8 +287,7 @@ void TestSerialPort::realOpenFailures()
         QString reason;
     };
     for (const Case& c : {Case{missing, "does not exist"}, Case{plain.fileName(), plain.fileName()}}) {
-        qputenv("TALVO_COM1", c.device.toLocal8Bit());
-        SerialPort port{std::make_unique<QtSerialBackend>()};
+        SerialPort port{std::make_unique<QtSerialBackend>(), onlyPort1(c.device)};
         try {
             port.setPortOpen(true);
             QFAIL("opened");
@@ -297,7 +296,6 @@ void TestSerialPort::realOpenFailures()
         }
         QVERIFY(!port.PortOpen());
     }
-    qunsetenv("TALVO_COM1");
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

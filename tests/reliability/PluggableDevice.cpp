@@ -20,7 +20,7 @@ bool PluggableDevice::plug()
     // half-made link.
     const QByteArray next = QFile::encodeName(path_ + QStringLiteral(".next"));
     ::unlink(next.constData());
-    if (::symlink(QFile::encodeName(pty->slavePath()).constData(), next.constData()) != 0)
+    if (::symlink(QFile::encodeName(pty->ttyPath()).constData(), next.constData()) != 0)
         return false;
     if (std::rename(next.constData(), QFile::encodeName(path_).constData()) != 0)
         return false;

@@ -2,10 +2,9 @@
 // real pseudo-terminals through the window and QSerialPort.
 
 #include "link/QtSerialBackend.h"
-#include "tests/reliability/OnlyPort1.h"
+#include "tests/support/BoardFixture.h"
 #include "tests/reliability/PluggableDevice.h"
 #include "tests/reliability/ProcessMeter.h"
-#include "ui/Form1.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/WaveformChart.h"
 
@@ -40,17 +39,18 @@ QByteArray someReadings()
 // A window on COM1 = the adapter, loaded and fed some readings.
 struct PluggedWindow {
     PluggableDevice device;
-    std::unique_ptr<Form1> window;
+    std::unique_ptr<Board> board;
+    Form1* window = nullptr;
 
     bool start()
     {
         if (!device.isValid() || !device.plug())
             return false;
-        useOnlyPort1(device.path());
-        window = std::make_unique<Form1>(std::make_unique<QtSerialBackend>());
+        board = std::make_unique<Board>(std::make_unique<QtSerialBackend>(), onlyPort1(device.path()));
+        window = board->window.get();
         window->Load();
         window->show();
-        return window->port().PortOpen();
+        return board->port().PortOpen();
     }
 
     QStringList shownTexts() const
@@ -137,13 +137,14 @@ void TestLostDevice::pulledAdapterIsReportedAndKeepsWhatIsShown()
     if (QTest::currentTestFailed())
         return;
     Form1& w = *p.window;
+    BoardSession& session = *p.board->session;
     const QStringList shown = p.shownTexts();
     const QImage chart = w.chart()->image();
     const int sweep = w.chart()->SweepX();
     QCOMPARE(sweep, 4);
 
     p.device.unplug();
-    QTRY_VERIFY(!w.port().PortOpen());
+    QTRY_VERIFY(!session.port().PortOpen());
     QVERIFY2(p.indicator().startsWith(QStringLiteral("COM1 lost: %1 went away (").arg(p.device.path())),
              qPrintable(p.indicator()));
     QVERIFY(!w.portAction(1)->isChecked());
@@ -158,7 +159,7 @@ void TestLostDevice::pulledAdapterIsReportedAndKeepsWhatIsShown()
     const auto cpu = std::chrono::duration_cast<std::chrono::milliseconds>(cpuTimeUsed() - cpuBefore).count();
     QVERIFY2(cpu < wall.elapsed() / 5, qPrintable(QStringLiteral("%1 ms CPU in %2 ms").arg(cpu).arg(wall.elapsed())));
 
-    QVERIFY(!w.port().PortOpen());
+    QVERIFY(!session.port().PortOpen());
     QVERIFY2(p.indicator().startsWith(QStringLiteral("COM1 lost: ")), qPrintable(p.indicator()));
     QCOMPARE(p.shownTexts(), shown);
     QCOMPARE(w.chart()->SweepX(), sweep);
@@ -174,17 +175,18 @@ void TestLostDevice::pluggedInAgainIsReopenedWithoutStartUpCommands()
     if (QTest::currentTestFailed())
         return;
     Form1& w = *p.window;
+    BoardSession& session = *p.board->session;
     const int sweep = w.chart()->SweepX();
 
     p.device.unplug();
-    QTRY_VERIFY(!w.port().PortOpen());
+    QTRY_VERIFY(!session.port().PortOpen());
     QTest::qWait(PortConnection::kReopenIntervalMs + 200); // at least one attempt while away
 
     // Back, but with the line left at other settings by whoever had it.
     QVERIFY(p.device.plug());
     const QString terminal = p.device.board()->slavePath();
     QVERIFY(setSettings(terminal, B19200, CS7, true, true));
-    QTRY_VERIFY_WITH_TIMEOUT(w.port().PortOpen(), 5 * PortConnection::kReopenIntervalMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.port().PortOpen(), 5 * PortConnection::kReopenIntervalMs);
     QCOMPARE(p.indicator(), QStringLiteral("COM1 reopened on %1").arg(p.device.path()));
     QVERIFY(w.portAction(1)->isChecked());
     const std::optional<TerminalSettings> line = readSettings(terminal);
@@ -208,7 +210,7 @@ void TestLostDevice::pluggedInAgainIsReopenedWithoutStartUpCommands()
     // Choosing the port from the menu reopens it, again without start-up
     // commands; a button still sends its own.
     w.portAction(1)->trigger();
-    QVERIFY(w.port().PortOpen());
+    QVERIFY(session.port().PortOpen());
     QCOMPARE(p.indicator(), QStringLiteral("COM1 open on %1").arg(p.device.path()));
     QCOMPARE(p.device.board()->read(1, 300), QByteArray());
     QTest::mouseClick(w.findChild<QWidget*>(QStringLiteral("Zero")), Qt::LeftButton);

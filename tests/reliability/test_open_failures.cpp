@@ -4,7 +4,7 @@
 // link indicator, and the start-up probe greys it.
 
 #include "link/QtSerialBackend.h"
-#include "tests/reliability/OnlyPort1.h"
+#include "tests/support/BoardFixture.h"
 #include "tests/support/PtyPair.h"
 #include "ui/Form1.h"
 
@@ -83,18 +83,20 @@ void TestOpenFailures::failureIsNamedAndPortGreyed()
     } else {
         device = QStringLiteral("/dev/null");
     }
-    useOnlyPort1(device);
+    Board board(std::make_unique<QtSerialBackend>(), onlyPort1(device));
 
-    Form1 w(std::make_unique<QtSerialBackend>());
+    Form1& w = *board.window;
+
+    BoardSession& session = *board.session;
     w.Load();
-    QVERIFY(!w.port().PortOpen());
+    QVERIFY(!session.port().PortOpen());
     for (int k = 1; k <= kPortCount; ++k)
         QVERIFY(!w.portAction(k)->isEnabled());
     QCOMPARE(w.linkIndicator()->text(), QStringLiteral("No serial port open"));
 
     // Opening it on purpose says why it failed, naming the path.
-    w.connection().OpenPort(1);
-    QVERIFY(!w.port().PortOpen());
+    session.connection().OpenPort(1);
+    QVERIFY(!session.port().PortOpen());
     QVERIFY(!w.portAction(1)->isChecked());
     const QString shown = w.linkIndicator()->text();
     QVERIFY2(shown.startsWith(QStringLiteral("COM1 could not be opened: %1 %2").arg(device, reason)), qPrintable(shown));

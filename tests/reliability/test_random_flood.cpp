@@ -5,7 +5,7 @@
 
 #include "link/QtSerialBackend.h"
 #include "tests/reliability/NoiseWriter.h"
-#include "tests/reliability/OnlyPort1.h"
+#include "tests/support/BoardFixture.h"
 #include "tests/reliability/ProcessMeter.h"
 #include "tests/support/PtyPair.h"
 #include "ui/Form1.h"
@@ -35,12 +35,13 @@ void TestRandomFlood::tenMegabytesOfNoise()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
-    useOnlyPort1(pty.slavePath());
-    Form1 w(std::make_unique<QtSerialBackend>());
+    Board board(std::make_unique<QtSerialBackend>(), onlyPort1(pty.slavePath()));
+    Form1& w = *board.window;
+    BoardSession& session = *board.session;
     w.Load();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(w.port().PortOpen());
+    QVERIFY(session.port().PortOpen());
     QCOMPARE(pty.read(10, 3000).size(), 10); // the start-up commands
     const auto statusShown = [&] { return w.readout(Readout::Status)->text(); };
 
@@ -90,12 +91,12 @@ void TestRandomFlood::tenMegabytesOfNoise()
 
     QVERIFY(pty.write(kEndMarker));
     QTRY_COMPARE_WITH_TIMEOUT(statusShown(), kEndMarkerText, 60000);
-    QVERIFY(w.port().PortOpen());
+    QVERIFY(session.port().PortOpen());
 
     // Memory: the decoder keeps its Status and Error texts by design; random
     // bytes clear them at every header of their channel, so they stay short.
     // Everything else must not have grown with the ten megabytes.
-    const qint64 textsKb = (w.decoder().statusText().size() + w.decoder().errorText().size()) * 2 / 1024;
+    const qint64 textsKb = (session.decoder().statusText().size() + session.decoder().errorText().size()) * 2 / 1024;
     const qint64 grownKb = residentKilobytes() - residentBefore;
     qInfo("resident memory grew by %lld kB over %lld MB of noise; the texts hold %lld kB", grownKb,
           noise.written() / (1024 * 1024), textsKb);

@@ -4,10 +4,10 @@
 
 #include "board_sim/BoardText.h"
 #include "board_sim/StreamEncoder.h"
-#include "telemetry/ChannelTable.h"
+#include "protocol/ChannelTable.h"
 #include "telemetry/Decoder.h"
 #include "telemetry/ReadoutTable.h"
-#include "telemetry/WireFormat.h"
+#include "protocol/WireFormat.h"
 
 #include <QTest>
 

@@ -26,6 +26,13 @@ PtyPair::PtyPair()
     master_ = master;
     slave_ = slave;
     slavePath_ = QString::fromLocal8Bit(name);
+    if (linkDir_.isValid()) {
+        linkPath_ = linkDir_.filePath(QStringLiteral("tty"));
+        if (::symlink(name, linkPath_.toLocal8Bit().constData()) != 0)
+            linkPath_ = slavePath_;
+    } else {
+        linkPath_ = slavePath_;
+    }
 }
 
 PtyPair::~PtyPair()

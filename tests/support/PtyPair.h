@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QDir>
+#include <QTemporaryDir>
 
 class PtyPair {
 public:
@@ -13,7 +15,12 @@ public:
     PtyPair& operator=(const PtyPair&) = delete;
 
     bool isValid() const { return master_ >= 0; }
-    QString slavePath() const { return slavePath_; }
+    // A link of this pair's own to the program's side. Tests open the
+    // terminal by it: a stray program still retrying an old /dev/pts/N can
+    // never take a terminal through it when the number is reused.
+    QString slavePath() const { return linkPath_; }
+    // The terminal's own name, /dev/pts/N.
+    QString ttyPath() const { return slavePath_; }
     // The board's side, for a test that polls and writes on its own.
     int masterHandle() const { return master_; }
 
@@ -28,4 +35,6 @@ private:
     int master_ = -1;
     int slave_ = -1; // held open so the pair stays alive until the program opens it
     QString slavePath_;
+    QTemporaryDir linkDir_{QDir::tempPath() + QStringLiteral("/talvo-pty-XXXXXX")};
+    QString linkPath_;
 };

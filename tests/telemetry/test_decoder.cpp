@@ -2,7 +2,7 @@
 
 #include "telemetry/Decoder.h"
 #include "telemetry/ReadoutTable.h"
-#include "telemetry/WireFormat.h"
+#include "protocol/WireFormat.h"
 
 #include <QtTest>
 

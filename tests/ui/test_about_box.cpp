@@ -1,6 +1,6 @@
 // The about box: its contents, how it closes, and that there is only ever one.
 
-#include "tests/ui/FakeBoardWindow.h"
+#include "tests/support/BoardFixture.h"
 #include "ui/AboutBox.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/Twips.h"
@@ -50,7 +50,7 @@ void TestAboutBox::keysClose_data()
 void TestAboutBox::keysClose()
 {
     QFETCH(int, key);
-    FakeBoardWindow board;
+    FakeBoard board;
     board.window->show();
     board.window->showAbout();
     QPointer<AboutBox> box = board.window->aboutBox();
@@ -62,7 +62,7 @@ void TestAboutBox::keysClose()
 
 void TestAboutBox::okCloses()
 {
-    FakeBoardWindow board;
+    FakeBoard board;
     board.window->showAbout();
     QPointer<AboutBox> box = board.window->aboutBox();
     QTest::mouseClick(box->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
@@ -74,7 +74,7 @@ void TestAboutBox::okCloses()
 
 void TestAboutBox::onlyOneBox()
 {
-    FakeBoardWindow board;
+    FakeBoard board;
     QAction* about = board.window->findChild<QAction*>("menAbout");
     about->trigger();
     AboutBox* first = board.window->aboutBox();
@@ -88,7 +88,7 @@ void TestAboutBox::onlyOneBox()
 
 void TestAboutBox::notModal()
 {
-    FakeBoardWindow board;
+    FakeBoard board;
     board.window->Load();
     board.window->showAbout();
     QVERIFY(!board.window->aboutBox()->isModal());

@@ -4,7 +4,7 @@
 
 #include "link/QtSerialBackend.h"
 #include "tests/support/PtyPair.h"
-#include "ui/Form1.h"
+#include "tests/support/BoardFixture.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/WaveformChart.h"
 
@@ -33,7 +33,8 @@ private:
     void choose(QComboBox* combo, const QString& item);
 
     std::unique_ptr<PtyPair> pty;
-    std::unique_ptr<Form1> window;
+    std::unique_ptr<Board> board;
+    Form1* window = nullptr;
 };
 
 void TestBoardOverPty::init()
@@ -41,18 +42,17 @@ void TestBoardOverPty::init()
     pty = std::make_unique<PtyPair>();
     QVERIFY(pty->isValid());
     // Only COM3 has a device, so the probe must find it there.
-    for (int k = 1; k <= kPortCount; ++k)
-        qputenv(QByteArray("TALVO_COM" + QByteArray::number(k)).constData(), "");
-    qputenv("TALVO_COM3", pty->slavePath().toLocal8Bit());
-    window = std::make_unique<Form1>(std::make_unique<QtSerialBackend>());
+    board = std::make_unique<Board>(std::make_unique<QtSerialBackend>(), onlyPorts({{3, pty->slavePath()}}));
+    window = board->window.get();
     window->Load();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
 void TestBoardOverPty::cleanup()
 {
-    window.reset();
+    window = nullptr;
+    board.reset();
     pty.reset();
 }
 
@@ -86,7 +86,7 @@ void TestBoardOverPty::startUpSendsExactlyTheSetUpCommands()
 {
     QVERIFY(window->portAction(3)->isChecked());
     QVERIFY(!window->portAction(1)->isEnabled());
-    QCOMPARE(window->port().deviceName(), pty->slavePath());
+    QCOMPARE(board->port().deviceName(), pty->slavePath());
     QCOMPARE(received(10), QByteArray("s0f1t7n0o2"));
     QCOMPARE(window->findChild<QComboBox*>("Combo1")->currentText(), QStringLiteral("0%"));
     QCOMPARE(window->findChild<QComboBox*>("Combo2")->currentText(), QStringLiteral("20%"));
@@ -177,7 +177,7 @@ void TestBoardOverPty::menuChoiceDoesNotResendStartUp()
 {
     QCOMPARE(received(10), QByteArray("s0f1t7n0o2"));
     window->portAction(3)->trigger();
-    QVERIFY(window->port().PortOpen());
+    QVERIFY(board->port().PortOpen());
     QVERIFY(window->portAction(3)->isChecked());
     QCOMPARE(received(1), QByteArray());
     QTest::mouseClick(window->findChild<QPushButton*>("Zero"), Qt::LeftButton);

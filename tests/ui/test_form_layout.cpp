@@ -1,7 +1,7 @@
 // The main window as the operator sees it: every control's place and size,
 // initial texts, fonts, colours, menus, focus order, the clock and shutdown.
 
-#include "tests/ui/FakeBoardWindow.h"
+#include "tests/support/BoardFixture.h"
 #include "ui/ClockText.h"
 #include "ui/Colours.h"
 #include "ui/ReadoutLabel.h"
@@ -105,7 +105,7 @@ void TestFormLayout::geometry()
     QFETCH(int, y);
     QFETCH(int, w);
     QFETCH(int, h);
-    FakeBoardWindow board;
+    FakeBoard board;
     const QRect got = control(*board.window, QTest::currentDataTag())->geometry();
     // 15 twips to the logical pixel, within one pixel.
     const auto near = [](int pixels, int twips) { return std::abs(pixels * 15 - twips) <= 15; };
@@ -135,7 +135,7 @@ void TestFormLayout::texts_data()
 void TestFormLayout::texts()
 {
     QFETCH(QString, text);
-    FakeBoardWindow board;
+    FakeBoard board;
     QCOMPARE(textOf(control(*board.window, QTest::currentDataTag())), text);
 }
 
@@ -157,7 +157,7 @@ void TestFormLayout::fonts()
 {
     QFETCH(double, points);
     QFETCH(bool, bold);
-    FakeBoardWindow board;
+    FakeBoard board;
     const QFont font = control(*board.window, QTest::currentDataTag())->font();
     QCOMPARE(font.family(), QStringLiteral("Arial"));
     QCOMPARE(font.pointSizeF(), points);
@@ -180,7 +180,7 @@ void TestFormLayout::readoutColours_data()
 void TestFormLayout::readoutColours()
 {
     QFETCH(QColor, colour);
-    FakeBoardWindow board;
+    FakeBoard board;
     QWidget* w = control(*board.window, QTest::currentDataTag());
     QCOMPARE(w->palette().color(QPalette::WindowText), colour);
     if (auto* r = qobject_cast<ReadoutLabel*>(w)) {
@@ -191,7 +191,7 @@ void TestFormLayout::readoutColours()
 
 void TestFormLayout::frames()
 {
-    FakeBoardWindow board;
+    FakeBoard board;
     const std::pair<const char*, QColor> rows[] = {
         {"Shape3", colours::orange}, {"Shape1", colours::purple}, {"Shape2", colours::blue}, {"Shape4", colours::grey}};
     for (const auto& [name, colour] : rows) {
@@ -207,7 +207,7 @@ void TestFormLayout::frames()
 
 void TestFormLayout::lists()
 {
-    FakeBoardWindow board;
+    FakeBoard board;
     auto* combo1 = qobject_cast<QComboBox*>(control(*board.window, "Combo1"));
     auto* combo2 = qobject_cast<QComboBox*>(control(*board.window, "Combo2"));
     QStringList items1, items2;
@@ -223,7 +223,7 @@ void TestFormLayout::lists()
 
 void TestFormLayout::tooltips()
 {
-    FakeBoardWindow board;
+    FakeBoard board;
     QCOMPARE(control(*board.window, "Speed")->toolTip(), QStringLiteral("Waveform rate [Hz]"));
     QCOMPARE(control(*board.window, "Flow")->toolTip(), QStringLiteral("Sample flow [ml/min]"));
     QCOMPARE(control(*board.window, "Error")->toolTip(), QStringLiteral("Error text from the board"));
@@ -234,7 +234,7 @@ void TestFormLayout::tooltips()
 
 void TestFormLayout::windowFrame()
 {
-    FakeBoardWindow board;
+    FakeBoard board;
     Form1& w = *board.window;
     QCOMPARE(w.windowTitle(), QStringLiteral("TALVO_2_PC"));
     QVERIFY(!w.windowIcon().isNull());
@@ -256,7 +256,7 @@ void TestFormLayout::windowFrame()
 
 void TestFormLayout::menus()
 {
-    FakeBoardWindow board;
+    FakeBoard board;
     Form1& w = *board.window;
     QStringList bar;
     for (QAction* a : w.menuBar()->actions())
@@ -275,7 +275,7 @@ void TestFormLayout::menus()
 
 void TestFormLayout::focusOrder()
 {
-    FakeBoardWindow board;
+    FakeBoard board;
     Form1& w = *board.window;
     w.Load();
     w.show();
@@ -316,7 +316,7 @@ void TestFormLayout::clockFormat()
 
 void TestFormLayout::clockRuns()
 {
-    FakeBoardWindow board;
+    FakeBoard board;
     auto* clock = board.window->statusBar()->findChild<QLabel*>(QStringLiteral("clock"));
     QVERIFY(clock);
     QTRY_VERIFY_WITH_TIMEOUT(!clock->text().isEmpty(), 2000);
@@ -335,21 +335,22 @@ void TestFormLayout::exitAndCloseEndTheProgram_data()
 void TestFormLayout::exitAndCloseEndTheProgram()
 {
     QFETCH(bool, viaMenu);
-    FakeBoardWindow board;
+    FakeBoard board;
     Form1& w = *board.window;
+    BoardSession& session = *board.session;
     w.Load();
     w.show();
     w.showAbout();
     QPointer<QWidget> about = w.aboutBox();
     QVERIFY(about && about->isVisible());
-    QVERIFY(w.port().PortOpen());
+    QVERIFY(session.port().PortOpen());
     QSignalSpy ended(&w, &Form1::ended);
     if (viaMenu)
         w.findChild<QAction*>(QStringLiteral("menEnde"))->trigger();
     else
         w.close();
     QCOMPARE(ended.count(), 1);
-    QVERIFY(!w.port().PortOpen());
+    QVERIFY(!session.port().PortOpen());
     QVERIFY(!w.isVisible());
     QTRY_VERIFY(!about); // the about box goes with it
 }

@@ -4,10 +4,12 @@
 // chart has drawn every sample, and the repaints that follow are pooled
 // into one paint pass however many values changed.
 
-#include "tests/ui/FakeBoardWindow.h"
+#include "tests/support/BoardFixture.h"
+#include "tests/support/StreamWriter.h"
+#include "ui/ReadoutNames.h"
 
 #include "telemetry/ReadoutTable.h"
-#include "telemetry/WireFormat.h"
+#include "protocol/WireFormat.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/RepaintPacer.h"
 #include "ui/WaveformChart.h"
@@ -16,39 +18,27 @@
 
 namespace {
 
-void appendValue(QByteArray& out, std::uint8_t channel, int value)
-{
-    const wire::Split split = *wire::splitValue(value);
-    out.append(static_cast<char>(*wire::makeHeader(channel, split.highSum)));
-    out.append(static_cast<char>(split.data));
-}
-
 // A stream that touches every readout, both text channels and the chart,
 // with values that differ from one another so a lost, doubled or swapped
 // byte changes what is shown.
 QByteArray boardStream(int rounds)
 {
     QByteArray out;
+    StreamWriter board(out);
     for (int r = 0; r < rounds; ++r) {
         for (int i = 0; i < 5; ++i)
-            appendValue(out, wire::Waveform, (r * 37 + i * 91) % 1000);
-        appendValue(out, wire::Etco2, 300 + r % 200);
-        appendValue(out, wire::Inco2, r % 100);
-        appendValue(out, wire::Respiration, 10 + r % 20);
-        appendValue(out, wire::Fio2, 200 + r % 30);
-        appendValue(out, wire::Pressure, 740 + r % 40);
-        appendValue(out, wire::Temperature, 340 + r % 20);
-        appendValue(out, wire::Flowrate, 90 + r % 60);
-        if (r % 7 == 0) {
-            out.append(static_cast<char>(*wire::makeHeader(wire::Status, 0)));
-            out.append(' ');
-            out.append(QByteArray::number(r));
-        }
-        if (r % 11 == 0) {
-            out.append(static_cast<char>(*wire::makeHeader(wire::Error, 0)));
-            out.append(' ');
-            out.append("E" + QByteArray::number(r % 9));
-        }
+            board.value(wire::Waveform, (r * 37 + i * 91) % 1000);
+        board.value(wire::Etco2, 300 + r % 200);
+        board.value(wire::Inco2, r % 100);
+        board.value(wire::Respiration, 10 + r % 20);
+        board.value(wire::Fio2, 200 + r % 30);
+        board.value(wire::Pressure, 740 + r % 40);
+        board.value(wire::Temperature, 340 + r % 20);
+        board.value(wire::Flowrate, 90 + r % 60);
+        if (r % 7 == 0)
+            board.text(wire::Status, QByteArray::number(r).toStdString());
+        if (r % 11 == 0)
+            board.text(wire::Error, "E" + std::to_string(r % 9));
     }
     return out;
 }
@@ -106,7 +96,7 @@ void TestLiveUpdates::everyByteShowsInOrder()
 {
     QFETCH(int, chunk);
     QFETCH(bool, loopBetweenChunks);
-    FakeBoardWindow board;
+    FakeBoard board;
     Form1& w = *board.window;
     w.Load();
     w.show();
@@ -141,7 +131,7 @@ void TestLiveUpdates::everyByteShowsInOrder()
 
 void TestLiveUpdates::burstPaintsEachReadoutOnce()
 {
-    FakeBoardWindow board;
+    FakeBoard board;
     Form1& w = *board.window;
     w.Load();
     w.show();
@@ -155,8 +145,9 @@ void TestLiveUpdates::burstPaintsEachReadoutOnce()
     // no pass of the event loop in between.
     for (int i = 0; i < 200; ++i) {
         QByteArray bytes;
-        appendValue(bytes, wire::Inco2, 1 + i);
-        appendValue(bytes, wire::Waveform, 100 + i);
+        StreamWriter value(bytes);
+        value.value(wire::Inco2, 1 + i);
+        value.value(wire::Waveform, 100 + i);
         board.fake->receive(bytes);
     }
     QCOMPARE(w.readout(Readout::Inco2)->text(), QStringLiteral("20"));

@@ -1,7 +1,7 @@
 // The start-up probe, opening a port, the Port menu and the link indicator,
 // on fake serial devices.
 
-#include "tests/ui/FakeBoardWindow.h"
+#include "tests/support/BoardFixture.h"
 #include "ui/WaveformChart.h"
 #include "ui/ReadoutLabel.h"
 
@@ -42,12 +42,13 @@ void TestPortConnection::probeGreysFailingPortsAndOpensLowest()
     QFETCH(QList<int>, busy);
     QFETCH(int, opened);
 
-    FakeBoardWindow board({});
+    FakeBoard board({});
     for (int k : present)
         board.fake->setDevice(fakeDevice(k), FakeSerialBackend::Device::Present);
     for (int k : busy)
         board.fake->setDevice(fakeDevice(k), FakeSerialBackend::Device::Busy);
     Form1& w = *board.window;
+    BoardSession& session = *board.session;
     // In the window's design COM1 is checked and everything is enabled.
     QVERIFY(w.portAction(1)->isChecked());
 
@@ -55,46 +56,47 @@ void TestPortConnection::probeGreysFailingPortsAndOpensLowest()
     for (int k = 1; k <= kPortCount; ++k) {
         QCOMPARE(w.portAction(k)->isEnabled(), present.contains(k));
         QCOMPARE(w.portAction(k)->isChecked(), k == opened);
-        QCOMPARE(w.connection().isChecked(k), k == opened);
+        QCOMPARE(session.connection().isChecked(k), k == opened);
     }
     if (opened) {
-        QVERIFY(w.port().PortOpen());
+        QVERIFY(session.port().PortOpen());
         QCOMPARE(board.fake->openDevice(), fakeDevice(opened));
         QCOMPARE(w.linkIndicator()->text(), QStringLiteral("COM%1 open on %2").arg(opened).arg(fakeDevice(opened)));
         // Every present port was opened and closed once by the probe, then
         // the chosen one opened for good.
         QCOMPARE(board.fake->opens().size(), present.size() + 1);
     } else {
-        QVERIFY(!w.port().PortOpen());
+        QVERIFY(!session.port().PortOpen());
         QCOMPARE(w.linkIndicator()->text(), QStringLiteral("No serial port open"));
     }
 }
 
 void TestPortConnection::probeUsesPortSettingsAndOpenAppliesBoardSettings()
 {
-    FakeBoardWindow board({1});
-    Form1& w = *board.window;
-    w.port().setSettings(QStringLiteral("1200,e,7,2"));
-    const std::uint8_t found = w.connection().ProbePorts();
+    FakeBoard board({1});
+    BoardSession& session = *board.session;
+    session.port().setSettings(QStringLiteral("1200,e,7,2"));
+    const std::uint8_t found = session.connection().ProbePorts();
     QCOMPARE(found, 1);
     QCOMPARE(board.fake->settings().baud, 1200); // probe: whatever the port held
-    w.connection().OpenPort(found);
+    session.connection().OpenPort(found);
     QCOMPARE(board.fake->settings(), LineSettings::parse(QStringLiteral("9600,n,8,1")));
-    QCOMPARE(w.port().Settings(), QStringLiteral("9600,n,8,1"));
-    QCOMPARE(w.port().InputMode(), 1);
-    QCOMPARE(w.port().RThreshold(), 1);
-    QCOMPARE(w.port().SThreshold(), 1);
-    QCOMPARE(w.port().InBufferSize(), 16);
-    QCOMPARE(w.port().OutBufferSize(), 16);
+    QCOMPARE(session.port().Settings(), QStringLiteral("9600,n,8,1"));
+    QCOMPARE(session.port().InputMode(), 1);
+    QCOMPARE(session.port().RThreshold(), 1);
+    QCOMPARE(session.port().SThreshold(), 1);
+    QCOMPARE(session.port().InBufferSize(), 16);
+    QCOMPARE(session.port().OutBufferSize(), 16);
 }
 
 void TestPortConnection::choosingOpenPortReopensIt()
 {
-    FakeBoardWindow board({2, 5});
+    FakeBoard board({2, 5});
     Form1& w = *board.window;
+    BoardSession& session = *board.session;
     w.Load();
     const qsizetype opensBefore = board.fake->opens().size();
-    QSignalSpy list(&w.connection(), &PortConnection::portListChanged);
+    QSignalSpy list(&session.connection(), &PortConnection::portListChanged);
 
     w.portAction(2)->trigger();
     QCOMPARE(board.fake->opens().size(), opensBefore + 1);
@@ -110,7 +112,7 @@ void TestPortConnection::choosingOpenPortReopensIt()
 
 void TestPortConnection::greyedItemCannotBeChosen()
 {
-    FakeBoardWindow board({2, 5});
+    FakeBoard board({2, 5});
     Form1& w = *board.window;
     w.Load();
     // Even if the device turns up later, a port greyed by the probe stays greyed.
@@ -125,12 +127,13 @@ void TestPortConnection::greyedItemCannotBeChosen()
 
 void TestPortConnection::failedOpenChecksNothingAndSaysWhy()
 {
-    FakeBoardWindow board({2, 5});
+    FakeBoard board({2, 5});
     Form1& w = *board.window;
+    BoardSession& session = *board.session;
     w.Load();
     board.fake->setDevice(fakeDevice(5), FakeSerialBackend::Device::Busy);
     w.portAction(5)->trigger();
-    QVERIFY(!w.port().PortOpen());
+    QVERIFY(!session.port().PortOpen());
     for (int k = 1; k <= kPortCount; ++k)
         QVERIFY(!w.portAction(k)->isChecked());
     QCOMPARE(w.linkIndicator()->text(),
@@ -144,16 +147,17 @@ void TestPortConnection::failedOpenChecksNothingAndSaysWhy()
 
     // And another port can still be chosen.
     w.portAction(2)->trigger();
-    QVERIFY(w.port().PortOpen());
+    QVERIFY(session.port().PortOpen());
     QVERIFY(w.portAction(2)->isChecked());
 }
 
 void TestPortConnection::noPortFoundStaysUsable()
 {
-    FakeBoardWindow board({});
+    FakeBoard board({});
     Form1& w = *board.window;
+    BoardSession& session = *board.session;
     w.Load();
-    QVERIFY(!w.port().PortOpen());
+    QVERIFY(!session.port().PortOpen());
     for (int k = 1; k <= kPortCount; ++k) {
         QVERIFY(!w.portAction(k)->isEnabled());
         QVERIFY(!w.portAction(k)->isChecked());
@@ -165,8 +169,9 @@ void TestPortConnection::noPortFoundStaysUsable()
 
 void TestPortConnection::choosingPortResetsNothing()
 {
-    FakeBoardWindow board({1, 2});
+    FakeBoard board({1, 2});
     Form1& w = *board.window;
+    BoardSession& session = *board.session;
     w.Load();
     // A header for inCO2 with 128 + 256; its data byte comes after the change.
     board.fake->receive(QByteArray("\xED", 1));
@@ -176,7 +181,7 @@ void TestPortConnection::choosingPortResetsNothing()
     // The header's channel and high parts survive the port change.
     board.fake->receive(QByteArray("\x01", 1));
     QCOMPARE(w.readout(Readout::Inco2)->text(), QStringLiteral("38.5"));
-    QCOMPARE(w.decoder().state().CurrentChannel, 13);
+    QCOMPARE(session.decoder().state().CurrentChannel, 13);
     QCOMPARE(w.chart()->SweepX(), sweepBefore);
     board.fake->receive(QByteArray("\xA8\x64", 2));
     QCOMPARE(w.chart()->SweepX(), sweepBefore + 1);
@@ -186,29 +191,30 @@ void TestPortConnection::choosingPortResetsNothing()
 
 void TestPortConnection::statusTipsNameDevices()
 {
-    FakeBoardWindow board;
-    qputenv("TALVO_COM4", "");
-    Form1 other(std::make_unique<FakeSerialBackend>());
-    QCOMPARE(other.portAction(3)->statusTip(), QStringLiteral("COM3 is /fake/COM3"));
-    QCOMPARE(other.portAction(4)->statusTip(), QStringLiteral("COM4 has no device"));
+    PortMap ports = fakePorts();
+    ports.setDevice(4, std::nullopt);
+    Board board(std::make_unique<FakeSerialBackend>(), ports);
+    QCOMPARE(board.window->portAction(3)->statusTip(), QStringLiteral("COM3 is /fake/COM3"));
+    QCOMPARE(board.window->portAction(4)->statusTip(), QStringLiteral("COM4 has no device"));
 }
 
 void TestPortConnection::lostDeviceIsReopened()
 {
-    FakeBoardWindow board({1});
+    FakeBoard board({1});
     Form1& w = *board.window;
+    BoardSession& session = *board.session;
     w.Load();
     board.fake->receive(QByteArray("\xB0\x10", 2)); // respiration 16
     const QByteArray sentAtStart = board.fake->written();
 
     board.fake->loseDevice(QStringLiteral("Input/output error"));
-    QVERIFY(!w.port().PortOpen());
+    QVERIFY(!session.port().PortOpen());
     QCOMPARE(w.linkIndicator()->text(), QStringLiteral("COM1 lost: Input/output error"));
     QVERIFY(!w.portAction(1)->isChecked());
     QCOMPARE(w.readout(Readout::Respiration)->text(), QStringLiteral("16")); // kept
 
     board.fake->setDevice(fakeDevice(1), FakeSerialBackend::Device::Present);
-    QTRY_VERIFY_WITH_TIMEOUT(w.port().PortOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(session.port().PortOpen(), 5000);
     QVERIFY(w.portAction(1)->isChecked());
     QCOMPARE(w.linkIndicator()->text(), QStringLiteral("COM1 reopened on /fake/COM1"));
     QCOMPARE(board.fake->settings(), LineSettings::parse(QStringLiteral("9600,n,8,1")));

@@ -1,7 +1,7 @@
 // End to end: the real window and the board simulator over a pseudo-terminal.
 
 #include "link/QtSerialBackend.h"
-#include "ui/Form1.h"
+#include "tests/support/BoardFixture.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/WaveformChart.h"
 
@@ -38,13 +38,11 @@ void TestWithSimulator::readoutsChartAndFlowFollowTheBoard()
     QByteArray simOutput;
     QTRY_VERIFY_WITH_TIMEOUT((simOutput += sim.readAll()).contains("serving on"), 5000);
 
-    for (int k = 1; k <= kPortCount; ++k)
-        qputenv(QByteArray("TALVO_COM" + QByteArray::number(k)).constData(), "");
-    qputenv("TALVO_COM1", link.toLocal8Bit());
-    Form1 window(std::make_unique<QtSerialBackend>());
+    Board board(std::make_unique<QtSerialBackend>(), onlyPort1(link));
+    Form1& window = *board.window;
     window.Load();
     window.show();
-    QVERIFY(window.port().PortOpen());
+    QVERIFY(board.port().PortOpen());
 
     const auto shows = [&](Readout r, double low, double high) {
         const double v = number(window.readout(r)->text());

@@ -1,6 +1,6 @@
 #include "board_sim/BoardGenerator.h"
 
-#include "telemetry/WireFormat.h"
+#include "protocol/WireFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "board_sim/CommandParser.h"
 
-#include "link/CommandTexts.h"
+#include "protocol/CommandTexts.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 // decoder currently holds, so it leaves out headers that are already in force
 // and can say honestly when a value cannot be sent from the current state.
 
-#include "telemetry/WireFormat.h"
+#include "protocol/WireFormat.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ui/ImageTransfer.h"
+#include "app/ImageTransfer.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -1,8 +1,8 @@
 #pragma once
 // What each of the sixteen telemetry channels is shown as, and where.
 
-#include "telemetry/Readout.h"
-#include "telemetry/WireFormat.h"
+#include "protocol/Readout.h"
+#include "protocol/WireFormat.h"
 
 #include <array>
 

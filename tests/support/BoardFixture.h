@@ -1,0 +1,50 @@
+#pragma once
+// The program as main() puts it together: the main window and the board
+// session that owns the serial link, on a backend and port map of the
+// test's choosing. FakeBoard puts it on fake devices /fake/COM1..8, of which
+// the test says which are present.
+
+#include "app/BoardSession.h"
+#include "tests/support/FakeSerialBackend.h"
+#include "tests/support/PortMaps.h"
+#include "ui/Form1.h"
+
+#include <initializer_list>
+#include <memory>
+
+struct Board {
+    Board(std::unique_ptr<SerialBackend> backend, PortMap ports)
+        : window(std::make_unique<Form1>())
+    {
+        session = std::make_unique<BoardSession>(*window, std::move(backend), std::move(ports));
+    }
+    virtual ~Board() = default;
+
+    SerialPort& port() { return session->port(); }
+    PortConnection& connection() { return session->connection(); }
+
+    // Destroyed in reverse: the session first, it refers to the window.
+    std::unique_ptr<Form1> window;
+    std::unique_ptr<BoardSession> session;
+};
+
+// The fake devices, made before the board that takes them.
+struct FakeDevices {
+    explicit FakeDevices(std::initializer_list<int> presentPorts)
+        : owned(std::make_unique<FakeSerialBackend>())
+        , fake(owned.get())
+    {
+        for (int k : presentPorts)
+            fake->setDevice(fakeDevice(k), FakeSerialBackend::Device::Present);
+    }
+    std::unique_ptr<FakeSerialBackend> owned; // empty once the board has it
+    FakeSerialBackend* fake;
+};
+
+struct FakeBoard : FakeDevices, Board {
+    explicit FakeBoard(std::initializer_list<int> presentPorts = {1})
+        : FakeDevices(presentPorts)
+        , Board(std::move(owned), fakePorts())
+    {
+    }
+};
