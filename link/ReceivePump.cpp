@@ -20,7 +20,28 @@ void ReceivePump::addConsumer(ByteConsumer& consumer)
 
 void ReceivePump::removeConsumer(ByteConsumer& consumer)
 {
-    std::erase(consumers_, &consumer);
+    const auto it = std::find(consumers_.begin(), consumers_.end(), &consumer);
+    if (it == consumers_.end())
+        return;
+    // While a chunk is being handed round, the slot is only emptied, so the
+    // round goes on over the same list.
+    if (handingRound_)
+        *it = nullptr;
+    else
+        consumers_.erase(it);
+}
+
+void ReceivePump::handRound(QByteArrayView chunk)
+{
+    handingRound_ = true;
+    // A consumer added during the round starts with the next chunk.
+    const std::size_t count = consumers_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (ByteConsumer* consumer = consumers_[i])
+            consumer->consume(chunk);
+    }
+    handingRound_ = false;
+    std::erase(consumers_, nullptr);
 }
 
 void ReceivePump::onComm(int commEvent)
@@ -36,14 +57,7 @@ qint64 ReceivePump::drain()
     try {
         while (port_.InBufferCount() > 0) {
             const QByteArray chunk = port_.Input();
-            // A consumer may change the list while it consumes: one added
-            // now starts with the next chunk, one removed now gets nothing
-            // more (it may be gone already).
-            const std::vector<ByteConsumer*> consumers = consumers_;
-            for (ByteConsumer* consumer : consumers) {
-                if (std::find(consumers_.begin(), consumers_.end(), consumer) != consumers_.end())
-                    consumer->consume(chunk);
-            }
+            handRound(chunk);
             total += chunk.size();
         }
     } catch (const SerialError&) {

@@ -26,7 +26,9 @@ public:
 
 private:
     void onComm(int commEvent);
+    void handRound(QByteArrayView chunk);
 
     SerialPort& port_;
-    std::vector<ByteConsumer*> consumers_;
+    std::vector<ByteConsumer*> consumers_; // a removed one is null until the round ends
+    bool handingRound_ = false;
 };
