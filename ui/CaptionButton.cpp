@@ -1,5 +1,6 @@
 #include "ui/CaptionButton.h"
 
+#include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -19,4 +20,18 @@ void CaptionButton::paintEvent(QPaintEvent*)
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     p.drawText(rect().adjusted(2, 2, -2, -2).intersected(area.adjusted(-4, -2, 4, 2)),
                Qt::AlignCenter | Qt::TextWordWrap, caption);
+}
+
+void CaptionButton::keyPressEvent(QKeyEvent* event)
+{
+    // A main window has no default button, so Qt's push button leaves Enter
+    // to its parent; here it presses the focused button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && others == Qt::NoModifier && !event->isAutoRepeat()) {
+        animateClick();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }

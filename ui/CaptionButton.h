@@ -3,7 +3,8 @@
 #include <QPushButton>
 
 // A push button whose caption wraps onto a second line when it is wider than
-// the button, as the narrow command buttons of the main window need.
+// the button, as the narrow command buttons of the main window need. Enter
+// (either key) presses it when it has the focus, as Space does.
 class CaptionButton : public QPushButton {
     Q_OBJECT
 public:
@@ -11,4 +12,5 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -29,6 +29,9 @@ void setTextColour(QWidget* w, const QColor& colour)
     pal.setColor(QPalette::WindowText, colour);
     pal.setColor(QPalette::Text, colour);
     w->setPalette(pal);
+    // On the 3-D face (the labels' own or the client area's, which a
+    // transparent label inherits) Qt would paint with the button-text role.
+    w->setForegroundRole(QPalette::WindowText);
 }
 
 void setTextRole(QWidget* w, QPalette::ColorRole role)

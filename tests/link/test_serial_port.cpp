@@ -29,6 +29,8 @@ private slots:
     void closedPortRefusesIo();
     void receiveThreshold();
     void commPortOnlyWhileClosed();
+    void pumpHandsEachChunkToEveryConsumer();
+    void pumpIgnoresOtherEvents();
     void ptyDeliversEverythingInOrder();
     void ptyOutputArrivesInOrder();
     void realOpenFailures();
@@ -230,6 +232,89 @@ struct DecoderInput final : ByteConsumer {
 };
 
 } // namespace
+
+namespace {
+
+// Notes what it got, and may change the pump's list while it consumes.
+struct Tap final : ByteConsumer {
+    QString name;
+    QStringList* log = nullptr;
+    std::function<void()> onConsume;
+    void consume(QByteArrayView chunk) override
+    {
+        log->append(name + QLatin1Char(':') + QString::fromLatin1(chunk));
+        if (onConsume)
+            onConsume();
+    }
+};
+
+} // namespace
+
+void TestSerialPort::pumpHandsEachChunkToEveryConsumer()
+{
+    auto* fake = new FakeSerialBackend;
+    fake->setDevice("/dev/fake1", FakeSerialBackend::Device::Present);
+    SerialPort port{std::unique_ptr<SerialBackend>(fake), onlyPort1("/dev/fake1")};
+    port.setRThreshold(1);
+    port.setPortOpen(true);
+    ReceivePump pump(port);
+    QStringList log;
+    Tap first, second, late;
+    first.name = "first";
+    second.name = "second";
+    late.name = "late";
+    for (Tap* t : {&first, &second, &late})
+        t->log = &log;
+    pump.addConsumer(first);
+    pump.addConsumer(second);
+    pump.addConsumer(first); // once is enough
+
+    fake->receive("ab");
+    QCOMPARE(log, QStringList({"first:ab", "second:ab"}));
+
+    // The first removes the second and adds another while it consumes: the
+    // second is never called again, the newcomer starts with the next chunk.
+    log.clear();
+    first.onConsume = [&] {
+        pump.removeConsumer(second);
+        pump.addConsumer(late);
+        first.onConsume = nullptr;
+    };
+    fake->receive("cd");
+    QCOMPARE(log, QStringList({"first:cd"}));
+    log.clear();
+    fake->receive("e");
+    QCOMPARE(log, QStringList({"first:e", "late:e"}));
+
+    // A consumer that removes itself still leaves the others their chunk.
+    log.clear();
+    first.onConsume = [&] { pump.removeConsumer(first); };
+    fake->receive("f");
+    QCOMPARE(log, QStringList({"first:f", "late:f"}));
+    log.clear();
+    fake->receive("g");
+    QCOMPARE(log, QStringList({"late:g"}));
+}
+
+void TestSerialPort::pumpIgnoresOtherEvents()
+{
+    auto* fake = new FakeSerialBackend;
+    fake->setDevice("/dev/fake1", FakeSerialBackend::Device::Present);
+    SerialPort port{std::unique_ptr<SerialBackend>(fake), onlyPort1("/dev/fake1")};
+    port.setPortOpen(true);
+    ReceivePump pump(port);
+    QStringList log;
+    Tap tap;
+    tap.name = "tap";
+    tap.log = &log;
+    pump.addConsumer(tap);
+    fake->receive("xy");
+    emit port.OnComm(SerialPort::kEventReceive + 1); // not a receive event
+    QVERIFY(log.isEmpty());
+    QCOMPARE(port.InBufferCount(), 2); // left waiting
+    emit port.OnComm(SerialPort::kEventReceive);
+    QCOMPARE(log, QStringList({"tap:xy"}));
+}
 
 void TestSerialPort::ptyDeliversEverythingInOrder()
 {

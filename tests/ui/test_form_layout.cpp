@@ -1,11 +1,16 @@
-// The main window as the operator sees it: every control's place and size,
-// initial texts, fonts, colours, menus, focus order, the clock and shutdown.
+// The main window as the operator sees it: every control of the layout
+// table with its kind, place, text, font and colour, the invariants of the
+// layout, the colours as they are painted, menus, keyboard, the clock and
+// shutdown.
 
 #include "tests/support/BoardFixture.h"
 #include "ui/ClockText.h"
 #include "ui/Colours.h"
+#include "ui/FormLayout.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/ShapeRect.h"
+#include "ui/Twips.h"
+#include "ui/WaveformChart.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,17 +23,14 @@
 class TestFormLayout : public QObject {
     Q_OBJECT
 private slots:
-    void geometry_data();
-    void geometry();
-    void texts_data();
-    void texts();
-    void fonts_data();
-    void fonts();
-    void readoutColours_data();
-    void readoutColours();
-    void frames();
+    void controlsFollowTheTable_data();
+    void controlsFollowTheTable();
+    void layoutInvariants();
+    void paintedTextColours_data();
+    void paintedTextColours();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void lists();
-    void tooltips();
     void windowFrame();
     void menus();
     void focusOrder();
@@ -57,152 +59,191 @@ QString textOf(QWidget* widget)
         return l->text();
     if (auto* b = qobject_cast<QPushButton*>(widget))
         return b->text();
-    return QStringLiteral("<no text>");
+    return QString();
+}
+
+bool hasKind(QWidget* w, ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Title:
+    case ControlKind::Caption:
+    case ControlKind::Picture:
+        return qobject_cast<QLabel*>(w) != nullptr;
+    case ControlKind::Frame:
+        return qobject_cast<ShapeRect*>(w) != nullptr;
+    case ControlKind::Readout:
+        return qobject_cast<ReadoutLabel*>(w) != nullptr;
+    case ControlKind::Chart:
+        return qobject_cast<WaveformChart*>(w) != nullptr;
+    case ControlKind::Button:
+        return qobject_cast<QPushButton*>(w) != nullptr;
+    case ControlKind::List: {
+        auto* c = qobject_cast<QComboBox*>(w);
+        return c && !c->isEditable();
+    }
+    }
+    return false;
+}
+
+// The darkest pixel of a widget as it is painted: for text on a light
+// background, the colour the text is drawn in.
+QColor darkestPixel(QWidget* w)
+{
+    const QImage image = w->grab().toImage();
+    QColor darkest = Qt::white;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.lightness() < darkest.lightness())
+                darkest = c;
+        }
+    }
+    return darkest;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString rgb(const QColor& c)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
 } // namespace
 
-void TestFormLayout::geometry_data()
+void TestFormLayout::controlsFollowTheTable_data()
 {
-    QTest::addColumn<int>("x");
-    QTest::addColumn<int>("y");
-    QTest::addColumn<int>("w");
-    QTest::addColumn<int>("h");
-    struct Row {
-        const char* name;
-        int x, y, w, h;
-    };
-    const Row rows[] = {
-        {"Label11", 120, 0, 9132, 372},     {"Shape3", 120, 600, 2292, 1212},
-        {"Shape1", 2760, 600, 1092, 1212},  {"Shape2", 4320, 600, 1092, 1212},
-        {"Shape4", 5880, 600, 3132, 1212},  {"etco2", 240, 720, 972, 600},
-        {"inco2", 1320, 720, 972, 600},     {"respiration", 2880, 720, 852, 600},
-        {"fio2", 4440, 720, 852, 600},      {"Label6", 240, 1320, 972, 492},
-        {"Label13", 1320, 1320, 972, 492},  {"Label14", 2880, 1320, 852, 612},
-        {"Label10", 4440, 1440, 732, 252},  {"Pressure", 6000, 720, 852, 240},
-        {"Temperature", 6000, 1080, 852, 240}, {"Flowrate", 6000, 1440, 852, 240},
-        {"Label5", 6960, 720, 1932, 252},   {"Label8", 6960, 1080, 1812, 252},
-        {"Label1", 6960, 1440, 1812, 252},  {"Graph", 120, 2040, 8892, 2652},
-        {"Label4", 9120, 2280, 252, 252},   {"Label7", 9120, 2880, 252, 252},
-        {"Label25", 9120, 3480, 252, 252},  {"Label3", 9120, 4200, 252, 252},
-        {"Speed", 120, 4800, 972, 360},     {"Label2", 1200, 4920, 252, 252},
-        {"SelectSpeed", 120, 5280, 972, 492}, {"Flow", 120, 5880, 972, 360},
-        {"Label22", 1200, 6000, 492, 372},  {"Command4", 120, 6360, 972, 492},
-        {"Error", 1680, 4800, 3732, 360},   {"Label15", 4680, 5160, 732, 252},
-        {"Status", 1680, 5520, 3732, 360},  {"Label16", 4680, 5880, 732, 252},
-        {"Combo1", 2520, 6360, 1212, 312},  {"Label17", 2520, 6720, 1452, 252},
-        {"Combo2", 4200, 6360, 1212, 312},  {"Label19", 4200, 6720, 1452, 252},
-        {"Command3", 6360, 4800, 732, 492}, {"Command2", 7320, 4800, 732, 492},
-        {"Zero", 8280, 4800, 732, 492},     {"Image1", 6360, 5880, 2640, 600},
-    };
-    for (const Row& r : rows)
-        QTest::newRow(r.name) << r.x << r.y << r.w << r.h;
+    QTest::addColumn<int>("row");
+    int row = 0;
+    for (const ControlSpec& spec : formLayout())
+        QTest::newRow(spec.name) << row++;
 }
 
-void TestFormLayout::geometry()
+void TestFormLayout::controlsFollowTheTable()
 {
-    QFETCH(int, x);
-    QFETCH(int, y);
-    QFETCH(int, w);
-    QFETCH(int, h);
+    QFETCH(int, row);
+    const ControlSpec& spec = formLayout()[static_cast<std::size_t>(row)];
     FakeBoard board;
-    const QRect got = control(*board.window, QTest::currentDataTag())->geometry();
+    QWidget* w = control(*board.window, spec.name);
+    QVERIFY2(hasKind(w, spec.kind), w->metaObject()->className());
+
     // 15 twips to the logical pixel, within one pixel.
+    const QRect got = w->geometry();
     const auto near = [](int pixels, int twips) { return std::abs(pixels * 15 - twips) <= 15; };
-    QVERIFY2(near(got.x(), x) && near(got.y(), y) && near(got.width(), w) && near(got.height(), h),
+    QVERIFY2(near(got.x(), spec.x) && near(got.y(), spec.y) && near(got.width(), spec.width)
+                 && near(got.height(), spec.height),
              qPrintable(QStringLiteral("at %1,%2 %3x%4 px").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
-}
 
-void TestFormLayout::texts_data()
-{
-    QTest::addColumn<QString>("text");
-    const std::pair<const char*, const char*> rows[] = {
-        {"Label11", "Talvo OEM  -  RK 47310  -  Evaluation Software"},
-        {"etco2", "00"}, {"inco2", "00"}, {"respiration", "0"}, {"fio2", "0"},
-        {"Label6", "etCO2 [mmHg]"}, {"Label13", "inCO2 [mmHg]"}, {"Label14", "Respiration Rate [bpm]"},
-        {"Label10", "FiO2 [%]"}, {"Pressure", "0"}, {"Temperature", "0"}, {"Flowrate", "0"},
-        {"Label5", "Ambient Pressure [mmHg]"}, {"Label8", "Bench Temperature [°C]"}, {"Label1", "Flow"},
-        {"Label4", "70"}, {"Label7", "50"}, {"Label25", "30"}, {"Label3", "10"},
-        {"Speed", "50"}, {"Label2", "Hz"}, {"SelectSpeed", "Graph Speed"}, {"Flow", "100"},
-        {"Label22", "ml/min"}, {"Command4", "Sample Rate"}, {"Error", ""}, {"Label15", "Error"},
-        {"Status", ""}, {"Label16", "Status"}, {"Label17", "N2O Compensation"}, {"Label19", "O2 Compensation"},
-        {"Command3", "FiO2 Cal"}, {"Command2", "5% Cal"}, {"Zero", "Zero Cal"},
-    };
-    for (const auto& [name, text] : rows)
-        QTest::newRow(name) << QString::fromUtf8(text);
-}
+    if (spec.text)
+        QCOMPARE(textOf(w), QString::fromUtf8(spec.text));
+    QCOMPARE(w->toolTip(), spec.toolTip ? QString::fromUtf8(spec.toolTip) : QString());
 
-void TestFormLayout::texts()
-{
-    QFETCH(QString, text);
-    FakeBoard board;
-    QCOMPARE(textOf(control(*board.window, QTest::currentDataTag())), text);
-}
-
-void TestFormLayout::fonts_data()
-{
-    QTest::addColumn<double>("points");
-    QTest::addColumn<bool>("bold");
-    const std::tuple<const char*, double, bool> rows[] = {
-        {"Label11", 12.6, true}, {"etco2", 24, true}, {"inco2", 24, true}, {"respiration", 24, true},
-        {"fio2", 24, true},      {"Label6", 7.8, false}, {"Pressure", 10.2, false}, {"Label4", 6, true},
-        {"Speed", 10.8, false},  {"Label2", 6, true}, {"Flow", 10.8, false}, {"Error", 9, false},
-        {"Status", 9, false},    {"SelectSpeed", 9.6, false}, {"Combo1", 9.6, false}, {"Zero", 9.6, false},
-    };
-    for (const auto& [name, points, bold] : rows)
-        QTest::newRow(name) << points << bold;
-}
-
-void TestFormLayout::fonts()
-{
-    QFETCH(double, points);
-    QFETCH(bool, bold);
-    FakeBoard board;
-    const QFont font = control(*board.window, QTest::currentDataTag())->font();
-    QCOMPARE(font.family(), QStringLiteral("Arial"));
-    QCOMPARE(font.pointSizeF(), points);
-    QCOMPARE(font.bold(), bold);
-}
-
-void TestFormLayout::readoutColours_data()
-{
-    QTest::addColumn<QColor>("colour");
-    const std::pair<const char*, QColor> rows[] = {
-        {"etco2", colours::orange},  {"inco2", colours::orange},   {"respiration", colours::purple},
-        {"fio2", colours::darkBlue}, {"Pressure", colours::grey},  {"Temperature", colours::grey},
-        {"Flowrate", colours::grey}, {"Speed", colours::black},    {"Flow", colours::black},
-        {"Error", colours::red},     {"Status", colours::red},     {"Label11", colours::darkGrey},
-    };
-    for (const auto& [name, colour] : rows)
-        QTest::newRow(name) << colour;
-}
-
-void TestFormLayout::readoutColours()
-{
-    QFETCH(QColor, colour);
-    FakeBoard board;
-    QWidget* w = control(*board.window, QTest::currentDataTag());
-    QCOMPARE(w->palette().color(QPalette::WindowText), colour);
+    if (spec.kind == ControlKind::Frame) {
+        auto* frame = qobject_cast<ShapeRect*>(w);
+        QCOMPARE(frame->borderColour(), spec.colour);
+        QCOMPARE(frame->borderWidth(), 2);
+        return;
+    }
+    if (spec.kind == ControlKind::Chart || spec.kind == ControlKind::Picture)
+        return;
+    QCOMPARE(w->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(w->font().pointSizeF(), spec.points > 0 ? spec.points : 9.6);
+    QCOMPARE(w->font().bold(), spec.bold);
+    if (spec.colour.isValid())
+        QCOMPARE(w->palette().color(QPalette::WindowText), spec.colour);
     if (auto* r = qobject_cast<ReadoutLabel*>(w)) {
         QCOMPARE(r->frameShadow(), QFrame::Sunken);
         QCOMPARE(r->backgroundRole(), QPalette::Base);
     }
 }
 
-void TestFormLayout::frames()
+void TestFormLayout::layoutInvariants()
 {
     FakeBoard board;
-    const std::pair<const char*, QColor> rows[] = {
-        {"Shape3", colours::orange}, {"Shape1", colours::purple}, {"Shape2", colours::blue}, {"Shape4", colours::grey}};
-    for (const auto& [name, colour] : rows) {
-        auto* shape = qobject_cast<ShapeRect*>(control(*board.window, name));
-        QVERIFY(shape);
-        QCOMPARE(shape->borderColour(), colour);
-        QCOMPARE(shape->borderWidth(), 2);
+    Form1& w = *board.window;
+    const QRect client = w.centralWidget()->rect();
+    QStringList names;
+    for (const ControlSpec& spec : formLayout()) {
+        QVERIFY2(!names.contains(QLatin1String(spec.name)), spec.name);
+        names << QLatin1String(spec.name);
+        QWidget* c = control(w, spec.name);
+        QVERIFY2(client.contains(c->geometry()), spec.name);
+        QVERIFY2(c->isVisibleTo(&w), spec.name);
     }
-    // Caption labels take the application-workspace colour.
-    QCOMPARE(control(*board.window, "Label6")->palette().color(QPalette::WindowText),
-             board.window->palette().color(QPalette::Dark));
+    // Frames enclose groups and may meet the captions below them; nothing
+    // else overlaps anything.
+    const auto specs = formLayout();
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        for (std::size_t j = i + 1; j < specs.size(); ++j) {
+            if (specs[i].kind == ControlKind::Frame || specs[j].kind == ControlKind::Frame)
+                continue;
+            const QRect a = control(w, specs[i].name)->geometry();
+            const QRect b = control(w, specs[j].name)->geometry();
+            QVERIFY2(!a.intersects(b), qPrintable(QStringLiteral("%1 overlaps %2").arg(specs[i].name, specs[j].name)));
+        }
+    }
+    // Every readout the decoder writes has its control in the table.
+    for (int r = 0; r < kReadoutCount; ++r)
+        QVERIFY(w.readout(static_cast<Readout>(r)));
+}
+
+void TestFormLayout::paintedTextColours_data()
+{
+    QTest::addColumn<bool>("workspace"); // application workspace, else the table's colour
+    for (const ControlSpec& spec : formLayout()) {
+        if (spec.kind == ControlKind::Caption || spec.kind == ControlKind::Title)
+            QTest::newRow(spec.name) << (spec.kind == ControlKind::Caption);
+    }
+}
+
+void TestFormLayout::paintedTextColours()
+{
+    QFETCH(bool, workspace);
+    const ControlSpec& spec = controlSpec(QTest::currentDataTag());
+    FakeBoard board;
+    Form1& w = *board.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QColor wanted = workspace ? w.palette().color(QPalette::Dark) : spec.colour;
+    const QColor painted = darkestPixel(control(w, spec.name));
+    // The darkest pixels of the text are the text's colour itself, not black.
+    QVERIFY2(near(painted, wanted, 24), qPrintable(QStringLiteral("painted %1, wanted %2").arg(rgb(painted), rgb(wanted))));
+}
+
+void TestFormLayout::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("Enter on Graph Speed") << "SelectSpeed" << int(Qt::Key_Return) << QByteArray("S1");
+    QTest::newRow("keypad Enter on Graph Speed") << "SelectSpeed" << int(Qt::Key_Enter) << QByteArray("S1");
+    QTest::newRow("Space on Graph Speed") << "SelectSpeed" << int(Qt::Key_Space) << QByteArray("S1");
+    QTest::newRow("Enter on Zero Cal") << "Zero" << int(Qt::Key_Return) << QByteArray("Z");
+    QTest::newRow("Enter on 5% Cal") << "Command2" << int(Qt::Key_Return) << QByteArray("5");
+    QTest::newRow("Enter on Sample Rate") << "Command4" << int(Qt::Key_Enter) << QByteArray("F2");
+    QTest::newRow("Enter on FiO2 Cal") << "Command3" << int(Qt::Key_Return) << QByteArray();
+}
+
+void TestFormLayout::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QByteArray, sent);
+    FakeBoard board;
+    Form1& w = *board.window;
+    w.Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    board.fake->clearWritten();
+    QWidget* b = control(w, qPrintable(button));
+    b->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), b);
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(b, Qt::Key(key), modifiers);
+    QTRY_COMPARE(board.fake->written(), sent);
 }
 
 void TestFormLayout::lists()
@@ -219,17 +260,6 @@ void TestFormLayout::lists()
     QCOMPARE(items2, QStringList({"20%", "30%", "40%", "50%", "60%", "70%", "80%", "90%"}));
     QVERIFY(!combo1->isEditable());
     QVERIFY(!combo2->isEditable());
-}
-
-void TestFormLayout::tooltips()
-{
-    FakeBoard board;
-    QCOMPARE(control(*board.window, "Speed")->toolTip(), QStringLiteral("Waveform rate [Hz]"));
-    QCOMPARE(control(*board.window, "Flow")->toolTip(), QStringLiteral("Sample flow [ml/min]"));
-    QCOMPARE(control(*board.window, "Error")->toolTip(), QStringLiteral("Error text from the board"));
-    QCOMPARE(control(*board.window, "Status")->toolTip(), QStringLiteral("Status text from the board"));
-    QCOMPARE(control(*board.window, "SelectSpeed")->toolTip(),
-             QStringLiteral("Switch the waveform rate between 50 and 25 Hz"));
 }
 
 void TestFormLayout::windowFrame()
