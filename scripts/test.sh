@@ -1,50 +1,67 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
 # the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a minute of fuzzing the decoder (TALVO_FUZZ_SECONDS changes it).
-set -euo pipefail
+# then a minute of fuzzing (TALVO_FUZZ_SECONDS changes it).
+#
+# A failing step does not stop the ones after it: every run is made, the last
+# line counts the tests of both suites, and the exit status is non-zero if
+# any step failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh || exit 1
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+failed_steps=()
 
-# Runs ctest on a build folder, keeping its summary for the closing line.
+# Runs a step; a failure is noted and the script goes on.
+step() {
+    local name=$1
+    shift
+    echo "== $name"
+    if ! "$@"; then
+        echo "== $name: FAILED"
+        failed_steps+=("$name")
+        return 1
+    fi
+}
+
+# Runs ctest on a build folder, keeping its output for the closing line.
 run_suite() {
     local dir=$1 log=$2
     shift 2
-    local status=0
-    "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
-    return "$status"
+    "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
 }
 
-echo "== build"
-bash scripts/build.sh build
-echo "== tests"
-run_suite build "$logs/plain" env
+if step "build" bash scripts/build.sh build; then
+    step "tests" run_suite build "$logs/plain" env
+fi
 
-echo "== build with sanitizers"
-bash scripts/build.sh build-asan -DTALVO_SANITIZE=ON -DTALVO_BUILD_BENCH=OFF
-echo "== tests with sanitizers"
-run_suite build-asan "$logs/asan" env \
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
+if step "build with sanitizers" bash scripts/build.sh build-asan -DTALVO_SANITIZE=ON -DTALVO_BUILD_BENCH=OFF; then
+    step "tests with sanitizers" run_suite build-asan "$logs/asan" env \
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
+fi
 
-echo "== fuzzing the decoder"
-bash scripts/fuzz.sh "${TALVO_FUZZ_SECONDS:-60}"
+step "fuzzing" bash scripts/fuzz.sh "${TALVO_FUZZ_SECONDS:-60}"
 
 # ctest ends each run with "N% tests passed, F tests failed out of T".
 total=0
 failed=0
 for log in "$logs/plain" "$logs/asan"; do
-    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" 2>/dev/null | tail -n 1)
+    [ -n "$line" ] || continue
     f=$(sed -E 's/.*passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     t=$(sed -E 's/.*passed, ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
     total=$((total + t))
     failed=$((failed + f))
 done
+if [ ${#failed_steps[@]} -gt 0 ]; then
+    echo "failed: ${failed_steps[*]}"
+fi
 echo "tests: $((total - failed)) passed, $failed failed"
+[ ${#failed_steps[@]} -eq 0 ]
