@@ -31,7 +31,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
 
 QString AboutBox::versionText()
 {
-    return QStringLiteral("Version %1.%2.%3").arg(TALVO_VERSION_MAJOR).arg(TALVO_VERSION_MINOR).arg(TALVO_VERSION_PATCH);
+    return tr("Version %1.%2.%3").arg(TALVO_VERSION_MAJOR).arg(TALVO_VERSION_MINOR).arg(TALVO_VERSION_PATCH);
 }
 
 AboutBox::AboutBox(QWidget* parent)
@@ -49,17 +49,17 @@ AboutBox::AboutBox(QWidget* parent)
     icon->setPixmap(programIcon().pixmap(twips(384), twips(384)));
     icon->setGeometry(twipsRect(240, 240, 384, 384));
 
-    QLabel* title = label(this, "lblTitle", QStringLiteral("OEM Talvo Test Program"), twipsRect(960, 480, 3888, 480),
+    QLabel* title = label(this, "lblTitle", tr("OEM Talvo Test Program"), twipsRect(960, 480, 3888, 480),
                           12, colours::black);
     title->setWordWrap(false);
     label(this, "lblVersion", QString(), twipsRect(960, 1080, 3888, 228), 9, palette().color(QPalette::WindowText))
         ->setWordWrap(false);
     label(this, "lblDescription",
-          QStringLiteral("Test program for evaluation of the Vandrel RK47310 board. "
-                         "For engineering evaluation only; not for use on patients."),
+          tr("Test program for evaluation of the Vandrel RK47310 board. "
+             "For engineering evaluation only; not for use on patients."),
           twipsRect(936, 1560, 4596, 696), 9, colours::black);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setFont(QApplication::font());
     ok->setGeometry(twipsRect(4245, 2625, 1260, 345));
