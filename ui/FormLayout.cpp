@@ -16,6 +16,8 @@ const QColor kDefault;
 
 const std::vector<ControlSpec>& table()
 {
+    // One control a line, as the layout reads best.
+    // clang-format off
     static const std::vector<ControlSpec> rows = {
         {"Label11", K::Title, 120, 0, 9132, 372, QT_TRANSLATE_NOOP("Form1", "Talvo OEM  -  RK 47310  -  Evaluation Software"), 12.6, true, colours::darkGrey, false, nullptr},
         {"Shape3", K::Frame, 120, 600, 2292, 1212, nullptr, 0, false, colours::orange, false, nullptr},
@@ -60,6 +62,7 @@ const std::vector<ControlSpec>& table()
         {"Zero", K::Button, 8280, 4800, 732, 492, QT_TRANSLATE_NOOP("Form1", "Zero Cal"), 0, false, kDefault, false, nullptr},
         {"Image1", K::Picture, 6360, 5880, 2640, 600, nullptr, 0, false, kDefault, false, nullptr},
     };
+    // clang-format on
     return rows;
 }
 
