@@ -199,6 +199,7 @@ void Form1::buildMenus()
     file->setObjectName(QStringLiteral("menDatei"));
     QAction* exit = file->addAction(tr("&Exit"));
     exit->setObjectName(QStringLiteral("menEnde"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(exit, &QAction::triggered, this, &Form1::Shutdown);
 
     QMenu* portMenu = menuBar()->addMenu(tr("&Port"));
@@ -215,6 +216,7 @@ void Form1::buildMenus()
 
     QAction* about = menuBar()->addAction(tr("&About"));
     about->setObjectName(QStringLiteral("menAbout"));
+    about->setShortcut(QKeySequence(Qt::Key_F1));
     connect(about, &QAction::triggered, this, &Form1::showAbout);
 }
 

@@ -37,6 +37,7 @@ private slots:
     void clockFormat_data();
     void clockFormat();
     void clockRuns();
+    void keyboardShortcuts();
     void exitAndCloseEndTheProgram_data();
     void exitAndCloseEndTheProgram();
 };
@@ -353,6 +354,32 @@ void TestFormLayout::clockRuns()
     const QTime now = QTime::currentTime();
     QVERIFY2(clock->text() == clockText(now, QLocale()) || clock->text() == clockText(now.addSecs(-1), QLocale()),
              qPrintable(clock->text()));
+}
+
+void TestFormLayout::keyboardShortcuts()
+{
+    FakeBoard board;
+    Form1& w = *board.window;
+    w.Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // F1 opens the about box, once however often it is pressed.
+    QTest::keyClick(&w, Qt::Key_F1);
+    QTRY_VERIFY(w.aboutBox() && w.aboutBox()->isVisible());
+    QPointer<QWidget> about = w.aboutBox();
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    QTest::keyClick(&w, Qt::Key_F1);
+    QCOMPARE(w.aboutBox(), about.data());
+
+    // Ctrl+Q ends the program as Exit does.
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    QSignalSpy ended(&w, &Form1::ended);
+    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_COMPARE(ended.count(), 1);
+    QVERIFY(!board.port().PortOpen());
+    QTRY_VERIFY(!about);
 }
 
 void TestFormLayout::exitAndCloseEndTheProgram_data()
