@@ -16,8 +16,12 @@ include(GNUInstallDirs)
 # checking the whole tree under them.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
+set(TALVO_PACKAGE_MAINTAINER "Talvo_to_pc developers <talvo-to-pc@talvo.invalid>"
+    CACHE STRING "Maintainer named in the Debian package and its changelog")
+
 install(TARGETS talvo_to_pc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET talvo_board_sim)
+# The simulator works on POSIX pseudo-terminals and serial devices only.
+if(TARGET talvo_board_sim AND UNIX)
     install(TARGETS talvo_board_sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
@@ -25,16 +29,13 @@ if(UNIX AND NOT APPLE)
     set(TALVO_ICON_SIZES 16 22 24 32 48 64 128 256)
     set(TALVO_PACKAGE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/talvo-to-pc)
     set(data ${PROJECT_SOURCE_DIR}/data)
-    set(TALVO_PACKAGE_MAINTAINER "Talvo_to_pc developers <talvo-to-pc@talvo.invalid>"
-        CACHE STRING "Maintainer named in the Debian package and its changelog")
     # The release date as the changelog writes it, e.g. "Sun, 13 Dec 2026 12:00:00 +0000".
     execute_process(COMMAND date -u -R -d "${TALVO_RELEASE_DATE} 12:00:00 UTC"
         OUTPUT_VARIABLE TALVO_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
         COMMAND_ERROR_IS_FATAL ANY)
     set(generated ${PROJECT_BINARY_DIR}/desktop)
 
-    # Icons.
-    # talvo_icon_export is defined in tools/icon_export.
+    # Icons, painted by talvo_icon_export (tools/icon_export).
     set(theme ${generated}/hicolor)
     set(icon_files)
     foreach(size IN LISTS TALVO_ICON_SIZES)
