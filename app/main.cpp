@@ -1,18 +1,26 @@
 #include "app/BoardSession.h"
+#include "app/CommandLine.h"
 #include "app/ImageTransfer.h"
 #include "app/PortMapFromEnvironment.h"
 #include "link/QtSerialBackend.h"
 #include "ui/Form1.h"
 
+#include <talvo/Version.h>
+
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // --help, --version and mistakes are answered before anything needs a display.
+    CommandLine commandLine;
+    if (const int status = handleCommandLineEarly(argc, argv, commandLine); status != kCommandLineContinue)
+        return status;
+
     chooseImageTransfer();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvo_to_pc"));
-    QApplication::setApplicationVersion(
-        QStringLiteral("%1.%2.%3").arg(TALVO_VERSION_MAJOR).arg(TALVO_VERSION_MINOR).arg(TALVO_VERSION_PATCH));
+    QApplication::setApplicationVersion(QString::fromLatin1(talvo::kVersion));
+    QGuiApplication::setDesktopFileName(QLatin1String(talvo::kAppId));
 
     Form1 window;
     BoardSession session(window, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());

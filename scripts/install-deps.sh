@@ -11,6 +11,13 @@ packages=(
     clang libclang-rt-14-dev
     libbenchmark-dev
     procps
+    # Packaging: QtSvg writes the scalable icon at build time; the package
+    # test validates the desktop entry (desktop-file-utils) and the AppStream
+    # file (appstream), reads the man pages (man-db, col from bsdextrautils)
+    # and the icons (file), builds the .deb (dpkg-dev for dpkg-shlibdeps)
+    # and checks it (lintian).
+    qt6-svg-dev
+    desktop-file-utils appstream man-db bsdextrautils file dpkg-dev lintian
 )
 
 missing=()

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything, starts the board simulator on a pseudo-terminal and runs
-# the program with that terminal as COM1, so the whole thing can be seen
-# working without the hardware. The simulator prints each command the program
-# sends. When the program closes, the simulator is stopped.
+# Builds the program and the simulator (nothing else) in build-run/, starts
+# the board simulator on a pseudo-terminal and runs the program with that
+# terminal as COM1, so the whole thing can be seen working without the
+# hardware. The simulator prints each command the program sends. When the
+# program closes, the simulator is stopped; SIGINT or SIGTERM to this script
+# stops both.
 #
 # Arguments go to the simulator, e.g.:  scripts/run-demo.sh --rr 18 --error "PUMP"
+# TALVO_RUN_BUILD names another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,11 +27,13 @@ if ! has_display; then
     exit 1
 fi
 
-echo "run-demo: building"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2
+build=${TALVO_RUN_BUILD:-build-run}
+echo "run-demo: building the program and the simulator in $build/"
+# No tests and no benchmarks: a first start builds only what it runs.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_BUILD_TESTS=OFF -DTALVO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target talvo_to_pc talvo_board_sim
 
-for binary in build/talvo_board_sim build/talvo_to_pc; do
+for binary in "$build/talvo_board_sim" "$build/talvo_to_pc"; do
     if [[ ! -x $binary ]]; then
         echo "run-demo: $binary was not built" >&2
         exit 1
@@ -38,19 +43,25 @@ done
 demo_dir=$(mktemp -d "${XDG_RUNTIME_DIR:-/tmp}/talvo-demo-$$.XXXXXX")
 link="$demo_dir/COM1"
 sim_pid=""
+app_pid=""
 
-stop_simulator() {
-    if [[ -n $sim_pid ]] && kill -0 "$sim_pid" 2>/dev/null; then
-        kill -TERM "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
+stop_process() {
+    local pid=$1
+    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     fi
+}
+stop_all() {
+    stop_process "$app_pid"
+    stop_process "$sim_pid"
     rm -rf -- "$demo_dir"
 }
-trap stop_simulator EXIT
+trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-build/talvo_board_sim --pty "$link" "$@" &
+"$build/talvo_board_sim" --pty "$link" "$@" &
 sim_pid=$!
 
 # The link appears once the simulator is serving.
@@ -69,8 +80,13 @@ if [[ ! -L $link ]]; then
 fi
 
 echo "run-demo: starting the program on COM1 = $link"
-status=0
+# In the background, so a signal to this script is handled at once (bash
+# runs traps only between commands) and stops the program too.
 TALVO_COM1="$link" TALVO_COM2= TALVO_COM3= TALVO_COM4= TALVO_COM5= TALVO_COM6= TALVO_COM7= TALVO_COM8= \
-    build/talvo_to_pc || status=$?
+    "$build/talvo_to_pc" &
+app_pid=$!
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
 echo "run-demo: the program closed; stopping the simulator"
 exit "$status"

@@ -5,6 +5,8 @@
 #include "ui/Fonts.h"
 #include "ui/Twips.h"
 
+#include <talvo/Version.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -31,7 +33,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
 
 QString AboutBox::versionText()
 {
-    return tr("Version %1.%2.%3").arg(TALVO_VERSION_MAJOR).arg(TALVO_VERSION_MINOR).arg(TALVO_VERSION_PATCH);
+    return tr("Version %1.%2.%3").arg(talvo::kVersionMajor).arg(talvo::kVersionMinor).arg(talvo::kVersionPatch);
 }
 
 AboutBox::AboutBox(QWidget* parent)

@@ -24,7 +24,9 @@ QPainterPath breath(const QRectF& box)
     return path;
 }
 
-void drawIcon(QPainter& p, int size)
+} // namespace
+
+void paintProgramIcon(QPainter& p, int size)
 {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0, 0, size, size);
@@ -36,8 +38,6 @@ void drawIcon(QPainter& p, int size)
     p.setBrush(Qt::NoBrush);
     p.drawPath(breath(r.adjusted(size * 0.12, size * 0.2, -size * 0.12, -size * 0.2)));
 }
-
-} // namespace
 
 QPixmap logoPixmap(const QSize& target, qreal devicePixelRatio)
 {
@@ -80,7 +80,7 @@ QIcon programIcon()
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
-        drawIcon(p, size);
+        paintProgramIcon(p, size);
         p.end();
         icon.addPixmap(pixmap);
     }

@@ -1,0 +1,247 @@
+#include "app/CommandLine.h"
+
+#include "talvo/Version.h"
+
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// Options that take a value; the rest (help, version) take none.
+const QStringList kValueOptions = {QStringLiteral("port"), QStringLiteral("record"), QStringLiteral("replay"),
+                                   QStringLiteral("export-csv")};
+
+QString dashed(const QString& name)
+{
+    return QStringLiteral("--") + name;
+}
+
+// The option name in an argument such as "--port=x" or "-port": "port".
+// Empty for an argument that is not an option.
+QString optionName(const QString& argument)
+{
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
+        return {};
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0)
+        name.truncate(eq);
+    return name;
+}
+
+// The arguments before "--", the program name left out: only these can be options.
+QStringList optionPart(const QStringList& arguments)
+{
+    QStringList part = arguments.mid(1);
+    if (const qsizetype end = part.indexOf(QStringLiteral("--")); end >= 0)
+        part.resize(end);
+    return part;
+}
+
+// The first unknown option as it was typed, without its value.
+QString typedUnknownOption(const QStringList& arguments, const QStringList& unknownNames)
+{
+    for (const QString& argument : optionPart(arguments)) {
+        const QString name = optionName(argument);
+        if (name.isEmpty() || !unknownNames.contains(name))
+            continue;
+        const qsizetype eq = argument.indexOf(QLatin1Char('='));
+        return eq >= 0 ? argument.left(eq) : argument;
+    }
+    return dashed(unknownNames.value(0));
+}
+
+// A value option whose value is missing: last on the line, or followed by
+// another option (a value that starts with '-' is given as --name=VALUE).
+// "--port --record x" is then a missing port, not the port "--record".
+QString optionMissingItsValue(const QStringList& arguments)
+{
+    const QStringList part = optionPart(arguments);
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const QString& argument = part[i];
+        const QString name = optionName(argument);
+        if (name.isEmpty() || !kValueOptions.contains(name))
+            continue;
+        if (argument.contains(QLatin1Char('='))) {
+            if (argument.endsWith(QLatin1Char('=')))
+                return name;
+            continue;
+        }
+        const bool hasNext = i + 1 < arguments.size() - 1; // the next argument, even past "--"
+        const QString next = hasNext ? arguments[i + 2] : QString();
+        if (!hasNext || next.isEmpty() || (next.startsWith(QLatin1Char('-')) && next != QLatin1String("-")))
+            return name;
+        ++i;
+    }
+    return {};
+}
+
+// A flag given a value, as in "--version=2".
+QString flagWithValue(const QStringList& arguments)
+{
+    for (const QString& argument : optionPart(arguments)) {
+        const QString name = optionName(argument);
+        if (!name.isEmpty() && !kValueOptions.contains(name) && argument.contains(QLatin1Char('=')))
+            return name;
+    }
+    return {};
+}
+
+CommandLine invalid(const QString& error)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::Invalid;
+    line.error = error;
+    return line;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    // "-port" and "--port" alike; there are no single-letter options to bundle.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version(QStringLiteral("version"), QString());
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("PATH"));
+    const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("BASE"));
+    const QCommandLineOption replay(QStringLiteral("replay"), QString(), QStringLiteral("CAPTURE"));
+    const QCommandLineOption exportCsv(QStringLiteral("export-csv"), QString(), QStringLiteral("CAPTURE"));
+    parser.addOptions({help, version, port, record, replay, exportCsv});
+
+    QStringList withProgram = arguments;
+    if (withProgram.isEmpty())
+        withProgram.append(QLatin1String(kProgramName));
+
+    const bool parsed = parser.parse(withProgram);
+    if (!parser.unknownOptionNames().isEmpty())
+        return invalid(QStringLiteral("unknown option '%1'")
+                           .arg(typedUnknownOption(withProgram, parser.unknownOptionNames())));
+    if (const QString name = optionMissingItsValue(withProgram); !name.isEmpty())
+        return invalid(QStringLiteral("option '%1' needs a value").arg(dashed(name)));
+    if (const QString name = flagWithValue(withProgram); !name.isEmpty())
+        return invalid(QStringLiteral("option '%1' takes no value").arg(dashed(name)));
+    if (!parsed)
+        return invalid(parser.errorText());
+
+    for (const QString& name : kValueOptions) {
+        if (parser.values(name).size() > 1)
+            return invalid(QStringLiteral("option '%1' is given more than once").arg(dashed(name)));
+    }
+
+    CommandLine line;
+    if (parser.isSet(help)) {
+        line.action = CommandLine::Action::ShowHelp;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Action::ShowVersion;
+        return line;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(exportCsv)) {
+        for (const QCommandLineOption* windowOption : {&port, &record, &replay}) {
+            if (parser.isSet(*windowOption))
+                return invalid(QStringLiteral("option '--export-csv' cannot be used with '%1': it writes a file "
+                                              "and shows no window")
+                                   .arg(dashed(windowOption->names().constFirst())));
+        }
+        if (positional.isEmpty())
+            return invalid(QStringLiteral("option '--export-csv' needs two values: CAPTURE OUT"));
+        if (positional.size() > 1)
+            return invalid(QStringLiteral("unexpected argument '%1'").arg(positional[1]));
+        line.action = CommandLine::Action::ExportCsv;
+        line.exportCapture = parser.value(exportCsv);
+        line.exportOut = positional[0];
+        return line;
+    }
+
+    if (!positional.isEmpty())
+        return invalid(QStringLiteral("unexpected argument '%1'").arg(positional[0]));
+    if (parser.isSet(replay) && parser.isSet(port))
+        return invalid(QStringLiteral("options '--replay' and '--port' cannot be used together: a replay "
+                                      "reads its capture, not a serial port"));
+
+    line.action = CommandLine::Action::RunWindow;
+    line.port = parser.value(port);
+    line.recordBase = parser.value(record);
+    line.replayCapture = parser.value(replay);
+    return line;
+}
+
+QString commandLineHelp()
+{
+    return QStringLiteral(
+        "Usage: talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]\n"
+        "       talvo_to_pc --export-csv CAPTURE OUT\n"
+        "       talvo_to_pc --help | --version\n"
+        "\n"
+        "Shows the live readouts and the CO2 waveform of the Talvo CO2 monitor board\n"
+        "on a serial line (9600 baud, 8-N-1), and sends the board its commands.\n"
+        "Without options it probes the ports COM1 to COM8 and opens the lowest one\n"
+        "that opens.\n"
+        "\n"
+        "Options:\n"
+        "  --port PATH              open the serial device PATH instead of probing\n"
+        "                           COM1 to COM8\n"
+        "  --record BASE            record what the board sends, in files whose names\n"
+        "                           start with BASE\n"
+        "  --replay CAPTURE         show a recorded capture instead of a serial port\n"
+        "  --export-csv CAPTURE OUT write the readouts recorded in CAPTURE to the CSV\n"
+        "                           file OUT and end; shows no window\n"
+        "  -h, --help               show this help and end\n"
+        "  --version                show the version and end\n"
+        "\n"
+        "Options also take the form --name=VALUE; a value that starts with '-' must\n"
+        "be given that way.\n"
+        "\n"
+        "Environment:\n"
+        "  TALVO_COM1 ... TALVO_COM8\n"
+        "                           the device of port COM1 ... COM8; an empty value\n"
+        "                           means the port has no device. When unset, COMk is\n"
+        "                           /dev/ttyS<k-1> on Linux and COMk on Windows.\n"
+        "\n"
+        "Exit status: 0 when all went well, 2 for a mistake on the command line.\n");
+}
+
+QString commandLineVersion()
+{
+    return QStringLiteral("%1 %2\n").arg(QLatin1String(kProgramName), QLatin1String(talvo::kVersion));
+}
+
+int answerCommandLine(const QStringList& arguments, CommandLine& out, QTextStream& stdOut, QTextStream& stdErr)
+{
+    out = parseCommandLine(arguments);
+    switch (out.action) {
+    case CommandLine::Action::ShowHelp:
+        stdOut << commandLineHelp();
+        stdOut.flush();
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        stdOut << commandLineVersion();
+        stdOut.flush();
+        return 0;
+    case CommandLine::Action::Invalid:
+        stdErr << kProgramName << ": " << out.error << '\n'
+               << "Try '" << kProgramName << " --help'.\n";
+        stdErr.flush();
+        return kCommandLineUsageError;
+    case CommandLine::Action::RunWindow:
+    case CommandLine::Action::ExportCsv:
+        break;
+    }
+    return kCommandLineContinue;
+}
+
+int handleCommandLineEarly(int argc, char** argv, CommandLine& out)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QTextStream stdOut(stdout);
+    QTextStream stdErr(stderr);
+    return answerCommandLine(arguments, out, stdOut, stdErr);
+}
