@@ -183,8 +183,15 @@ void PortConnection::OpenPort(std::uint8_t port)
     open({port, {}, {}});
 }
 
-void PortConnection::OpenDevice(const QString& path)
+void PortConnection::OpenDevice(const QString& name)
 {
+    QString path = name;
+#ifndef Q_OS_WIN
+    // A bare name ("ttyUSB0") is the device of that name, as QSerialPort
+    // reads it, never a file in whatever folder the program started in.
+    if (!path.contains(u'/'))
+        path.prepend(QStringLiteral("/dev/"));
+#endif
     Target target{0, path, {}};
     if (const SystemPortInfo* info = findSystemPort(systemList_, path))
         target.name = info->name;

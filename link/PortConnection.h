@@ -51,7 +51,9 @@ public:
     void OpenPort(std::uint8_t port);
 
     // As OpenPort, on a device named by its path (a system port, one the
-    // operator typed, the command line's). No COM item is checked.
+    // operator typed, the command line's). No COM item is checked. A bare
+    // name without a folder means the device of that name in /dev (except on
+    // Windows, where COM3 is the name itself).
     void OpenDevice(const QString& path);
 
     void ClearPortChecks();

@@ -378,6 +378,11 @@ void TestPortChoices::deviceNamedAtStartOpensWithoutProbe()
     QVERIFY(other.fake->written().isEmpty());
     failing.window->portAction(1)->trigger();
     QCOMPARE(other.fake->written(), kSetUp);
+
+    // A bare name is the device of that name.
+    failing.connection().OpenDevice(QStringLiteral("ttyX9"));
+    QCOMPARE(failing.window->linkIndicator()->toolTip(),
+             QStringLiteral("ttyX9 could not be opened: /dev/ttyX9 does not exist"));
 }
 
 void TestPortChoices::portItemLeavesClockAlone()
