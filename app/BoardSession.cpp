@@ -1,5 +1,6 @@
 #include "app/BoardSession.h"
 
+#include "link/QtSystemPorts.h"
 #include "protocol/CommandTexts.h"
 #include "ui/Form1.h"
 
@@ -15,11 +16,13 @@ private:
     Decoder& decoder_;
 };
 
-BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, PortMap ports, QObject* parent)
+BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, PortMap ports,
+                           std::unique_ptr<SystemPorts> systemPorts, QObject* parent)
     : QObject(parent)
     , view_(view)
+    , systemPorts_(systemPorts ? std::move(systemPorts) : std::make_unique<QtSystemPorts>())
     , port_(std::make_unique<SerialPort>(std::move(backend), std::move(ports)))
-    , connection_(std::make_unique<PortConnection>(*port_))
+    , connection_(std::make_unique<PortConnection>(*port_, systemPorts_.get()))
     , commands_(*port_)
     , decoder_(view)
     , decoderFeed_(std::make_unique<DecoderFeed>(decoder_))
@@ -29,16 +32,18 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
     pump_->addConsumer(*decoderFeed_);
 
     connect(connection_.get(), &PortConnection::portListChanged, this, &BoardSession::syncPortMenu);
-    connect(connection_.get(), &PortConnection::statusChanged, this,
-            [this](const LinkStatus& status) { view_.showLinkStatus(status.text()); });
+    connect(connection_.get(), &PortConnection::systemPortsChanged, this, &BoardSession::syncSystemPorts);
+    connect(connection_.get(), &PortConnection::statusChanged, this, &BoardSession::onStatus);
     syncPortMenu();
-    describePorts();
     view_.showLinkStatus(connection_->status().text());
 
     connect(&view_, &Form1::probeRequested, this, &BoardSession::openFirstPort);
-    connect(&view_, &Form1::boardSetUpRequested, this, &BoardSession::setUpBoard);
+    connect(&view_, &Form1::boardSetUpRequested, this, &BoardSession::onLoadFinished);
     connect(&view_, &Form1::portChosen, this,
             [this](int port) { connection_->OpenPort(static_cast<std::uint8_t>(port)); });
+    connect(&view_, &Form1::systemPortChosen, connection_.get(), &PortConnection::OpenDevice);
+    connect(&view_, &Form1::otherPortChosen, connection_.get(), &PortConnection::OpenDevice);
+    connect(&view_, &Form1::rescanRequested, connection_.get(), &PortConnection::ProbeAndOpen);
     connect(&view_, &Form1::zeroClicked, this, [this] { commands_.SendCommand(commands::Zero); });
     connect(&view_, &Form1::fiveCalClicked, this, [this] { commands_.SendCommand(commands::FivePercentCal); });
     connect(&view_, &Form1::sampleRateClicked, this, &BoardSession::onSampleRate);
@@ -58,19 +63,57 @@ BoardSession::~BoardSession()
 
 void BoardSession::openFirstPort()
 {
+    if (startDevice_.isEmpty()) {
+        connection_->ProbeAndOpen();
+        return;
+    }
+    // The operator named the device: no probe, every COM item stays usable.
     connection_->EnableAll();
-    const std::uint8_t found = connection_->ProbePorts();
-    connection_->OpenPort(found);
+    connection_->refreshSystemPorts();
+    connection_->OpenDevice(startDevice_);
 }
 
-void BoardSession::setUpBoard()
+// The load sequence's last step. The board is set up once per run, on the
+// first port that opens: now, when the load sequence opened one (after the
+// grid, as ever), or later when the operator opens one.
+void BoardSession::onLoadFinished()
 {
+    loaded_ = true;
+    if (port_->PortOpen())
+        sendSetUp();
+    else
+        showSetUpChoices();
+}
+
+void BoardSession::onStatus(const LinkStatus& status)
+{
+    view_.showLinkStatus(status.text());
+    syncSystemPorts();
+    // A port reopened after a pull finds the board set up already.
+    if (loaded_ && !setUpSent_ && status.state == LinkStatus::State::Open && !status.reconnected)
+        sendSetUp();
+}
+
+void BoardSession::showSetUpChoices()
+{
+    view_.setSpeedText(QStringLiteral("50"));
+    // Showing the start-up choices is not a choice of the operator: no
+    // command goes out for them.
+    view_.showN2oItem(QStringLiteral("0%"));
+    view_.showO2Item(QStringLiteral("20%"));
+}
+
+void BoardSession::sendSetUp()
+{
+    setUpSent_ = true;
+    // Clicks while no port was open may have moved the labels; the board
+    // gets the start-up values and the labels show them.
+    if (view_.flowText() != QStringLiteral("100"))
+        view_.setFlowText(QStringLiteral("100"));
     view_.setSpeedText(QStringLiteral("50"));
     commands_.SendCommand(commands::StartRate50);
     commands_.SendCommand(commands::StartFlow100);
     commands_.SendCommand(commands::StartT7);
-    // Showing the start-up choices is not a choice of the operator: only the
-    // commands below go out.
     view_.showN2oItem(QStringLiteral("0%"));
     commands_.SendCommand(compensationCommand(commands::N2oPrefix, QStringLiteral("0%")));
     view_.showO2Item(QStringLiteral("20%"));
@@ -79,17 +122,29 @@ void BoardSession::setUpBoard()
 
 void BoardSession::syncPortMenu()
 {
-    for (int k = 1; k <= kPortCount; ++k)
+    for (int k = 1; k <= kPortCount; ++k) {
         view_.setPortItem(k, connection_->isEnabled(k), connection_->isChecked(k));
+        const std::optional<QString> device = port_->ports().device(k);
+        QString tip = connection_->reason(k);
+        if (tip.isEmpty())
+            tip = device ? tr("%1 is %2").arg(portCaption(k), *device) : tr("%1 has no device").arg(portCaption(k));
+        view_.setPortItemTip(k, tip);
+    }
 }
 
-void BoardSession::describePorts()
+void BoardSession::syncSystemPorts()
 {
-    for (int k = 1; k <= kPortCount; ++k) {
-        const std::optional<QString> device = port_->ports().device(k);
-        view_.setPortItemTip(k, device ? tr("%1 is %2").arg(portCaption(k), *device)
-                                       : tr("%1 has no device").arg(portCaption(k)));
+    const QString open = connection_->openDevicePath();
+    QList<Form1::SystemPortItem> items;
+    for (const SystemPortInfo& info : connection_->systemPortList()) {
+        Form1::SystemPortItem item;
+        item.label = info.label();
+        item.path = info.openPath();
+        item.tip = info.byIdPath.isEmpty() ? info.device : tr("%1 (%2)").arg(info.byIdPath, info.device);
+        item.checked = !open.isEmpty() && (open == info.openPath() || open == info.device);
+        items.append(item);
     }
+    view_.setSystemPorts(items);
 }
 
 void BoardSession::onSampleRate()

@@ -14,6 +14,7 @@
 #include "link/ReceivePump.h"
 #include "link/SerialBackend.h"
 #include "link/SerialPort.h"
+#include "link/SystemPorts.h"
 #include "telemetry/Decoder.h"
 
 #include <QObject>
@@ -25,7 +26,10 @@ class Form1;
 class BoardSession : public QObject {
     Q_OBJECT
 public:
-    BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, PortMap ports, QObject* parent = nullptr);
+    // `systemPorts` lists the system's serial ports for the Port menu; by
+    // default Qt's list of this machine's ports.
+    BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, PortMap ports,
+                 std::unique_ptr<SystemPorts> systemPorts = {}, QObject* parent = nullptr);
     ~BoardSession() override;
 
     SerialPort& port() { return *port_; }
@@ -33,6 +37,13 @@ public:
     DeviceCommands& commands() { return commands_; }
     Decoder& decoder() { return decoder_; }
     ReceivePump& pump() { return *pump_; }
+
+    // Open `path` at start instead of probing COM1..COM8 (the command line's
+    // --port PATH). Call before Form1::Load().
+    void openDeviceAtStart(const QString& path) { startDevice_ = path; }
+
+    // Whether the board's start-up commands have gone out in this run.
+    bool boardSetUp() const { return setUpSent_; }
 
     // Another reader of every received byte, after the decoder.
     void addByteConsumer(ByteConsumer& consumer) { pump_->addConsumer(consumer); }
@@ -42,18 +53,25 @@ private:
     class DecoderFeed;
 
     void openFirstPort();
-    void setUpBoard();
+    void onLoadFinished();
+    void onStatus(const LinkStatus& status);
+    void showSetUpChoices();
+    void sendSetUp();
     void syncPortMenu();
-    void describePorts();
+    void syncSystemPorts();
     void onSampleRate();
     void onGraphSpeed();
     void shutDown();
 
     Form1& view_;
+    std::unique_ptr<SystemPorts> systemPorts_;
     std::unique_ptr<SerialPort> port_;
     std::unique_ptr<PortConnection> connection_;
     DeviceCommands commands_;
     Decoder decoder_;
     std::unique_ptr<DecoderFeed> decoderFeed_;
     std::unique_ptr<ReceivePump> pump_;
+    QString startDevice_;
+    bool loaded_ = false;
+    bool setUpSent_ = false;
 };

@@ -9,6 +9,33 @@
 #include <unistd.h>
 #endif
 
+QString missingDeviceReason(const QString& device)
+{
+    return QStringLiteral("%1 does not exist").arg(device);
+}
+
+QString notSerialDeviceReason(const QString& device)
+{
+    return QStringLiteral("%1 is not a serial device").arg(device);
+}
+
+QString inUseReason(const QString& device)
+{
+    return QStringLiteral("%1 is in use by another program").arg(device);
+}
+
+QString noPermissionReason(const QString& device)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("%1: no permission to open it").arg(device);
+#else
+    // Serial devices belong to the group dialout; its members may use them.
+    return QStringLiteral("%1: no permission to open it; the user must be in the dialout group "
+                          "(sudo usermod -aG dialout $USER, then log in again)")
+        .arg(device);
+#endif
+}
+
 std::optional<QString> unusableDeviceReason(const QString& device)
 {
 #ifdef Q_OS_WIN
@@ -17,11 +44,11 @@ std::optional<QString> unusableDeviceReason(const QString& device)
 #else
     const QFileInfo info(device); // follows a symbolic link to its target
     if (!info.exists())
-        return QStringLiteral("%1 does not exist").arg(device);
+        return missingDeviceReason(device);
     if (info.isDir())
-        return QStringLiteral("%1 is not a serial device: it is a folder").arg(device);
+        return QStringLiteral("%1: it is a folder").arg(notSerialDeviceReason(device));
     if (info.isFile())
-        return QStringLiteral("%1 is not a serial device: it is a regular file").arg(device);
+        return QStringLiteral("%1: it is a regular file").arg(notSerialDeviceReason(device));
     return std::nullopt;
 #endif
 }
@@ -29,20 +56,22 @@ std::optional<QString> unusableDeviceReason(const QString& device)
 QString openFailureReason(const QString& device, QSerialPort::SerialPortError error, const QString& systemText)
 {
     switch (error) {
+    // The plain reasons say all there is; the system's texts for them
+    // ("Permission error while locking the device") only mislead.
     case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("%1 does not exist (%2)").arg(device, systemText);
+        return missingDeviceReason(device);
     case QSerialPort::UnsupportedOperationError:
         // The device opened but refused the terminal settings: /dev/null,
         // a sound card, anything that is no serial line.
-        return QStringLiteral("%1 is not a serial device (%2)").arg(device, systemText);
+        return notSerialDeviceReason(device);
     case QSerialPort::PermissionError:
 #ifndef Q_OS_WIN
         if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0)
-            return QStringLiteral("%1: no permission to open it (%2)").arg(device, systemText);
+            return noPermissionReason(device);
 #endif
         // Allowed to open it, so someone else has it: its lock file or an
         // exclusive open (Windows reports a port in use this way, too).
-        return QStringLiteral("%1 is in use by another program (%2)").arg(device, systemText);
+        return inUseReason(device);
     default:
         return QStringLiteral("%1: %2").arg(device, systemText);
     }

@@ -9,6 +9,13 @@
 
 #include <optional>
 
+// The reasons, each naming the device first.
+QString missingDeviceReason(const QString& device);
+QString notSerialDeviceReason(const QString& device);
+QString inUseReason(const QString& device);
+// With the remedy: the user must be in the group that may use serial ports.
+QString noPermissionReason(const QString& device);
+
 // Before opening: why `device` cannot be a serial device (missing, a folder,
 // a regular file), or nothing when it may be one.
 std::optional<QString> unusableDeviceReason(const QString& device);

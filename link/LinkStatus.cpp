@@ -2,18 +2,25 @@
 
 #include "link/PortMap.h"
 
+QString LinkStatus::who() const
+{
+    return port > 0 ? portCaption(port) : name;
+}
+
 QString LinkStatus::text() const
 {
     switch (state) {
     case State::NoPort:
-        return QStringLiteral("No serial port open");
+        if (reasons.isEmpty())
+            return QStringLiteral("No serial port open");
+        return QStringLiteral("No port open: %1").arg(reasons.join(QStringLiteral("; ")));
     case State::Open:
         return QStringLiteral("%1 %2 on %3")
-            .arg(portCaption(port), reconnected ? QStringLiteral("reopened") : QStringLiteral("open"), device);
+            .arg(who(), reconnected ? QStringLiteral("reopened") : QStringLiteral("open"), device);
     case State::OpenFailed:
-        return QStringLiteral("%1 could not be opened: %2").arg(portCaption(port), reason);
+        return QStringLiteral("%1 could not be opened: %2").arg(who(), reason);
     case State::Lost:
-        return QStringLiteral("%1 lost: %2").arg(portCaption(port), reason);
+        return QStringLiteral("%1 lost: %2").arg(who(), reason);
     }
     return {};
 }

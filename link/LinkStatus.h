@@ -1,20 +1,27 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What the status bar's indicator tells about the serial link.
 struct LinkStatus {
     enum class State {
-        NoPort,      // nothing open: the probe found no port
+        NoPort,      // nothing open; `reasons` tells why, when a probe found nothing
         Open,        // open on `port` / `device`
         OpenFailed,  // opening `port` failed for `reason`
         Lost,        // `port` was open and its device went away for `reason`
     };
     State state = State::NoPort;
+    // 1..8 for COM1 to COM8; 0 for a device opened by its path, which
+    // `name` then names (ttyUSB0).
     int port = 0;
+    QString name;
     QString device;
     QString reason;
+    QStringList reasons; // NoPort: why each port could not be opened
     bool reconnected = false; // Open again after Lost, on its own
 
+    // "COM2" or the device's name.
+    QString who() const;
     QString text() const;
 };

@@ -2,9 +2,12 @@
 
 #include "link/SerialError.h"
 
-PortConnection::PortConnection(SerialPort& port, QObject* parent)
+#include <QFileInfo>
+
+PortConnection::PortConnection(SerialPort& port, const SystemPorts* systemPorts, QObject* parent)
     : QObject(parent)
     , port_(port)
+    , systemPorts_(systemPorts)
 {
     enabled_.fill(true);
     checked_[0] = true;
@@ -16,20 +19,51 @@ PortConnection::PortConnection(SerialPort& port, QObject* parent)
 void PortConnection::EnableAll()
 {
     enabled_.fill(true);
+    reasons_.fill(QString());
+    failures_.fill(Failure::None);
     emit portListChanged();
+}
+
+void PortConnection::refreshSystemPorts()
+{
+    systemList_ = systemPorts_ ? systemPorts_->list() : QList<SystemPortInfo>();
+    emit systemPortsChanged();
+}
+
+bool PortConnection::isUnlistedDefault(int port) const
+{
+    if (!skipUnlistedDefaults_ || !port_.ports().isSystemDefault(port))
+        return false;
+    const std::optional<QString> device = port_.ports().device(port);
+    return device && !findSystemPort(systemList_, *device);
 }
 
 std::uint8_t PortConnection::ProbePorts()
 {
     std::uint8_t result = 0;
     for (std::uint8_t k = 1; k <= kPortCount; ++k) {
+        const std::optional<QString> device = port_.ports().device(k);
         // Any failure while trying port k greys its item and the probe goes
         // on with the next step, as if nothing had opened.
+        auto fail = [&](Failure failure, const QString& message) {
+            enabled_[index(k)] = false;
+            if (failures_[index(k)] != Failure::None)
+                return; // the first failure is the reason
+            failures_[index(k)] = failure;
+            const QString caption = portCaption(k);
+            reasons_[index(k)] = message.startsWith(caption) ? message : caption + u' ' + message;
+        };
+        if (isUnlistedDefault(k)) {
+            // A legacy name with no UART behind it opens fine and reads
+            // nothing; it is no port to settle on.
+            fail(Failure::NoUart, QStringLiteral("%1 has no serial port behind it").arg(*device));
+            continue;
+        }
         auto trap = [&](auto&& step) {
             try {
                 step();
-            } catch (const SerialError&) {
-                enabled_[index(k)] = false;
+            } catch (const SerialError& e) {
+                fail(device ? Failure::Error : Failure::NoDevice, e.message());
             }
         };
         trap([&] { port_.setCommPort(k); });
@@ -42,15 +76,90 @@ std::uint8_t PortConnection::ProbePorts()
     return result;
 }
 
+QStringList PortConnection::probeReasons() const
+{
+    // Plain failures one by one; ports that have nothing behind them at all
+    // are named together at the end.
+    QStringList reasons;
+    QStringList noDevice;
+    QStringList noUart;
+    for (int k = 1; k <= kPortCount; ++k) {
+        switch (failures_[index(k)]) {
+        case Failure::None: break;
+        case Failure::Error: reasons.append(reasons_[index(k)]); break;
+        case Failure::NoDevice: noDevice.append(portCaption(k)); break;
+        case Failure::NoUart: noUart.append(portCaption(k)); break;
+        }
+    }
+    auto group = [&](const QStringList& ports, const QString& one, const QString& many) {
+        if (!ports.isEmpty())
+            reasons.append(QStringLiteral("%1 %2").arg(ports.join(QStringLiteral(", ")), ports.size() == 1 ? one : many));
+    };
+    group(noUart, QStringLiteral("has no serial port behind it"), QStringLiteral("have no serial port behind them"));
+    group(noDevice, QStringLiteral("has no device"), QStringLiteral("have no device"));
+    return reasons;
+}
+
+void PortConnection::ProbeAndOpen()
+{
+    reopenTimer_.stop();
+    const bool wasOpen = port_.PortOpen();
+    const bool wasLost = status_.state == LinkStatus::State::Lost;
+    const Target kept = target_;
+    // The probe tries every port, the open one too.
+    if (wasOpen)
+        port_.setPortOpen(false);
+
+    refreshSystemPorts();
+    EnableAll();
+    const std::uint8_t found = ProbePorts();
+
+    if (wasOpen) {
+        open(kept);
+        return;
+    }
+    if (found != 0) {
+        OpenPort(found);
+        return;
+    }
+    QStringList usb;
+    const SystemPortInfo* onlyUsb = nullptr;
+    for (const SystemPortInfo& info : systemList_) {
+        if (info.usb) {
+            usb.append(info.name);
+            onlyUsb = &info;
+        }
+    }
+    if (usb.size() == 1) {
+        OpenDevice(onlyUsb->openPath());
+        return;
+    }
+    if (wasLost) {
+        // Still waiting for the lost device; the reopening goes on.
+        reopenTimer_.start();
+        return;
+    }
+    ClearPortChecks();
+    LinkStatus none;
+    none.reasons = probeReasons();
+    if (usb.size() > 1)
+        none.reasons.prepend(
+            QStringLiteral("several USB serial ports (%1), choose one in the Port menu").arg(usb.join(QStringLiteral(", "))));
+    setStatus(none);
+}
+
 void PortConnection::ClearPortChecks()
 {
     checked_.fill(false);
     emit portListChanged();
 }
 
-void PortConnection::applyBoardSettingsAndOpen(int port)
+void PortConnection::applyBoardSettingsAndOpen(const Target& target)
 {
-    port_.setCommPort(port);
+    if (target.port > 0)
+        port_.setCommPort(target.port);
+    else
+        port_.setDevicePath(target.path);
     port_.setSettings(kBoardSettings);
     port_.setInputMode(1);
     port_.setRThreshold(1);
@@ -62,39 +171,75 @@ void PortConnection::applyBoardSettingsAndOpen(int port)
 
 void PortConnection::OpenPort(std::uint8_t port)
 {
+    if (port < 1 || port > kPortCount) {
+        reopenTimer_.stop();
+        if (port_.PortOpen())
+            port_.setPortOpen(false);
+        ClearPortChecks();
+        target_ = {};
+        setStatus({});
+        return;
+    }
+    open({port, {}, {}});
+}
+
+void PortConnection::OpenDevice(const QString& name)
+{
+    QString path = name;
+#ifndef Q_OS_WIN
+    // A bare name ("ttyUSB0") is the device of that name, as QSerialPort
+    // reads it, never a file in whatever folder the program started in.
+    if (!path.contains(u'/'))
+        path.prepend(QStringLiteral("/dev/"));
+#endif
+    Target target{0, path, {}};
+    if (const SystemPortInfo* info = findSystemPort(systemList_, path))
+        target.name = info->name;
+    else
+        target.name = QFileInfo(path).fileName();
+    open(target);
+}
+
+void PortConnection::open(const Target& target)
+{
     reopenTimer_.stop();
     if (port_.PortOpen())
         port_.setPortOpen(false);
     ClearPortChecks();
 
-    if (port < 1 || port > kPortCount) {
-        setStatus({});
-        return;
-    }
+    target_ = target;
     try {
-        applyBoardSettingsAndOpen(port);
+        applyBoardSettingsAndOpen(target);
     } catch (const SerialError& e) {
         LinkStatus failed;
         failed.state = LinkStatus::State::OpenFailed;
-        failed.port = port;
+        failed.port = target.port;
+        failed.name = target.name;
         failed.reason = e.message();
         setStatus(failed);
         return;
     }
-    markOpen(port, false);
+    markOpen(false);
 }
 
-void PortConnection::markOpen(int port, bool reconnected)
+void PortConnection::markOpen(bool reconnected)
 {
-    checked_[index(port)] = true;
+    if (target_.port > 0)
+        checked_[index(target_.port)] = true;
     emit portListChanged();
 
     LinkStatus open;
     open.state = LinkStatus::State::Open;
-    open.port = port;
+    open.port = target_.port;
+    open.name = target_.name;
     open.device = port_.deviceName();
     open.reconnected = reconnected;
     setStatus(open);
+}
+
+QString PortConnection::openDevicePath() const
+{
+    return status_.state == LinkStatus::State::Open && target_.port == 0 ? target_.path : QString();
 }
 
 void PortConnection::Close()
@@ -112,6 +257,7 @@ void PortConnection::onLost(const QString& reason)
     LinkStatus lost;
     lost.state = LinkStatus::State::Lost;
     lost.port = status_.port;
+    lost.name = status_.name;
     lost.device = status_.device;
     lost.reason = reason;
     ClearPortChecks();
@@ -126,12 +272,12 @@ void PortConnection::tryReopen()
         return;
     }
     try {
-        applyBoardSettingsAndOpen(status_.port);
+        applyBoardSettingsAndOpen(target_);
     } catch (const SerialError&) {
         return; // not back yet; the indicator keeps saying why it was lost
     }
     reopenTimer_.stop();
-    markOpen(status_.port, true);
+    markOpen(true);
 }
 
 void PortConnection::setStatus(LinkStatus status)

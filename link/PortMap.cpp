@@ -6,12 +6,14 @@ PortMap::PortMap()
 {
     for (int k = 1; k <= kPortCount; ++k)
         devices_[static_cast<std::size_t>(k - 1)] = systemDevice(k);
+    systemDefault_.fill(true);
 }
 
 PortMap PortMap::empty()
 {
     PortMap map;
     map.devices_.fill(std::nullopt);
+    map.systemDefault_.fill(false);
     return map;
 }
 
@@ -26,11 +28,17 @@ void PortMap::setDevice(int port, const std::optional<QString>& device)
 {
     if (port < 1 || port > kPortCount)
         return;
+    systemDefault_[static_cast<std::size_t>(port - 1)] = false;
     auto& slot = devices_[static_cast<std::size_t>(port - 1)];
     if (device && !device->isEmpty())
         slot = *device;
     else
         slot.reset();
+}
+
+bool PortMap::isSystemDefault(int port) const
+{
+    return port >= 1 && port <= kPortCount && systemDefault_[static_cast<std::size_t>(port - 1)];
 }
 
 QString PortMap::systemDevice(int port)

@@ -19,13 +19,19 @@ public:
 
     // The device for port 1..8, or nothing when the port has none.
     std::optional<QString> device(int port) const;
-    // An empty or missing device means the port has none.
+    // An empty or missing device means the port has none. A port set this
+    // way (the user's TALVO_COMk, a test's map) is no longer the system's
+    // usual name for it.
     void setDevice(int port, const std::optional<QString>& device);
+    // Whether port 1..8 still names the system's usual device, as nobody
+    // chose another.
+    bool isSystemDefault(int port) const;
 
     static QString systemDevice(int port);
 
 private:
     std::array<std::optional<QString>, kPortCount> devices_;
+    std::array<bool, kPortCount> systemDefault_{};
 };
 
 // "COM3" for 3.

@@ -33,6 +33,13 @@ void SerialPort::setCommPort(int port)
     if (port < 1 || port > kPortCount)
         throw SerialError(QStringLiteral("Invalid port number %1 (1 to %2)").arg(port).arg(kPortCount));
     commPort_ = port;
+    devicePath_.clear();
+}
+
+void SerialPort::setDevicePath(const QString& path)
+{
+    requireClosed("DevicePath");
+    devicePath_ = path;
 }
 
 void SerialPort::setSettings(const QString& text)
@@ -94,8 +101,9 @@ void SerialPort::setPortOpen(bool open)
         return;
     }
     if (PortOpen())
-        throw SerialError(QStringLiteral("%1 is already open").arg(portCaption(commPort_)));
-    const std::optional<QString> device = ports_.device(commPort_);
+        throw SerialError(
+            QStringLiteral("%1 is already open").arg(devicePath_.isEmpty() ? portCaption(commPort_) : devicePath_));
+    const std::optional<QString> device = devicePath_.isEmpty() ? ports_.device(commPort_) : devicePath_;
     if (!device)
         throw SerialError(QStringLiteral("%1 has no device").arg(portCaption(commPort_)));
     backend_->open(*device, settings_);

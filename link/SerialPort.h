@@ -26,6 +26,12 @@ public:
     int CommPort() const { return commPort_; }
     void setCommPort(int port);
 
+    // A device the next open uses instead of CommPort's, for a port the
+    // operator names by its path. Only while closed; setting CommPort or an
+    // empty path returns to the port numbers.
+    QString DevicePath() const { return devicePath_; }
+    void setDevicePath(const QString& path);
+
     // "9600,n,8,1". A malformed text throws and changes nothing.
     QString Settings() const { return settingsText_; }
     void setSettings(const QString& text);
@@ -78,6 +84,7 @@ private:
     std::unique_ptr<SerialBackend> backend_;
     PortMap ports_;
     int commPort_ = 1;
+    QString devicePath_;
     QString settingsText_ = kBoardSettings;
     LineSettings settings_;
     int inputMode_ = 0;

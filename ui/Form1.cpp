@@ -6,9 +6,11 @@
 #include "ui/ClockText.h"
 #include "ui/Fonts.h"
 #include "ui/FormLayout.h"
+#include "ui/OtherPortDialog.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/ReadoutNames.h"
 #include "ui/ShapeRect.h"
+#include "ui/StatusTextFit.h"
 #include "ui/Twips.h"
 #include "ui/WaveformChart.h"
 
@@ -16,10 +18,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -213,6 +218,19 @@ void Form1::buildMenus()
         connect(item, &QAction::triggered, this, [this, k] { emit portChosen(k); });
         portActions_[static_cast<std::size_t>(k - 1)] = item;
     }
+    // Tooltips tell what each port is, or why it is greyed.
+    portMenu->setToolTipsVisible(true);
+    portMenu->addSeparator();
+    // The system's own ports go between the two separators.
+    systemPortsEnd_ = portMenu->addSeparator();
+    systemPortsEnd_->setVisible(false);
+    otherPortAction_ = portMenu->addAction(tr("&Other Port\u2026"));
+    otherPortAction_->setObjectName(QStringLiteral("otherPort"));
+    connect(otherPortAction_, &QAction::triggered, this, &Form1::showOtherPortDialog);
+    rescanAction_ = portMenu->addAction(tr("&Rescan Ports"));
+    rescanAction_->setObjectName(QStringLiteral("rescanPorts"));
+    connect(rescanAction_, &QAction::triggered, this, &Form1::rescanRequested);
+    portMenu_ = portMenu;
 
     QAction* about = menuBar()->addAction(tr("&About"));
     about->setObjectName(QStringLiteral("menAbout"));
@@ -243,13 +261,62 @@ void Form1::setPortItem(int port, bool enabled, bool checked)
 
 void Form1::setPortItemTip(int port, const QString& text)
 {
-    portAction(port)->setStatusTip(text);
+    portAction(port)->setToolTip(text);
+}
+
+void Form1::setSystemPorts(const QList<SystemPortItem>& items)
+{
+    for (QAction* old : std::as_const(systemPortActions_)) {
+        portMenu_->removeAction(old);
+        old->deleteLater();
+    }
+    systemPortActions_.clear();
+    systemPortPaths_.clear();
+    for (const SystemPortItem& port : items) {
+        auto* item = new QAction(QString(port.label).replace(u'&', QStringLiteral("&&")), portMenu_);
+        item->setCheckable(true);
+        item->setChecked(port.checked);
+        item->setToolTip(port.tip);
+        const QString path = port.path;
+        connect(item, &QAction::triggered, this, [this, path] { emit systemPortChosen(path); });
+        portMenu_->insertAction(systemPortsEnd_, item);
+        systemPortActions_.append(item);
+        systemPortPaths_.append(path);
+    }
+    systemPortsEnd_->setVisible(!items.isEmpty());
+}
+
+void Form1::showOtherPortDialog()
+{
+    if (otherPortDialog_) {
+        otherPortDialog_->raise();
+        otherPortDialog_->activateWindow();
+        return;
+    }
+    otherPortDialog_ = new OtherPortDialog(systemPortPaths_, this);
+    otherPortDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(otherPortDialog_, &QDialog::accepted, this, [this] {
+        const QString path = otherPortDialog_->path();
+        if (!path.isEmpty())
+            emit otherPortChosen(path);
+    });
+    otherPortDialog_->open();
 }
 
 void Form1::showLinkStatus(const QString& text)
 {
-    linkIndicator_->setText(text);
+    linkStatusText_ = text;
     linkIndicator_->setToolTip(text);
+    fitLinkStatus();
+}
+
+void Form1::fitLinkStatus()
+{
+    // The clock keeps room for the longest time of day the locale writes.
+    const QFontMetrics metrics(linkIndicator_->font());
+    const int clockRoom = clock_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 PM")) + 24;
+    const int room = std::max(metrics.averageCharWidth() * 8, width() - clockRoom - 16);
+    linkIndicator_->setText(fitStatusText(linkStatusText_, metrics, room));
 }
 
 QString Form1::speedText() const

@@ -8,6 +8,7 @@
 #include "protocol/Readout.h"
 #include "telemetry/TelemetrySink.h"
 #include "ui/AboutBox.h"
+#include "ui/OtherPortDialog.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -18,6 +19,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class ReadoutLabel;
 class WaveformChart;
 
@@ -26,6 +28,14 @@ class Form1 : public QMainWindow, public TelemetrySink {
 public:
     static constexpr int kClockIntervalMs = 350;
     static constexpr int kPortItems = 8;
+
+    // One of the system's serial ports in the Port menu.
+    struct SystemPortItem {
+        QString label; // "ttyUSB0 — FT232R USB UART"
+        QString path;  // what choosing it opens
+        QString tip;
+        bool checked = false;
+    };
 
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
@@ -40,7 +50,12 @@ public:
 
     // What the session shows.
     void setPortItem(int port, bool enabled, bool checked);
+    // What a COM item has to say (its device, why it is greyed), as its
+    // tooltip; the status bar's text stays the clock's.
     void setPortItemTip(int port, const QString& text);
+    // The system's ports below COM1..COM8, replacing those shown before.
+    void setSystemPorts(const QList<SystemPortItem>& items);
+    // Shortened to fit beside the clock; the tooltip has all of it.
     void showLinkStatus(const QString& text);
     QString speedText() const;
     void setSpeedText(const QString& text);
@@ -55,6 +70,12 @@ public:
     ReadoutLabel* readout(Readout r) const { return readouts_[readoutIndex(r)]; }
     QAction* portAction(int port) const { return portActions_.at(static_cast<std::size_t>(port - 1)); }
     QLabel* linkIndicator() const { return linkIndicator_; }
+    QMenu* portMenu() const { return portMenu_; }
+    QList<QAction*> systemPortActions() const { return systemPortActions_; }
+    QAction* otherPortAction() const { return otherPortAction_; }
+    QAction* rescanAction() const { return rescanAction_; }
+    // The Other Port dialog while it is open.
+    OtherPortDialog* otherPortDialog() const { return otherPortDialog_; }
     AboutBox* aboutBox() const { return about_; }
 
     void showReadout(Readout readout, const QString& text) override;
@@ -69,6 +90,10 @@ signals:
     // The load sequence's last step: the board's start-up commands.
     void boardSetUpRequested();
     void portChosen(int port);
+    // A system port from the Port menu, or a path typed in Other Port….
+    void systemPortChosen(const QString& path);
+    void otherPortChosen(const QString& path);
+    void rescanRequested();
     void zeroClicked();
     void fiveCalClicked();
     void sampleRateClicked();
@@ -89,9 +114,19 @@ private:
     void buildMenus();
     void buildStatusBar();
     void tickClock();
+    void showOtherPortDialog();
+    void fitLinkStatus();
 
     std::array<ReadoutLabel*, kReadoutCount> readouts_{};
     std::array<QAction*, kPortItems> portActions_{};
+    QMenu* portMenu_ = nullptr;
+    QAction* systemPortsEnd_ = nullptr;
+    QList<QAction*> systemPortActions_;
+    QStringList systemPortPaths_;
+    QAction* otherPortAction_ = nullptr;
+    QAction* rescanAction_ = nullptr;
+    QPointer<OtherPortDialog> otherPortDialog_;
+    QString linkStatusText_;
     WaveformChart* graph_ = nullptr;
     ReadoutLabel* speed_ = nullptr;
     ReadoutLabel* flow_ = nullptr;

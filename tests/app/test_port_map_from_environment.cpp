@@ -47,9 +47,12 @@ void TestPortMapFromEnvironment::variables()
         QVERIFY(!got.has_value());
     else
         QCOMPARE(got.value_or(QString()), device);
+    // Only a port the user set is no longer the system's usual one.
+    QCOMPARE(map.isSystemDefault(port), !value.isValid());
     // The other ports keep the system's names.
     const int other = port == 3 ? 6 : 3;
     QCOMPARE(map.device(other).value_or(QString()), PortMap::systemDevice(other));
+    QVERIFY(map.isSystemDefault(other));
 }
 
 QTEST_GUILESS_MAIN(TestPortMapFromEnvironment)

@@ -1,7 +1,8 @@
 // Ports that cannot be opened, on real paths through the window and
 // QSerialPort: a device that is not there, one another program holds, and
 // paths that are no serial device at all. Each gets its own reason in the
-// link indicator, and the start-up probe greys it.
+// link indicator and the greyed item's tooltip. A device the user may not
+// open gets its reason with the remedy.
 
 #include "link/QtSerialBackend.h"
 #include "tests/support/BoardFixture.h"
@@ -15,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +46,7 @@ class TestOpenFailures : public QObject {
 private slots:
     void failureIsNamedAndPortGreyed_data();
     void failureIsNamedAndPortGreyed();
+    void noPermissionNamesTheRemedy();
 };
 
 void TestOpenFailures::failureIsNamedAndPortGreyed_data()
@@ -92,14 +95,43 @@ void TestOpenFailures::failureIsNamedAndPortGreyed()
     QVERIFY(!session.port().PortOpen());
     for (int k = 1; k <= kPortCount; ++k)
         QVERIFY(!w.portAction(k)->isEnabled());
-    QCOMPARE(w.linkIndicator()->text(), QStringLiteral("No serial port open"));
+    // The indicator and the greyed item say why, naming the path.
+    const QString why = QStringLiteral("COM1 %1 %2").arg(device, reason);
+    QVERIFY2(w.portAction(1)->toolTip().startsWith(why), qPrintable(w.portAction(1)->toolTip()));
+    const QString full = w.linkIndicator()->toolTip();
+    QVERIFY2(full.startsWith(QStringLiteral("No port open: ") + why), qPrintable(full));
+    QVERIFY2(full.endsWith(QStringLiteral("; COM2, COM3, COM4, COM5, COM6, COM7, COM8 have no device")), qPrintable(full));
+    QVERIFY(w.linkIndicator()->text().startsWith(QStringLiteral("No port open: COM1 ")));
 
     // Opening it on purpose says why it failed, naming the path.
     session.connection().OpenPort(1);
     QVERIFY(!session.port().PortOpen());
     QVERIFY(!w.portAction(1)->isChecked());
-    const QString shown = w.linkIndicator()->text();
+    const QString shown = w.linkIndicator()->toolTip();
     QVERIFY2(shown.startsWith(QStringLiteral("COM1 could not be opened: %1 %2").arg(device, reason)), qPrintable(shown));
+}
+
+void TestOpenFailures::noPermissionNamesTheRemedy()
+{
+    // Needs root to hand the device to root alone and to become another user.
+    if (::geteuid() != 0)
+        QSKIP("needs root to try the device as an unprivileged user");
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    // Only root may use the terminal; the way to it is open to everyone.
+    QVERIFY(QFile::setPermissions(pty.ttyPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(QFileInfo(pty.slavePath()).path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QProcess child;
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/talvo_open_as_user"),
+                {QStringLiteral("nobody"), pty.slavePath()});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitCode(), 0);
+    const QString said = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    QCOMPARE(said,
+             QStringLiteral("%1: no permission to open it; the user must be in the dialout group "
+                            "(sudo usermod -aG dialout $USER, then log in again)")
+                 .arg(pty.slavePath()));
 }
 
 QTEST_MAIN(TestOpenFailures)

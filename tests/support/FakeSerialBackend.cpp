@@ -1,5 +1,6 @@
 #include "tests/support/FakeSerialBackend.h"
 
+#include "link/DeviceProblems.h"
 #include "link/SerialError.h"
 
 void FakeSerialBackend::open(const QString& device, const LineSettings& settings)
@@ -13,6 +14,9 @@ void FakeSerialBackend::open(const QString& device, const LineSettings& settings
         throw SerialError(QStringLiteral("%1: Device or resource busy").arg(device));
     case Device::NotSerial:
         throw SerialError(QStringLiteral("%1: Inappropriate ioctl for device").arg(device));
+    case Device::Forbidden:
+        // What the real backend says when the system refuses this user.
+        throw SerialError(noPermissionReason(device));
     case Device::Present:
         break;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// A serial backend without hardware: devices that are present, absent, busy
-// or no serial device at all; bytes injected as if received; every write
-// captured.
+// A serial backend without hardware: devices that are present, absent,
+// busy, no serial device at all or forbidden to this user; bytes injected as
+// if received; every write captured.
 
 #include "link/SerialBackend.h"
 
@@ -11,7 +11,7 @@
 class FakeSerialBackend final : public SerialBackend {
     Q_OBJECT
 public:
-    enum class Device { Absent, Present, Busy, NotSerial };
+    enum class Device { Absent, Present, Busy, NotSerial, Forbidden };
 
     void setDevice(const QString& name, Device state) { devices_[name] = state; }
 

@@ -301,7 +301,10 @@ void TestFormLayout::menus()
     QStringList ports;
     for (QAction* a : port->actions())
         ports << a->text() + (a->isChecked() ? "*" : "");
-    QCOMPARE(ports, QStringList({"COM1*", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"}));
+    // The COM items, then (between two separators, the second shown only
+    // with ports in between) the system's ports, of which there are none here.
+    QCOMPARE(ports, QStringList({"COM1*", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "", "",
+                                 "&Other Port\u2026", "&Rescan Ports"}));
 }
 
 void TestFormLayout::focusOrder()

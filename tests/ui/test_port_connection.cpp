@@ -20,7 +20,7 @@ private slots:
     void failedOpenChecksNothingAndSaysWhy();
     void noPortFoundStaysUsable();
     void choosingPortResetsNothing();
-    void statusTipsNameDevices();
+    void tooltipsNameDevices();
     void lostDeviceIsReopened();
 };
 
@@ -67,7 +67,14 @@ void TestPortConnection::probeGreysFailingPortsAndOpensLowest()
         QCOMPARE(board.fake->opens().size(), present.size() + 1);
     } else {
         QVERIFY(!session.port().PortOpen());
-        QCOMPARE(w.linkIndicator()->text(), QStringLiteral("No serial port open"));
+        // The indicator names why each port failed, in port order; the
+        // tooltip has all of it.
+        QCOMPARE(w.linkIndicator()->toolTip(),
+                 QStringLiteral("No port open: COM1 /fake/COM1 does not exist; COM2 /fake/COM2 does not exist; "
+                                "COM3 /fake/COM3 does not exist; COM4 /fake/COM4: Device or resource busy; "
+                                "COM5 /fake/COM5 does not exist; COM6 /fake/COM6 does not exist; "
+                                "COM7 /fake/COM7 does not exist; COM8 /fake/COM8 does not exist"));
+        QVERIFY(w.linkIndicator()->text().startsWith(QStringLiteral("No port open: COM1 ")));
     }
 }
 
@@ -189,13 +196,13 @@ void TestPortConnection::choosingPortResetsNothing()
     QCOMPARE(board.fake->written(), sentAtStart);
 }
 
-void TestPortConnection::statusTipsNameDevices()
+void TestPortConnection::tooltipsNameDevices()
 {
     PortMap ports = fakePorts();
     ports.setDevice(4, std::nullopt);
     Board board(std::make_unique<FakeSerialBackend>(), ports);
-    QCOMPARE(board.window->portAction(3)->statusTip(), QStringLiteral("COM3 is /fake/COM3"));
-    QCOMPARE(board.window->portAction(4)->statusTip(), QStringLiteral("COM4 has no device"));
+    QCOMPARE(board.window->portAction(3)->toolTip(), QStringLiteral("COM3 is /fake/COM3"));
+    QCOMPARE(board.window->portAction(4)->toolTip(), QStringLiteral("COM4 has no device"));
 }
 
 void TestPortConnection::lostDeviceIsReopened()

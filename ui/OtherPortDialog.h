@@ -1,0 +1,19 @@
+#pragma once
+// Other Port…: a small dialog with one editable field for any device path;
+// its drop-down offers the system's serial ports. Enter opens the path.
+
+#include <QDialog>
+
+class QComboBox;
+
+class OtherPortDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit OtherPortDialog(const QStringList& offered, QWidget* parent = nullptr);
+
+    QComboBox* pathField() const { return path_; }
+    QString path() const;
+
+private:
+    QComboBox* path_ = nullptr;
+};
