@@ -24,6 +24,9 @@ int main(int argc, char* argv[])
 
     Form1 window;
     BoardSession session(window, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());
+    // --port opens that device at start instead of probing COM1 to COM8.
+    if (!commandLine.port.isEmpty())
+        session.openDeviceAtStart(commandLine.port);
     QObject::connect(&window, &Form1::ended, &app, &QApplication::quit, Qt::QueuedConnection);
     window.Load();
     window.show();
