@@ -1,5 +1,6 @@
 #include "app/BoardSession.h"
 
+#include "app/RecordingControl.h"
 #include "protocol/CommandTexts.h"
 #include "ui/Form1.h"
 
@@ -27,6 +28,9 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
 {
     port_->setObjectName(QStringLiteral("MSComm1"));
     pump_->addConsumer(*decoderFeed_);
+    // Made before the window's signals are wired: a recording asked for at
+    // start begins just before the start-up commands.
+    recording_ = std::make_unique<RecordingControl>(view_, *this);
 
     connect(connection_.get(), &PortConnection::portListChanged, this, &BoardSession::syncPortMenu);
     connect(connection_.get(), &PortConnection::statusChanged, this,
@@ -37,8 +41,10 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
 
     connect(&view_, &Form1::probeRequested, this, &BoardSession::openFirstPort);
     connect(&view_, &Form1::boardSetUpRequested, this, &BoardSession::setUpBoard);
-    connect(&view_, &Form1::portChosen, this,
-            [this](int port) { connection_->OpenPort(static_cast<std::uint8_t>(port)); });
+    connect(&view_, &Form1::portChosen, this, [this](int port) {
+        recording_->stopReplay(); // a port chosen ends a replay
+        connection_->OpenPort(static_cast<std::uint8_t>(port));
+    });
     connect(&view_, &Form1::zeroClicked, this, [this] { commands_.SendCommand(commands::Zero); });
     connect(&view_, &Form1::fiveCalClicked, this, [this] { commands_.SendCommand(commands::FivePercentCal); });
     connect(&view_, &Form1::sampleRateClicked, this, &BoardSession::onSampleRate);
@@ -52,12 +58,15 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
 
 BoardSession::~BoardSession()
 {
+    recording_.reset();
     pump_->removeConsumer(*decoderFeed_);
     connection_->Close();
 }
 
 void BoardSession::openFirstPort()
 {
+    if (!recording_->portsWanted())
+        return;
     connection_->EnableAll();
     const std::uint8_t found = connection_->ProbePorts();
     connection_->OpenPort(found);

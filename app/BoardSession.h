@@ -21,6 +21,7 @@
 #include <memory>
 
 class Form1;
+class RecordingControl;
 
 class BoardSession : public QObject {
     Q_OBJECT
@@ -38,10 +39,16 @@ public:
     void addByteConsumer(ByteConsumer& consumer) { pump_->addConsumer(consumer); }
     void removeByteConsumer(ByteConsumer& consumer) { pump_->removeConsumer(consumer); }
 
+    // Recording, replay and the chart image.
+    RecordingControl& recording() { return *recording_; }
+
+    // The load sequence's port steps: enable the items, probe, open the
+    // lowest port that opened. Skipped while a replay plays.
+    void openFirstPort();
+
 private:
     class DecoderFeed;
 
-    void openFirstPort();
     void setUpBoard();
     void syncPortMenu();
     void describePorts();
@@ -56,4 +63,5 @@ private:
     Decoder decoder_;
     std::unique_ptr<DecoderFeed> decoderFeed_;
     std::unique_ptr<ReceivePump> pump_;
+    std::unique_ptr<RecordingControl> recording_;
 };

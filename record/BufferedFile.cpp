@@ -1,0 +1,74 @@
+#include "record/BufferedFile.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
+bool BufferedFile::fail(const QString& what)
+{
+    if (error_.isEmpty())
+        error_ = QStringLiteral("%1: %2").arg(QFileInfo(file_.fileName()).fileName(), what);
+    buffer_.clear();
+    return false;
+}
+
+bool BufferedFile::open(const QString& path, Creation creation)
+{
+    file_.setFileName(path);
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    mode |= creation == Creation::NewOnly ? QIODevice::NewOnly : QIODevice::Truncate;
+    if (!file_.open(mode))
+        return fail(file_.exists() && creation == Creation::NewOnly ? QStringLiteral("the file exists already")
+                                                                    : file_.errorString());
+    return true;
+}
+
+bool BufferedFile::flush()
+{
+    if (failed() || !file_.isOpen())
+        return false;
+    if (buffer_.isEmpty())
+        return true;
+    const qint64 wrote = file_.write(buffer_);
+    if (wrote != buffer_.size()) {
+        // A short write leaves a cut-off end that readers stop at cleanly.
+        file_.close();
+        return fail(file_.errorString().isEmpty() ? QStringLiteral("the disk took only part of the data")
+                                                  : file_.errorString());
+    }
+    written_ += wrote;
+    buffer_.clear();
+    unsynced_ = true;
+    return true;
+}
+
+bool BufferedFile::syncToDisk()
+{
+    if (failed() || !file_.isOpen() || !unsynced_)
+        return !failed();
+    unsynced_ = false;
+#if defined(Q_OS_UNIX)
+    if (::fdatasync(file_.handle()) != 0 && errno != EINVAL && errno != EROFS) {
+        // EINVAL: a file that cannot be synced (a device); nothing to keep.
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        file_.close();
+        return fail(reason);
+    }
+#endif
+    return true;
+}
+
+bool BufferedFile::close()
+{
+    if (!file_.isOpen())
+        return !failed();
+    const bool ok = flush() && syncToDisk();
+    if (file_.isOpen())
+        file_.close();
+    return ok;
+}

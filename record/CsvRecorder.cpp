@@ -1,0 +1,125 @@
+#include "record/CsvRecorder.h"
+
+#include "protocol/WireFormat.h"
+#include "record/CsvText.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
+namespace {
+
+struct Column {
+    const char* name;
+    const char* unit;
+};
+
+// The readouts by the names of the window's controls, lower case, with the
+// units of their captions.
+Column columnOf(Readout readout)
+{
+    switch (readout) {
+    case Readout::Etco2: return {"etco2", "mmHg"};
+    case Readout::Temperature: return {"temperature", "\xC2\xB0" "C"};
+    case Readout::Pressure: return {"pressure", "mmHg"};
+    case Readout::Status: return {"status", ""};
+    case Readout::Respiration: return {"respiration", "bpm"};
+    case Readout::Error: return {"error", ""};
+    case Readout::Flowrate: return {"flow", ""};
+    case Readout::Inco2: return {"inco2", "mmHg"};
+    case Readout::Fio2: return {"fio2", "%"};
+    case Readout::Count: break;
+    }
+    return {"unknown", ""};
+}
+
+} // namespace
+
+CsvRecorder::CsvRecorder(qint64 startWallMs)
+    : startWallMs_(startWallMs)
+    , decoder_(*this, QLocale::c())
+{
+}
+
+QByteArray CsvRecorder::headerRow()
+{
+    return QByteArrayLiteral("time_s,wall_time,readout,value,unit,text\r\n");
+}
+
+void CsvRecorder::beginRow(const char* readout)
+{
+    if (!prefixValid_ || prefixTime_ != recordTime_) {
+        timePrefix_.clear();
+        timePrefix_.append(QByteArray::number(recordTime_ / 1000));
+        timePrefix_.append('.');
+        const std::uint32_t ms = recordTime_ % 1000;
+        timePrefix_.append(static_cast<char>('0' + ms / 100));
+        timePrefix_.append(static_cast<char>('0' + ms / 10 % 10));
+        timePrefix_.append(static_cast<char>('0' + ms % 10));
+        timePrefix_.append(',');
+        timePrefix_.append(QDateTime::fromMSecsSinceEpoch(startWallMs_ + recordTime_, QTimeZone::utc())
+                               .toString(Qt::ISODateWithMs)
+                               .toLatin1());
+        timePrefix_.append(',');
+        prefixTime_ = recordTime_;
+        prefixValid_ = true;
+    }
+    out_.append(timePrefix_);
+    out_.append(readout);
+    out_.append(',');
+}
+
+void CsvRecorder::add(const capture::Record& record)
+{
+    recordTime_ = record.timeMs;
+    if (record.direction == capture::Direction::Out) {
+        beginRow("command");
+        out_.append(",,");
+        csv::appendTextField(out_, QString::fromLatin1(record.bytes));
+        out_.append("\r\n");
+        return;
+    }
+    for (const char c : record.bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (pendingText_ && wire::isHeader(byte))
+            writePendingText();
+        decoder_.feed(byte);
+    }
+}
+
+void CsvRecorder::finish()
+{
+    if (pendingText_)
+        writePendingText();
+}
+
+void CsvRecorder::writePendingText()
+{
+    const Readout readout = *pendingText_;
+    pendingText_.reset();
+    beginRow(columnOf(readout).name);
+    out_.append(",,");
+    csv::appendTextField(out_, readout == Readout::Status ? decoder_.statusText() : decoder_.errorText());
+    out_.append("\r\n");
+}
+
+void CsvRecorder::showReadout(Readout readout, const QString& text)
+{
+    if (readout == Readout::Status || readout == Readout::Error) {
+        pendingText_ = readout; // the decoder keeps the text; written when ended
+        return;
+    }
+    const Column column = columnOf(readout);
+    beginRow(column.name);
+    out_.append(text.toLatin1()); // digits and '.' only: the C locale
+    out_.append(',');
+    out_.append(column.unit);
+    out_.append(",\r\n");
+}
+
+void CsvRecorder::plotSample(int value)
+{
+    beginRow("waveform");
+    out_.append(QByteArray::number(value));
+    out_.append(",chart,\r\n");
+}
