@@ -46,6 +46,25 @@ QByteArray CsvRecorder::headerRow()
     return QByteArrayLiteral("time_s,wall_time,readout,value,unit,text\r\n");
 }
 
+void CsvRecorder::appendWallTime(QByteArray& out, qint64 ms)
+{
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (!secondValid_ || second != second_) {
+        secondText_ = QDateTime::fromSecsSinceEpoch(second, QTimeZone::utc())
+                          .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
+                          .toLatin1();
+        second_ = second;
+        secondValid_ = true;
+    }
+    const auto milli = static_cast<int>(ms - second * 1000);
+    out.append(secondText_);
+    out.append('.');
+    out.append(static_cast<char>('0' + milli / 100));
+    out.append(static_cast<char>('0' + milli / 10 % 10));
+    out.append(static_cast<char>('0' + milli % 10));
+    out.append('Z');
+}
+
 void CsvRecorder::beginRow(const char* readout)
 {
     if (!prefixValid_ || prefixTime_ != recordTime_) {
@@ -57,9 +76,7 @@ void CsvRecorder::beginRow(const char* readout)
         timePrefix_.append(static_cast<char>('0' + ms / 10 % 10));
         timePrefix_.append(static_cast<char>('0' + ms % 10));
         timePrefix_.append(',');
-        timePrefix_.append(QDateTime::fromMSecsSinceEpoch(startWallMs_ + recordTime_, QTimeZone::utc())
-                               .toString(Qt::ISODateWithMs)
-                               .toLatin1());
+        appendWallTime(timePrefix_, startWallMs_ + recordTime_);
         timePrefix_.append(',');
         prefixTime_ = recordTime_;
         prefixValid_ = true;

@@ -41,6 +41,7 @@ private:
     void showReadout(Readout readout, const QString& text) override;
     void plotSample(int value) override;
     void beginRow(const char* readout);
+    void appendWallTime(QByteArray& out, qint64 ms);
     void writePendingText();
 
     qint64 startWallMs_;
@@ -51,5 +52,9 @@ private:
     std::uint32_t prefixTime_ = 0;
     bool prefixValid_ = false;
     std::uint32_t recordTime_ = 0;
+    // "YYYY-MM-DDTHH:MM:SS" of the last second written.
+    QByteArray secondText_;
+    qint64 second_ = 0;
+    bool secondValid_ = false;
     std::optional<Readout> pendingText_;
 };
