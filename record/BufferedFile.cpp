@@ -37,9 +37,11 @@ bool BufferedFile::flush()
     const qint64 wrote = file_.write(buffer_);
     if (wrote != buffer_.size()) {
         // A short write leaves a cut-off end that readers stop at cleanly.
+        const QString reason = file_.error() == QFileDevice::NoError
+            ? QStringLiteral("the disk took only part of the data")
+            : file_.errorString();
         file_.close();
-        return fail(file_.errorString().isEmpty() ? QStringLiteral("the disk took only part of the data")
-                                                  : file_.errorString());
+        return fail(reason);
     }
     written_ += wrote;
     buffer_.clear();
