@@ -34,16 +34,19 @@ bool BufferedFile::flush()
         return false;
     if (buffer_.isEmpty())
         return true;
-    const qint64 wrote = file_.write(buffer_);
-    if (wrote != buffer_.size()) {
-        // A short write leaves a cut-off end that readers stop at cleanly.
-        const QString reason = file_.error() == QFileDevice::NoError
-            ? QStringLiteral("the disk took only part of the data")
-            : file_.errorString();
-        file_.close();
-        return fail(reason);
+    qsizetype done = 0;
+    while (done < buffer_.size()) {
+        const qint64 wrote = file_.write(buffer_.constData() + done, buffer_.size() - done);
+        if (wrote <= 0) {
+            // What went out before stays: a cut-off end that readers stop at cleanly.
+            const QString reason = file_.error() == QFileDevice::NoError ? QStringLiteral("the disk took no more data")
+                                                                         : file_.errorString();
+            file_.close();
+            return fail(reason);
+        }
+        done += wrote;
+        written_ += wrote;
     }
-    written_ += wrote;
     buffer_.clear();
     unsynced_ = true;
     return true;
