@@ -42,7 +42,10 @@ bool CaptureReader::fill(qsizetype need)
     }
     while (buffer_.size() < need && !readError_) {
         const qsizetype have = buffer_.size();
-        const qsizetype want = std::max(need - have, kBlockBytes);
+        // A block, or what the device says is left if that is less.
+        const qint64 left = in_.bytesAvailable();
+        const qsizetype block = left > 0 && left < kBlockBytes ? static_cast<qsizetype>(left) : kBlockBytes;
+        const qsizetype want = std::max(need - have, block);
         buffer_.resize(have + want);
         const qint64 got = in_.read(buffer_.data() + have, want);
         if (got < 0) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
 # the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a minute of fuzzing the decoder (TALVO_FUZZ_SECONDS changes it).
+# then a minute of fuzzing the decoder and the capture reader (TALVO_FUZZ_SECONDS changes it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,7 +34,7 @@ run_suite build-asan "$logs/asan" env \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 
-echo "== fuzzing the decoder"
+echo "== fuzzing the decoder and the capture reader"
 bash scripts/fuzz.sh "${TALVO_FUZZ_SECONDS:-60}"
 
 # ctest ends each run with "N% tests passed, F tests failed out of T".
