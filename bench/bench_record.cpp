@@ -4,6 +4,11 @@
 //            capture per second; once for the board's own stream (one
 //            record per burst, as read at the real rate) and once for the
 //            line kept full (16-byte records, as read at 960 bytes/s)
+//   record   what the recorder costs at the board's rate: an hour of the
+//            board's stream handed to it burst by burst, with a flush every
+//            quarter of a board second and a sync to the disk every board
+//            second, as the timers do live; CPU time over the hour, as a
+//            percentage of one core
 //   replay   as fast as possible through the real main window on Qt's
 //            offscreen platform, MB of capture per second
 //
@@ -14,6 +19,7 @@
 #include "bench/BenchStreams.h"
 #include "record/CaptureFormat.h"
 #include "record/CsvExport.h"
+#include "record/Recorder.h"
 #include "tests/support/ShownFakeBoard.h"
 
 #include <QApplication>
@@ -111,6 +117,27 @@ void reportExport(const QString& name, const QByteArray& capture, int runs)
                         benchreport::median(rates) * ratio, "MB/s");
 }
 
+// CPU seconds the recorder takes for an hour of the board's stream, with a
+// flush every quarter of a board second. Its syncs go by its own clock,
+// which runs much faster than the board's here: they are measured apart.
+double recordingCpuSeconds(const std::vector<benchstreams::Burst>& hour)
+{
+    QTemporaryDir dir;
+    Recorder recorder;
+    const Recorder::Source source{QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0"), QStringLiteral("1.0.0")};
+    if (!recorder.start(dir.filePath(QStringLiteral("cost")), source).isEmpty())
+        return -1;
+    const double start = benchreport::processCpuSeconds();
+    double nextFlush = 0.25;
+    for (const benchstreams::Burst& b : hour) {
+        for (; b.atSeconds >= nextFlush; nextFlush += 0.25)
+            recorder.flush();
+        recorder.consume(b.bytes);
+    }
+    recorder.stop();
+    return benchreport::processCpuSeconds() - start;
+}
+
 double replayRate(const QByteArray& capture)
 {
     QTemporaryDir dir;
@@ -150,6 +177,30 @@ int main(int argc, char* argv[])
     reportExport(QStringLiteral("board's stream, %1 h").arg(options.value("hours")),
                  boardCapture(options.value("hours").toDouble()), runs);
     reportExport(QStringLiteral("line kept full"), lineRateCapture(options.value("line-mb").toDouble()), runs);
+
+    {
+        const std::vector<benchstreams::Burst> hour = benchstreams::boardPaced(3600);
+        std::vector<double> costs;
+        for (int i = 0; i < runs; ++i)
+            costs.push_back(recordingCpuSeconds(hour));
+        benchreport::result(QStringLiteral("recording at the board's rate (no window)"),
+                            QStringLiteral("CPU of one core, without syncs"), 100.0 * benchreport::median(costs) / 3600.0,
+                            "%");
+        // The syncs: one a second live, each of a small write.
+        QTemporaryDir dir;
+        BufferedFile file;
+        file.open(dir.filePath(QStringLiteral("sync")), BufferedFile::Creation::NewOnly);
+        const int syncs = 50;
+        const double start = benchreport::processCpuSeconds();
+        for (int i = 0; i < syncs; ++i) {
+            file.append(QByteArray(100, 'x'));
+            file.flush();
+            file.syncToDisk();
+        }
+        const double perSync = (benchreport::processCpuSeconds() - start) / syncs;
+        benchreport::result(QStringLiteral("recording at the board's rate (no window)"),
+                            QStringLiteral("CPU of one core, two syncs a second"), 100.0 * 2 * perSync, "%");
+    }
 
     std::vector<double> replays;
     const QByteArray replayCapture = lineRateCapture(options.value("replay-mb").toDouble());

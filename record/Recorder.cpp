@@ -9,7 +9,7 @@ Recorder::Recorder(QObject* parent)
     : QObject(parent)
 {
     flushTimer_.setInterval(BufferedFile::kFlushIntervalMs);
-    connect(&flushTimer_, &QTimer::timeout, this, &Recorder::flushDue);
+    connect(&flushTimer_, &QTimer::timeout, this, &Recorder::flush);
 }
 
 Recorder::~Recorder()
@@ -126,10 +126,10 @@ void Recorder::addRecord(capture::Direction direction, QByteArrayView bytes)
     csv_->append(rows_->out());
     rows_->out().clear();
     if (capture_->full() || csv_->full())
-        flushDue();
+        flush();
 }
 
-void Recorder::flushDue()
+void Recorder::flush()
 {
     if (!capture_)
         return;

@@ -52,6 +52,11 @@ public:
     QString base() const { return base_; }
     qint64 elapsedMs() const { return clock_.isValid() ? clock_.elapsed() : 0; }
 
+    // Hands what is buffered to the system now, and syncs it to the disk if
+    // the last sync is kSyncIntervalMs ago; the timer calls this every
+    // BufferedFile::kFlushIntervalMs.
+    void flush();
+
     void consume(QByteArrayView chunk) override;
     // A command the program wrote to the board.
     void sent(QByteArrayView command);
@@ -63,7 +68,6 @@ signals:
 
 private:
     void addRecord(capture::Direction direction, QByteArrayView bytes);
-    void flushDue();
     void abandon(const QString& reason);
 
     QString base_;
