@@ -22,6 +22,7 @@ class TestRecording : public QObject {
 private slots:
     void exportIsTheLiveCsvAndReplayShowsTheLiveWindow();
     void replaySpeedsUpAndKeepsThePortClosed();
+    void exitEndsTheRecordingInOrder();
     void existingFilesAreNeverReplaced();
     void aWriteErrorIsToldAndTheWindowGoesOn();
     void chartImageAtDevicePixels();
@@ -179,6 +180,24 @@ void TestRecording::replaySpeedsUpAndKeepsThePortClosed()
     // No port was open before: stopping the replay runs the probe.
     recording.stopReplay();
     QCOMPARE(board.fake->openDevice(), fakeDevice(1));
+}
+
+void TestRecording::exitEndsTheRecordingInOrder()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("exit"));
+    FakeBoard board({1});
+    board.window->Load();
+    QCOMPARE(board.session->recording().startRecording(base), QString());
+    feed(board, QByteArray("\x98 DONE", 6), 6); // a Status text no header has ended
+    board.window->Shutdown();
+    QVERIFY(!board.session->recording().isRecording());
+    // The open text was written at the end, and everything reached the file.
+    QVERIFY(contents(base + QStringLiteral(".csv")).endsWith(",status,,, DONE\r\n"));
+    QString errText;
+    QTextStream err(&errText);
+    QCOMPARE(exportCsv(base + QStringLiteral(".tcap"), dir.filePath(QStringLiteral("x.csv")), err), 0);
+    QCOMPARE(contents(dir.filePath(QStringLiteral("x.csv"))), contents(base + QStringLiteral(".csv")));
 }
 
 void TestRecording::existingFilesAreNeverReplaced()
