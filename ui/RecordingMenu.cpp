@@ -89,26 +89,32 @@ void RecordingMenu::showSpeed(int speed)
 
 void RecordingMenu::askRecording()
 {
-    QString chosen = QFileDialog::getSaveFileName(&parent_, tr("Start Recording"),
-                                                  defaultRecordingBase() + kCaptureSuffix,
-                                                  tr("Talvo captures (*.tcap)"));
-    if (chosen.isEmpty())
+    const QString picked = QFileDialog::getSaveFileName(&parent_, tr("Start Recording"),
+                                                        defaultRecordingBase() + kCaptureSuffix,
+                                                        tr("Talvo captures (*.tcap)"));
+    if (picked.isEmpty())
         return;
+    QString base = picked;
     for (const QString& suffix : {kCaptureSuffix, kCsvSuffix}) {
-        if (chosen.endsWith(suffix, Qt::CaseInsensitive)) {
-            chosen.chop(suffix.size());
+        if (base.endsWith(suffix, Qt::CaseInsensitive)) {
+            base.chop(suffix.size());
             break;
         }
     }
-    // The dialog asked about the capture; the CSV beside it is asked about here.
-    const QString capture = chosen + kCaptureSuffix;
-    const QString csv = chosen + kCsvSuffix;
-    if (QFileInfo::exists(csv)
+    // The dialog asked about the file picked; any other that exists is asked about here.
+    const QString capture = base + kCaptureSuffix;
+    const QString csv = base + kCsvSuffix;
+    QStringList unasked;
+    for (const QString& path : {capture, csv}) {
+        if (QFileInfo::exists(path) && path != picked)
+            unasked << QFileInfo(path).fileName();
+    }
+    if (!unasked.isEmpty()
         && QMessageBox::question(&parent_, tr("Start Recording"),
-                                 tr("%1 exists already.\nDo you want to replace it?").arg(QFileInfo(csv).fileName()))
+                                 tr("%1 exists already.\nDo you want to replace it?").arg(unasked.join(tr(" and "))))
             != QMessageBox::Yes)
         return;
-    emit recordRequested(chosen, QFileInfo::exists(capture) || QFileInfo::exists(csv));
+    emit recordRequested(base, QFileInfo::exists(capture) || QFileInfo::exists(csv));
 }
 
 void RecordingMenu::askReplay()
