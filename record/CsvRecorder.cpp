@@ -128,7 +128,8 @@ void CsvRecorder::showReadout(Readout readout, const QString& text)
     }
     const Column column = columnOf(readout);
     beginRow(column.name);
-    out_.append(text.toLatin1()); // digits and '.' only: the C locale
+    for (const QChar c : text) // digits and '.' only: the C locale
+        out_.append(static_cast<char>(c.unicode()));
     out_.append(',');
     out_.append(column.unit);
     out_.append(",\r\n");
@@ -137,6 +138,14 @@ void CsvRecorder::showReadout(Readout readout, const QString& text)
 void CsvRecorder::plotSample(int value)
 {
     beginRow("waveform");
-    out_.append(QByteArray::number(value));
+    char digits[12];
+    int n = 0;
+    unsigned v = value < 0 ? 0u : static_cast<unsigned>(value); // 0..102 on the chart's scale
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0 && n < 11);
+    while (n > 0)
+        out_.append(digits[--n]);
     out_.append(",chart,\r\n");
 }
