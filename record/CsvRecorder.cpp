@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace {
 
 struct Column {
@@ -128,8 +130,12 @@ void CsvRecorder::showReadout(Readout readout, const QString& text)
     }
     const Column column = columnOf(readout);
     beginRow(column.name);
-    for (const QChar c : text) // digits and '.' only: the C locale
-        out_.append(static_cast<char>(c.unicode()));
+    // Digits and '.' only (the C locale), at most "102.4".
+    char number[16];
+    const qsizetype n = std::min<qsizetype>(text.size(), sizeof number);
+    for (qsizetype i = 0; i < n; ++i)
+        number[i] = static_cast<char>(text.at(i).unicode());
+    out_.append(number, n);
     out_.append(',');
     out_.append(column.unit);
     out_.append(",\r\n");
@@ -145,7 +151,9 @@ void CsvRecorder::plotSample(int value)
         digits[n++] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v > 0 && n < 11);
-    while (n > 0)
-        out_.append(digits[--n]);
+    char forward[12];
+    for (int i = 0; i < n; ++i)
+        forward[i] = digits[n - 1 - i];
+    out_.append(forward, n);
     out_.append(",chart,\r\n");
 }
