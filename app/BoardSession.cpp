@@ -1,5 +1,6 @@
 #include "app/BoardSession.h"
 
+#include "app/RecordingControl.h"
 #include "link/QtSystemPorts.h"
 #include "protocol/CommandTexts.h"
 #include "ui/Form1.h"
@@ -30,6 +31,9 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
 {
     port_->setObjectName(QStringLiteral("MSComm1"));
     pump_->addConsumer(*decoderFeed_);
+    // Made before the window's signals are wired: a recording asked for at
+    // start begins just before the start-up commands.
+    recording_ = std::make_unique<RecordingControl>(view_, *this);
 
     connect(connection_.get(), &PortConnection::portListChanged, this, &BoardSession::syncPortMenu);
     connect(connection_.get(), &PortConnection::systemPortsChanged, this, &BoardSession::syncSystemPorts);
@@ -39,11 +43,21 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
 
     connect(&view_, &Form1::probeRequested, this, &BoardSession::openFirstPort);
     connect(&view_, &Form1::boardSetUpRequested, this, &BoardSession::onLoadFinished);
-    connect(&view_, &Form1::portChosen, this,
-            [this](int port) { connection_->OpenPort(static_cast<std::uint8_t>(port)); });
-    connect(&view_, &Form1::systemPortChosen, connection_.get(), &PortConnection::OpenDevice);
-    connect(&view_, &Form1::otherPortChosen, connection_.get(), &PortConnection::OpenDevice);
-    connect(&view_, &Form1::rescanRequested, connection_.get(), &PortConnection::ProbeAndOpen);
+    // A port chosen ends a replay and opens that port.
+    connect(&view_, &Form1::portChosen, this, [this](int port) {
+        recording_->stopReplay(RecordingControl::StayClosed);
+        connection_->OpenPort(static_cast<std::uint8_t>(port));
+    });
+    const auto openDevice = [this](const QString& path) {
+        recording_->stopReplay(RecordingControl::StayClosed);
+        connection_->OpenDevice(path);
+    };
+    connect(&view_, &Form1::systemPortChosen, this, openDevice);
+    connect(&view_, &Form1::otherPortChosen, this, openDevice);
+    connect(&view_, &Form1::rescanRequested, this, [this] {
+        recording_->stopReplay(RecordingControl::StayClosed);
+        connection_->ProbeAndOpen();
+    });
     connect(&view_, &Form1::zeroClicked, this, [this] { commands_.SendCommand(commands::Zero); });
     connect(&view_, &Form1::fiveCalClicked, this, [this] { commands_.SendCommand(commands::FivePercentCal); });
     connect(&view_, &Form1::sampleRateClicked, this, &BoardSession::onSampleRate);
@@ -57,12 +71,15 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
 
 BoardSession::~BoardSession()
 {
+    recording_.reset();
     pump_->removeConsumer(*decoderFeed_);
     connection_->Close();
 }
 
 void BoardSession::openFirstPort()
 {
+    if (!recording_->portsWanted())
+        return; // a replay plays instead
     if (startDevice_.isEmpty()) {
         connection_->ProbeAndOpen();
         return;

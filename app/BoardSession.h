@@ -22,6 +22,7 @@
 #include <memory>
 
 class Form1;
+class RecordingControl;
 
 class BoardSession : public QObject {
     Q_OBJECT
@@ -49,10 +50,16 @@ public:
     void addByteConsumer(ByteConsumer& consumer) { pump_->addConsumer(consumer); }
     void removeByteConsumer(ByteConsumer& consumer) { pump_->removeConsumer(consumer); }
 
+    // Recording, replay and the chart image.
+    RecordingControl& recording() { return *recording_; }
+
+    // The load sequence's port steps: enable the items, probe, open the
+    // lowest port that opened. Skipped while a replay plays.
+    void openFirstPort();
+
 private:
     class DecoderFeed;
 
-    void openFirstPort();
     void onLoadFinished();
     void onStatus(const LinkStatus& status);
     void showSetUpChoices();
@@ -74,4 +81,5 @@ private:
     QString startDevice_;
     bool loaded_ = false;
     bool setUpSent_ = false;
+    std::unique_ptr<RecordingControl> recording_;
 };

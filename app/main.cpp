@@ -2,12 +2,17 @@
 #include "app/CommandLine.h"
 #include "app/ImageTransfer.h"
 #include "app/PortMapFromEnvironment.h"
+#include "app/RecordingCommands.h"
+#include "app/RecordingControl.h"
 #include "link/QtSerialBackend.h"
 #include "ui/Form1.h"
 
 #include <talvo/Version.h>
 
 #include <QApplication>
+#include <QTextStream>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -15,6 +20,10 @@ int main(int argc, char* argv[])
     CommandLine commandLine;
     if (const int status = handleCommandLineEarly(argc, argv, commandLine); status != kCommandLineContinue)
         return status;
+
+    QTextStream err(stderr);
+    if (commandLine.action == CommandLine::Action::ExportCsv)
+        return exportCsv(commandLine.exportCapture, commandLine.exportOut, err);
 
     chooseImageTransfer();
     QApplication app(argc, argv);
@@ -24,9 +33,24 @@ int main(int argc, char* argv[])
 
     Form1 window;
     BoardSession session(window, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());
+    // A recording or replay asked for here fails, if it must, before the
+    // window opens.
+    const auto refuse = [&](const QString& option, const QString& why) {
+        err << kProgramName << ": " << option << ": " << why << Qt::endl;
+        return 1;
+    };
+    if (!commandLine.replayCapture.isEmpty()) {
+        if (const QString why = session.recording().startReplay(commandLine.replayCapture); !why.isEmpty())
+            return refuse(QStringLiteral("--replay"), why);
+    }
+    if (!commandLine.recordBase.isEmpty()) {
+        if (const QString why = session.recording().startRecording(commandLine.recordBase); !why.isEmpty())
+            return refuse(QStringLiteral("--record"), why);
+    }
     // --port opens that device at start instead of probing COM1 to COM8.
     if (!commandLine.port.isEmpty())
         session.openDeviceAtStart(commandLine.port);
+
     QObject::connect(&window, &Form1::ended, &app, &QApplication::quit, Qt::QueuedConnection);
     window.Load();
     window.show();

@@ -16,6 +16,8 @@
 //                     sends it (about 96 bytes/s): the real rate, the same
 //                     bytes at the same moments in every run.
 // Either way it gives up after --timeout seconds.
+//   --record BASE     records the session to BASE.tcap and BASE.csv from
+//                     the start, as `talvo_to_pc --record BASE` does.
 
 #include "bench/BenchReport.h"
 #include "bench/BenchStreams.h"
@@ -27,6 +29,7 @@
 #include "app/PortMapFromEnvironment.h"
 #include "tests/support/BoardFixture.h"
 #include "app/ImageTransfer.h"
+#include "app/RecordingControl.h"
 #include "ui/ReadoutLabel.h"
 
 #include <QApplication>
@@ -75,6 +78,7 @@ int main(int argc, char* argv[])
     options.addOption({"seconds", "How long to feed.", "S", "10"});
     options.addOption({"timeout", "Give up after this many seconds.", "S", "120"});
     options.addOption({"group", "Group name for the results.", "TEXT", "live"});
+    options.addOption({"record", "Record the session to BASE.tcap and BASE.csv.", "BASE"});
     options.process(app);
 
     const bool feeding = options.isSet("feed");
@@ -113,6 +117,12 @@ int main(int argc, char* argv[])
     // environment names, as the program finds them.
     Board board(std::move(backend), pty ? onlyPort1(pty->slavePath()) : portMapFromEnvironment());
     Form1& window = *board.window;
+    if (options.isSet("record")) {
+        if (const QString error = board.session->recording().startRecording(options.value("record")); !error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+    }
     window.Load();
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
@@ -161,6 +171,9 @@ int main(int argc, char* argv[])
         benchreport::result(group, QStringLiteral("readouts match the stream"), readoutsMatch(window, stream) ? 1 : 0,
                             "yes=1");
     }
+    if (options.isSet("record"))
+        benchreport::result(group, QStringLiteral("still recording at the end"),
+                            board.session->recording().recorder().isRecording() ? 1 : 0, "yes=1");
     window.Shutdown();
     return 0;
 }

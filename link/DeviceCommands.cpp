@@ -31,12 +31,15 @@ bool DeviceCommands::SendCommand(QByteArrayView text)
 {
     if (!port_.PortOpen())
         return false;
+    qsizetype i = 0;
     try {
-        for (qsizetype i = 0; i < text.size(); ++i)
+        for (; i < text.size(); ++i)
             port_.Output(text.sliced(i, 1));
     } catch (const SerialError&) {
         // The device failed under us; the port reports the loss on its own.
+        tellSent(text.first(i));
         return false;
     }
+    tellSent(text);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <string_view>
 
 class SerialPort;
@@ -40,6 +41,18 @@ public:
     // open it writes nothing; returns whether the command went out.
     bool SendCommand(QByteArrayView text);
 
+    // Told of every command as it went out: all of it, or the part written
+    // before the device failed. Nothing is told while no port is open.
+    using SentObserver = std::function<void(QByteArrayView written)>;
+    void setSentObserver(SentObserver observer) { sentObserver_ = std::move(observer); }
+
 private:
+    void tellSent(QByteArrayView written) const
+    {
+        if (sentObserver_ && !written.isEmpty())
+            sentObserver_(written);
+    }
+
     SerialPort& port_;
+    SentObserver sentObserver_;
 };

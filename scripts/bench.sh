@@ -29,6 +29,12 @@
 #                  and through shared memory as Qt does by default
 #   line rate      the line kept full, 960 bytes/s, through a pseudo-terminal
 #   100x           96,000 bytes/s through a pseudo-terminal: bytes lost
+#   recording      the board-paced run again, recording to a capture and a
+#                  CSV: the difference to the run without is what recording
+#                  costs at the real rate
+#   export, replay a capture to CSV without a window (MB of capture per
+#                  second), and replayed as fast as possible through the
+#                  window offscreen
 #   start-up       process start to window shown, eight ports to probe
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,7 +58,8 @@ bash scripts/install-deps.sh
 echo "== build ($build)" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target talvo_to_pc talvo_board_sim \
-    talvo_bench_receive talvo_bench_status talvo_bench_live talvo_bench_startup talvo_bench_paint_floor >/dev/null
+    talvo_bench_receive talvo_bench_status talvo_bench_live talvo_bench_startup talvo_bench_paint_floor \
+    talvo_bench_record >/dev/null
 has_decoder=0
 if cmake --build "$build" -j "$jobs" --target talvo_bench_decoder >/dev/null 2>&1; then
     has_decoder=1
@@ -138,6 +145,13 @@ fi
 echo "== status append (offscreen)" >&2
 QT_QPA_PLATFORM=offscreen "$bin/talvo_bench_status" 2>/dev/null | collect
 
+echo "== export and replay of captures (offscreen)" >&2
+if [ $quick = 1 ]; then
+    QT_QPA_PLATFORM=offscreen "$bin/talvo_bench_record" --hours 1 --line-mb 2 --replay-mb 0.2 --runs 1 2>/dev/null | collect
+else
+    QT_QPA_PLATFORM=offscreen "$bin/talvo_bench_record" 2>/dev/null | collect
+fi
+
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 
 for run in $(seq "$runs"); do
@@ -173,6 +187,11 @@ for run in $(seq "$runs"); do
     echo "== real rate, the same board-paced stream every run, run $run of $runs (~${seconds}s)" >&2
     "$bin/talvo_bench_live" --feed board --seconds "$seconds" --timeout $((seconds * 2 + 10)) \
         --group "real rate (board-paced pty, harness, Xvfb)" 2>/dev/null | collect
+
+    echo "== the same, recording, run $run of $runs (~${seconds}s)" >&2
+    rm -f "$work/rec.tcap" "$work/rec.csv"
+    "$bin/talvo_bench_live" --feed board --seconds "$seconds" --timeout $((seconds * 2 + 10)) --record "$work/rec" \
+        --group "real rate, recording (board-paced pty, harness, Xvfb)" 2>/dev/null | collect
 
     line_seconds=$((seconds / 3 > 5 ? seconds / 3 : 5))
     echo "== platform floor, run $run of $runs" >&2

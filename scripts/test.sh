@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
 # the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a minute of fuzzing (TALVO_FUZZ_SECONDS changes it).
+# then a minute of fuzzing the decoder and the capture reader (TALVO_FUZZ_SECONDS
+# changes it).
 #
 # A failing step does not stop the ones after it: every run is made, the last
 # line counts the tests of both suites, and the exit status is non-zero if
@@ -47,7 +48,7 @@ if step "build with sanitizers" bash scripts/build.sh build-asan -DTALVO_SANITIZ
         LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 fi
 
-step "fuzzing" bash scripts/fuzz.sh "${TALVO_FUZZ_SECONDS:-60}"
+step "fuzzing the decoder and the capture reader" bash scripts/fuzz.sh "${TALVO_FUZZ_SECONDS:-60}"
 
 # ctest ends each run with "N% tests passed, F tests failed out of T".
 total=0

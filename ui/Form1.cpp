@@ -9,6 +9,7 @@
 #include "ui/OtherPortDialog.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/ReadoutNames.h"
+#include "ui/RecordingMenu.h"
 #include "ui/ShapeRect.h"
 #include "ui/StatusTextFit.h"
 #include "ui/Twips.h"
@@ -202,6 +203,13 @@ void Form1::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("menDatei"));
+    recordingMenu_ = new RecordingMenu(*file, *this);
+    connect(recordingMenu_, &RecordingMenu::recordRequested, this, &Form1::recordRequested);
+    connect(recordingMenu_, &RecordingMenu::stopRecordingRequested, this, &Form1::stopRecordingRequested);
+    connect(recordingMenu_, &RecordingMenu::openRecordingRequested, this, &Form1::openRecordingRequested);
+    connect(recordingMenu_, &RecordingMenu::stopReplayRequested, this, &Form1::stopReplayRequested);
+    connect(recordingMenu_, &RecordingMenu::replaySpeedChosen, this, &Form1::replaySpeedChosen);
+    connect(recordingMenu_, &RecordingMenu::saveChartRequested, this, &Form1::saveChartRequested);
     QAction* exit = file->addAction(tr("&Exit"));
     exit->setObjectName(QStringLiteral("menEnde"));
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -247,6 +255,14 @@ void Form1::buildStatusBar()
     clock_ = new QLabel(bar);
     clock_->setObjectName(QStringLiteral("clock"));
     bar->addWidget(clock_, 1);
+    // Left of the link indicator, shown only while there is something to say.
+    for (auto [label, name] : {std::pair{&recordingIndicator_, "recordingIndicator"},
+                               std::pair{&replayIndicator_, "replayIndicator"}}) {
+        *label = new QLabel(bar);
+        (*label)->setObjectName(QLatin1String(name));
+        bar->addPermanentWidget(*label);
+        (*label)->hide();
+    }
     linkIndicator_ = new QLabel(bar);
     linkIndicator_->setObjectName(QStringLiteral("linkIndicator"));
     bar->addPermanentWidget(linkIndicator_);
@@ -317,6 +333,50 @@ void Form1::fitLinkStatus()
     const int clockRoom = clock_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 PM")) + 24;
     const int room = std::max(metrics.averageCharWidth() * 8, width() - clockRoom - 16);
     linkIndicator_->setText(fitStatusText(linkStatusText_, metrics, room));
+}
+
+namespace {
+
+void showIndicator(QLabel* label, const QString& text, const QString& tip)
+{
+    label->setText(text);
+    label->setToolTip(tip);
+    label->setVisible(!text.isEmpty());
+}
+
+} // namespace
+
+void Form1::showRecordingIndicator(const QString& text, const QString& tip)
+{
+    showIndicator(recordingIndicator_, text, tip);
+}
+
+void Form1::showReplayIndicator(const QString& text, const QString& tip)
+{
+    showIndicator(replayIndicator_, text, tip);
+}
+
+void Form1::setRecordingState(bool recording, bool replaying)
+{
+    recordingMenu_->setState(recording, replaying);
+}
+
+void Form1::showReplaySpeed(int speed)
+{
+    recordingMenu_->showSpeed(speed);
+}
+
+void Form1::showFileMessage(const QString& text)
+{
+    statusBar()->showMessage(text, 10'000);
+}
+
+void Form1::showInitialBoardView()
+{
+    for (int r = 0; r < kReadoutCount; ++r)
+        readouts_[static_cast<std::size_t>(r)]->setText(translated(controlSpec(readoutName(static_cast<Readout>(r))).text));
+    graph_->reset();
+    graph_->DrawGrid();
 }
 
 QString Form1::speedText() const

@@ -21,6 +21,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class ReadoutLabel;
+class RecordingMenu;
 class WaveformChart;
 
 class Form1 : public QMainWindow, public TelemetrySink {
@@ -66,6 +67,18 @@ public:
     void showN2oItem(const QString& item);
     void showO2Item(const QString& item);
 
+    // Recording and replay: the status bar's indicators (an empty text hides
+    // one), the File menu's items, and the view a replay starts from.
+    void showRecordingIndicator(const QString& text, const QString& tip);
+    void showReplayIndicator(const QString& text, const QString& tip);
+    void setRecordingState(bool recording, bool replaying);
+    void showReplaySpeed(int speed);
+    // A passing message about a file, in the status bar.
+    void showFileMessage(const QString& text);
+    // Every decoder readout back to its initial text and the chart to its
+    // freshly drawn grid: what the window shows before the first byte.
+    void showInitialBoardView();
+
     WaveformChart* chart() const { return graph_; }
     ReadoutLabel* readout(Readout r) const { return readouts_[readoutIndex(r)]; }
     QAction* portAction(int port) const { return portActions_.at(static_cast<std::size_t>(port - 1)); }
@@ -76,6 +89,8 @@ public:
     QAction* rescanAction() const { return rescanAction_; }
     // The Other Port dialog while it is open.
     OtherPortDialog* otherPortDialog() const { return otherPortDialog_; }
+    QLabel* recordingIndicator() const { return recordingIndicator_; }
+    QLabel* replayIndicator() const { return replayIndicator_; }
     AboutBox* aboutBox() const { return about_; }
 
     void showReadout(Readout readout, const QString& text) override;
@@ -100,6 +115,15 @@ signals:
     void graphSpeedClicked();
     void n2oChosen(const QString& item);
     void o2Chosen(const QString& item);
+    // File menu: recordings, replays and the chart image. `replaceAgreed`:
+    // the operator agreed to replace files of that name.
+    void recordRequested(const QString& base, bool replaceAgreed);
+    void stopRecordingRequested();
+    void openRecordingRequested(const QString& capture);
+    void stopReplayRequested();
+    // A factor of the recorded pace, or 0 for as fast as possible.
+    void replaySpeedChosen(int speed);
+    void saveChartRequested(const QString& path);
     // Shutdown has begun: close the port now.
     void shuttingDown();
     // The program has ended: the port is closed and no further event runs.
@@ -134,6 +158,9 @@ private:
     QComboBox* combo2_ = nullptr;
     QLabel* clock_ = nullptr;
     QLabel* linkIndicator_ = nullptr;
+    QLabel* recordingIndicator_ = nullptr;
+    QLabel* replayIndicator_ = nullptr;
+    RecordingMenu* recordingMenu_ = nullptr;
     QTimer rtcTimer_;
     QPointer<AboutBox> about_;
     bool ended_ = false;

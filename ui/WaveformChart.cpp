@@ -112,6 +112,15 @@ void WaveformChart::DrawGrid()
     update(contentsRect());
 }
 
+void WaveformChart::reset()
+{
+    ensureImage();
+    image_.fill(backgroundColour());
+    sweepX_ = 0;
+    lastY_ = 0;
+    update(contentsRect());
+}
+
 void WaveformChart::PlotSample(int v)
 {
     ensureImage();

@@ -28,6 +28,9 @@ public:
 
     void DrawGrid();
     void PlotSample(int v);
+    // Back to before the first drawing: an empty background, the sweep at
+    // column 0. DrawGrid draws the grid again.
+    void reset();
 
     double W() const;
     double H() const;

@@ -295,8 +295,13 @@ void TestFormLayout::menus()
     QCOMPARE(bar, QStringList({"&File", "&Port", "&About"}));
     QVERIFY(!w.menuBar()->actions().at(2)->menu()); // About acts directly
     auto* file = w.findChild<QMenu*>(QStringLiteral("menDatei"));
-    QCOMPARE(file->actions().size(), 1);
-    QCOMPARE(file->actions().first()->text(), QStringLiteral("&Exit"));
+    QStringList fileItems;
+    for (QAction* a : file->actions()) {
+        if (!a->isSeparator())
+            fileItems << a->text();
+    }
+    QCOMPARE(fileItems, QStringList({"Start Recording\u2026", "Stop Recording", "Open Recording\u2026",
+                                     "Stop Replay", "Replay Speed", "Save Chart Image\u2026", "&Exit"}));
     auto* port = w.findChild<QMenu*>(QStringLiteral("menPort"));
     QStringList ports;
     for (QAction* a : port->actions())

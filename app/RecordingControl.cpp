@@ -1,0 +1,269 @@
+#include "app/RecordingControl.h"
+
+#include <talvo/Version.h>
+
+#include "app/BoardSession.h"
+#include "ui/Form1.h"
+#include "ui/WaveformChart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+
+namespace {
+
+QString duration(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QChar(u'0'))
+        .arg(s / 60 % 60, 2, 10, QChar(u'0'))
+        .arg(s % 60, 2, 10, QChar(u'0'));
+}
+
+QString speedText(int speed)
+{
+    return speed == ReplaySource::kAsFastAsPossible ? RecordingControl::tr("max")
+                                                    : RecordingControl::tr("%1\u00D7").arg(speed);
+}
+
+QString programVersion()
+{
+    return QString::fromLatin1(talvo::kVersion);
+}
+
+} // namespace
+
+RecordingControl::RecordingControl(Form1& view, BoardSession& session)
+    : view_(view)
+    , session_(session)
+{
+    // Connected before the session's own handler, so a deferred recording
+    // starts before the start-up commands go out.
+    connect(&view_, &Form1::boardSetUpRequested, this, &RecordingControl::onLoadDone);
+
+    session_.addByteConsumer(recorder_);
+    session_.commands().setSentObserver([this](QByteArrayView written) { recorder_.sent(written); });
+    connect(&recorder_, &Recorder::failed, this, &RecordingControl::onRecordingFailed);
+    connect(&recorder_, &Recorder::stopped, this, &RecordingControl::showState);
+
+    indicatorTimer_.setInterval(1000);
+    connect(&indicatorTimer_, &QTimer::timeout, this, [this] {
+        showRecording();
+        showReplay();
+    });
+
+    connect(&view_, &Form1::recordRequested, this, [this](const QString& base, bool replace) {
+        if (const QString error = startRecording(base, replace); !error.isEmpty())
+            view_.showFileMessage(tr("Recording not started: %1").arg(error));
+    });
+    connect(&view_, &Form1::stopRecordingRequested, this, &RecordingControl::stopRecording);
+    connect(&view_, &Form1::openRecordingRequested, this, [this](const QString& capture) {
+        if (const QString error = startReplay(capture); !error.isEmpty())
+            view_.showFileMessage(tr("Replay not started: %1").arg(error));
+    });
+    connect(&view_, &Form1::stopReplayRequested, this, [this] { stopReplay(ReturnToPorts); });
+    connect(&view_, &Form1::replaySpeedChosen, this, &RecordingControl::setReplaySpeed);
+    connect(&view_, &Form1::saveChartRequested, this, [this](const QString& path) {
+        const QString error = saveChart(path);
+        view_.showFileMessage(error.isEmpty() ? tr("Chart saved to %1").arg(QDir::toNativeSeparators(path))
+                                              : tr("Chart not saved: %1").arg(error));
+    });
+    // Exit and closing the window end the recording in order.
+    connect(&view_, &Form1::shuttingDown, this, [this] {
+        stopRecording();
+        if (replay_)
+            replay_->stop();
+    });
+    showState();
+}
+
+RecordingControl::~RecordingControl()
+{
+    session_.commands().setSentObserver({});
+    session_.removeByteConsumer(recorder_);
+    recorder_.stop();
+}
+
+QString RecordingControl::startRecording(const QString& base, bool replaceAgreed)
+{
+    if (isReplaying())
+        return tr("a replay is playing; stop it first");
+    if (isRecording())
+        return tr("a recording is running already");
+    if (!replaceAgreed) {
+        if (const QStringList existing = Recorder::existingFiles(base); !existing.isEmpty())
+            return tr("%1 exists already; a recording never replaces a file")
+                .arg(QDir::toNativeSeparators(existing.join(tr(" and "))));
+    }
+    if (!loaded_) {
+        const QFileInfo folder(QFileInfo(base).absolutePath());
+        if (!folder.isDir())
+            return tr("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder.filePath()));
+        deferredBase_ = base;
+        deferredReplace_ = replaceAgreed;
+        showState();
+        return {};
+    }
+    beginRecording(base, replaceAgreed);
+    return recorder_.isRecording() ? QString() : recordingProblem_;
+}
+
+void RecordingControl::beginRecording(const QString& base, bool replaceAgreed)
+{
+    const LinkStatus& link = session_.connection().status();
+    Recorder::Source source;
+    if (session_.port().PortOpen()) {
+        source.port = portCaption(link.port);
+        source.device = session_.port().deviceName();
+    }
+    source.programVersion = programVersion();
+    const QString error =
+        recorder_.start(base, source, replaceAgreed ? BufferedFile::Creation::Replace : BufferedFile::Creation::NewOnly);
+    if (!error.isEmpty()) {
+        recordingProblem_ = tr("Not recording: %1").arg(error);
+        showState();
+        return;
+    }
+    recordingProblem_.clear();
+    indicatorTimer_.start();
+    showState();
+}
+
+void RecordingControl::onLoadDone()
+{
+    loaded_ = true;
+    if (deferredBase_.isEmpty())
+        return;
+    const QString base = std::exchange(deferredBase_, QString());
+    beginRecording(base, deferredReplace_);
+}
+
+void RecordingControl::stopRecording()
+{
+    deferredBase_.clear();
+    recorder_.stop();
+    showState();
+}
+
+void RecordingControl::onRecordingFailed(const QString& reason)
+{
+    recordingProblem_ = tr("Recording stopped: %1").arg(reason);
+    showState();
+}
+
+void RecordingControl::showRecording()
+{
+    if (!recorder_.isRecording()) {
+        if (!deferredBase_.isEmpty())
+            view_.showRecordingIndicator(tr("REC waiting for the port"), Recorder::capturePath(deferredBase_));
+        return;
+    }
+    const QString file = QFileInfo(Recorder::capturePath(recorder_.base())).fileName();
+    view_.showRecordingIndicator(tr("\u25CF REC %1 %2").arg(duration(recorder_.elapsedMs()), file),
+                                 tr("Recording to %1 and %2")
+                                     .arg(QDir::toNativeSeparators(Recorder::capturePath(recorder_.base())),
+                                          QDir::toNativeSeparators(Recorder::csvPath(recorder_.base()))));
+}
+
+void RecordingControl::showReplay()
+{
+    if (!replay_) {
+        view_.showReplayIndicator({}, {});
+        return;
+    }
+    const QString file = QFileInfo(replay_->path()).fileName();
+    QString text;
+    if (replay_->isFinished()) {
+        text = replay_->problem() ? tr("REPLAY %1 stopped at byte %2").arg(file).arg(replay_->problem()->offset)
+                                  : tr("REPLAY %1 ended at %2").arg(file, duration(replay_->positionMs()));
+    } else {
+        text = tr("\u25B6 REPLAY %1 %2 %3").arg(file, duration(replay_->positionMs()), speedText(replaySpeed_));
+    }
+    QString tip = tr("Replaying %1, not the board").arg(QDir::toNativeSeparators(replay_->path()));
+    if (replay_->problem())
+        tip += QStringLiteral("\n") + replay_->problem()->reason;
+    view_.showReplayIndicator(text, tip);
+}
+
+void RecordingControl::showState()
+{
+    view_.setRecordingState(recorder_.isRecording(), isReplaying());
+    view_.showReplaySpeed(replaySpeed_);
+    if (recorder_.isRecording() || !deferredBase_.isEmpty())
+        showRecording();
+    else
+        view_.showRecordingIndicator(recordingProblem_,
+                                     recordingProblem_.isEmpty()
+                                         ? QString()
+                                         : tr("What was written before the problem is kept and reads back."));
+    showReplay();
+    if (!recorder_.isRecording() && !replay_)
+        indicatorTimer_.stop();
+}
+
+QString RecordingControl::startReplay(const QString& capture)
+{
+    if (recorder_.isRecording() || !deferredBase_.isEmpty())
+        return tr("a recording is running; stop it first");
+    auto replay = std::make_unique<ReplaySource>(view_);
+    if (const QString error = replay->open(capture); !error.isEmpty())
+        return error;
+
+    if (!replay_) {
+        // Only a replay started while the ports are in use has a port to go back to.
+        const LinkStatus& link = session_.connection().status();
+        portBeforeReplay_ = link.state == LinkStatus::State::NoPort ? 0 : link.port;
+        deviceBeforeReplay_ = session_.connection().openDevicePath();
+        if (loaded_)
+            session_.connection().OpenPort(0); // closes it, no reopening
+    } else {
+        replay_->stop();
+    }
+    replay_ = std::move(replay);
+    replay_->setSpeed(replaySpeed_);
+    connect(replay_.get(), &ReplaySource::finished, this, [this] {
+        showReplay();
+        emit replayFinished();
+    });
+    // A replay shows the recording from its start, on a window as it was then.
+    view_.showInitialBoardView();
+    replay_->start();
+    indicatorTimer_.start();
+    showState();
+    return {};
+}
+
+void RecordingControl::stopReplay(AfterReplay after)
+{
+    if (!replay_)
+        return;
+    replay_->stop();
+    replay_.reset();
+    showState();
+    if (!loaded_ || after == StayClosed)
+        return; // the load sequence, or the operator's choice, opens a port
+    if (portBeforeReplay_ > 0)
+        session_.connection().OpenPort(static_cast<std::uint8_t>(portBeforeReplay_));
+    else if (!deviceBeforeReplay_.isEmpty())
+        session_.connection().OpenDevice(deviceBeforeReplay_);
+    else
+        session_.openFirstPort();
+}
+
+void RecordingControl::setReplaySpeed(int speed)
+{
+    replaySpeed_ = speed;
+    if (replay_)
+        replay_->setSpeed(speed);
+    showState();
+}
+
+QString RecordingControl::saveChart(const QString& path)
+{
+    QImageWriter writer(path, "png");
+    if (!writer.write(view_.chart()->image()))
+        return writer.errorString();
+    return {};
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Recording, replay and the chart image for one board session: acts on the
+// window's File menu intents and is what the command line calls.
+//
+// Recording: a Recorder reads every received chunk after the decoder and
+// every command the session writes. Replay: the port is closed (no reopen,
+// so no command goes out and no byte comes in), the window goes back to its
+// initial readouts and grid, and a ReplaySource plays the capture through a
+// decoder of its own into the window. Stopping the replay opens the port
+// that was open before, or runs the probe again if none was.
+
+#include "record/Recorder.h"
+#include "record/ReplaySource.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class BoardSession;
+class Form1;
+
+class RecordingControl : public QObject {
+    Q_OBJECT
+public:
+    RecordingControl(Form1& view, BoardSession& session);
+    ~RecordingControl() override;
+
+    // Starts recording to BASE.tcap and BASE.csv; returns why it cannot, or
+    // an empty text. Files of that name are never replaced unless the
+    // operator agreed. Before the window's load sequence the files are
+    // checked now and the recording starts once the port is open, just
+    // before the start-up commands, so it holds them.
+    QString startRecording(const QString& base, bool replaceAgreed = false);
+    void stopRecording();
+    bool isRecording() const { return recorder_.isRecording() || !deferredBase_.isEmpty(); }
+
+    // Replays a capture; returns why it cannot, or an empty text. Before
+    // the load sequence the probe is skipped: no port opens at all.
+    QString startReplay(const QString& capture);
+    // Ends a replay. ReturnToPorts reopens the port that was open before it
+    // (or probes, if none was); StayClosed is for the operator choosing a
+    // port, which opens next.
+    enum AfterReplay { ReturnToPorts, StayClosed };
+    void stopReplay(AfterReplay after = ReturnToPorts);
+    bool isReplaying() const { return replay_ != nullptr; }
+    void setReplaySpeed(int speed);
+
+    // The chart as PNG, at the screen's device pixels.
+    QString saveChart(const QString& path);
+
+    // Whether the load sequence may open a port now.
+    bool portsWanted() const { return !isReplaying(); }
+
+    Recorder& recorder() { return recorder_; }
+    ReplaySource* replay() { return replay_.get(); }
+
+signals:
+    void replayFinished();
+
+private:
+    void onLoadDone();
+    void beginRecording(const QString& base, bool replaceAgreed);
+    void showRecording();
+    void showReplay();
+    void showState();
+    void onRecordingFailed(const QString& reason);
+
+    Form1& view_;
+    BoardSession& session_;
+    Recorder recorder_;
+    std::unique_ptr<ReplaySource> replay_;
+    int replaySpeed_ = 1;
+    int portBeforeReplay_ = 0;
+    QString deviceBeforeReplay_; // a port opened by its path rather than as COMk
+    QTimer indicatorTimer_;
+    bool loaded_ = false;
+    QString recordingProblem_; // why the last recording stopped or did not start
+    QString deferredBase_;
+    bool deferredReplace_ = false;
+};

@@ -1,0 +1,51 @@
+#include "record/CaptureFormat.h"
+
+#include <QtEndian>
+
+namespace capture {
+
+namespace {
+
+template <typename T>
+void appendLittle(QByteArray& out, T value)
+{
+    char bytes[sizeof(T)];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, sizeof(T));
+}
+
+void appendText(QByteArray& out, const QString& text)
+{
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > kMaxHeaderText)
+        utf8.truncate(kMaxHeaderText);
+    appendLittle(out, static_cast<std::uint16_t>(utf8.size()));
+    out.append(utf8);
+}
+
+} // namespace
+
+void appendHeader(QByteArray& out, const Header& header)
+{
+    QByteArray rest;
+    appendLittle(rest, static_cast<qint64>(header.startWallMs));
+    appendText(rest, header.port);
+    appendText(rest, header.device);
+    appendText(rest, header.programVersion);
+
+    out.append(kMagic, sizeof kMagic);
+    appendLittle(out, kVersion);
+    appendLittle(out, static_cast<std::uint16_t>(rest.size()));
+    out.append(rest);
+}
+
+void appendRecord(QByteArray& out, Direction direction, std::uint32_t timeMs, QByteArrayView bytes)
+{
+    Q_ASSERT(bytes.size() >= 1 && bytes.size() <= kMaxRecordBytes);
+    out.append(static_cast<char>(direction));
+    appendLittle(out, timeMs);
+    appendLittle(out, static_cast<std::uint16_t>(bytes.size()));
+    out.append(bytes);
+}
+
+} // namespace capture

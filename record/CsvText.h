@@ -1,0 +1,16 @@
+#pragma once
+// A text from the board (a Status or Error text, a command) as one CSV
+// field. Such texts are outside input: the field is quoted as RFC 4180 asks
+// whenever it holds a separator, a quote or a line break, and a text that a
+// spreadsheet would take for a formula (it starts with = + - @, a tab or a
+// carriage return) gets a leading apostrophe, so it is shown, never run.
+
+#include <QByteArray>
+#include <QString>
+
+namespace csv {
+
+// Appends `text` as one field, UTF-8, quoted and neutralised as needed.
+void appendTextField(QByteArray& out, QStringView text);
+
+} // namespace csv

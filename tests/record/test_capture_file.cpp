@@ -1,0 +1,245 @@
+// The capture file: what is written reads back, and whatever is cut off,
+// damaged or not a capture at all is read up to the damage and then stops
+// with the place and the reason, never more.
+
+#include "app/RecordingCommands.h"
+#include "record/CaptureReader.h"
+#include "record/CsvExport.h"
+#include "tests/record/CaptureBytes.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCaptureFile : public QObject {
+    Q_OBJECT
+private slots:
+    void recordsReadBackAsWritten();
+    void cutAtEveryByteOfTheLastRecords_data();
+    void cutAtEveryByteOfTheLastRecords();
+    void damageStopsReading_data();
+    void damageStopsReading();
+    void exportSaysWhereItStopped_data();
+    void exportSaysWhereItStopped();
+    void exportNeverReplacesAFile();
+};
+
+namespace {
+
+struct ReadBack {
+    bool header = false;
+    QList<std::uint32_t> times;
+    QList<QByteArray> payloads;
+    std::optional<CaptureProblem> problem;
+};
+
+ReadBack readAll(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CaptureReader reader(buffer);
+    ReadBack result;
+    result.header = reader.readHeader();
+    capture::Record record;
+    while (result.header && reader.next(record)) {
+        result.times << record.timeMs;
+        result.payloads << QByteArray(record.bytes.data(), record.bytes.size())
+                               .prepend(record.direction == capture::Direction::Out ? "O:" : "I:");
+    }
+    result.problem = reader.problem();
+    return result;
+}
+
+CaptureBytes sample()
+{
+    CaptureBytes c;
+    c.in(0, "\x81\x10").out(3, "s0").in(17, QByteArray(capture::kMaxRecordBytes, '\x05')).in(17, "\x98 OK").in(1000, "\x01");
+    return c;
+}
+
+} // namespace
+
+void TestCaptureFile::recordsReadBackAsWritten()
+{
+    const CaptureBytes c = sample();
+    QBuffer buffer;
+    buffer.setData(c.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CaptureReader reader(buffer);
+    QVERIFY(reader.readHeader());
+    QCOMPARE(reader.header().startWallMs, 1'765'000'000'000);
+    QCOMPARE(reader.header().port, QStringLiteral("COM1"));
+    QCOMPARE(reader.header().device, QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(reader.header().programVersion, QStringLiteral("1.0.0"));
+
+    const ReadBack back = readAll(c.bytes);
+    QCOMPARE(back.times, (QList<std::uint32_t>{0, 3, 17, 17, 1000}));
+    QCOMPARE(back.payloads.at(0), QByteArray("I:\x81\x10"));
+    QCOMPARE(back.payloads.at(1), QByteArray("O:s0"));
+    QCOMPARE(back.payloads.at(2).size(), 2 + capture::kMaxRecordBytes);
+    QCOMPARE(back.payloads.at(4), QByteArray("I:\x01"));
+    QVERIFY(!back.problem);
+}
+
+void TestCaptureFile::cutAtEveryByteOfTheLastRecords_data()
+{
+    QTest::addColumn<qsizetype>("cut");
+    QTest::addColumn<int>("wholeRecords");
+    const CaptureBytes c = sample();
+    // Every length from the end of the second record to the full file: the
+    // big record and the two after it are cut at each of their bytes.
+    const qsizetype from = c.recordEnds.at(2);
+    for (qsizetype cut = from; cut <= c.bytes.size(); ++cut) {
+        int whole = 0;
+        while (whole + 1 < c.recordEnds.size() && c.recordEnds.at(whole + 1) <= cut)
+            ++whole;
+        QTest::addRow("%lld bytes", static_cast<long long>(cut)) << cut << whole;
+    }
+}
+
+void TestCaptureFile::cutAtEveryByteOfTheLastRecords()
+{
+    QFETCH(qsizetype, cut);
+    QFETCH(int, wholeRecords);
+    const CaptureBytes c = sample();
+    const ReadBack back = readAll(c.bytes.first(cut));
+    QVERIFY(back.header);
+    QCOMPARE(back.payloads.size(), wholeRecords);
+    const ReadBack full = readAll(c.bytes);
+    QCOMPARE(back.payloads, full.payloads.first(wholeRecords));
+    const bool atBoundary = c.recordEnds.contains(cut);
+    QCOMPARE(back.problem.has_value(), !atBoundary);
+    if (!atBoundary) {
+        QCOMPARE(back.problem->offset, c.recordEnds.at(wholeRecords));
+        QVERIFY2(back.problem->reason.contains(QStringLiteral("cut off")), qPrintable(back.problem->reason));
+    }
+}
+
+void TestCaptureFile::damageStopsReading_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("reason");
+
+    const CaptureBytes c = sample();
+    const qsizetype second = c.recordEnds.at(1); // where the second record starts
+
+    QTest::newRow("empty file") << QByteArray() << false << 0 << "not a Talvo capture";
+    QTest::newRow("a CSV file") << QByteArray("time_s,wall_time\r\n1,2\r\n") << false << 0 << "not a Talvo capture";
+    QTest::newRow("magic only") << QByteArray("TALVOCAP") << false << 0 << "header is cut off";
+    QByteArray newer = c.bytes;
+    newer[8] = 2;
+    QTest::newRow("newer version") << newer << false << 0 << "version 2";
+    QByteArray hugeHeader = c.bytes;
+    hugeHeader[10] = '\xff';
+    hugeHeader[11] = '\xff';
+    QTest::newRow("header length out of bounds") << hugeHeader << false << 0 << "out of bounds";
+    QByteArray hugeText = c.bytes;
+    hugeText[12 + 8] = '\xff'; // the port's length
+    hugeText[12 + 9] = '\x7f';
+    QTest::newRow("header text out of bounds") << hugeText << false << 0 << "out of bounds";
+
+    QByteArray kind = c.bytes;
+    kind[second] = 'X';
+    QTest::newRow("unknown record kind") << kind << true << 1 << "unknown kind 0x58";
+    QByteArray zero = c.bytes;
+    zero[second + 5] = 0;
+    zero[second + 6] = 0;
+    QTest::newRow("length 0") << zero << true << 1 << "length 0";
+    QByteArray huge = c.bytes;
+    huge[second + 5] = '\xff';
+    huge[second + 6] = '\xff';
+    QTest::newRow("length 65535") << huge << true << 1 << "length 65535";
+    CaptureBytes backwards;
+    backwards.in(50, "\x01").in(49, "\x02");
+    QTest::newRow("time goes back") << backwards.bytes << true << 1 << "back in time";
+}
+
+void TestCaptureFile::damageStopsReading()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, header);
+    QFETCH(int, records);
+    QFETCH(QString, reason);
+    const ReadBack back = readAll(bytes);
+    QCOMPARE(back.header, header);
+    QCOMPARE(back.payloads.size(), records);
+    QVERIFY(back.problem);
+    QVERIFY2(back.problem->reason.contains(reason), qPrintable(back.problem->reason));
+}
+
+void TestCaptureFile::exportSaysWhereItStopped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("rows");
+
+    const CaptureBytes whole = sample();
+    // etco2 38.4, the command, 4096 etco2 values, one status text.
+    QTest::newRow("whole") << whole.bytes << 0 << QString() << 4099;
+    QTest::newRow("last record cut") << whole.bytes.chopped(1) << 0
+                                     << QStringLiteral("stopped at byte %1").arg(whole.recordEnds.at(4)) << 4099;
+    QTest::newRow("header only") << whole.bytes.first(whole.recordEnds.at(0)) << 0 << QString() << 0;
+    QTest::newRow("header cut") << whole.bytes.first(20) << 1 << QStringLiteral("header is cut off") << -1;
+    QTest::newRow("not a capture") << QByteArray("hello\n") << 1 << QStringLiteral("not a Talvo capture") << -1;
+}
+
+void TestCaptureFile::exportSaysWhereItStopped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(int, rows);
+
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("in.tcap"));
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    QString errText;
+    QTextStream err(&errText);
+    QCOMPARE(exportCsv(capture, csv, err), exitCode);
+    if (message.isEmpty())
+        QVERIFY2(errText.isEmpty(), qPrintable(errText));
+    else
+        QVERIFY2(errText.contains(message), qPrintable(errText));
+    QCOMPARE(QFile::exists(csv), rows >= 0);
+    if (rows >= 0) {
+        QFile out(csv);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = out.readAll().split('\n');
+        QCOMPARE(lines.first(), QByteArray("time_s,wall_time,readout,value,unit,text\r"));
+        QCOMPARE(lines.size(), rows + 2); // the header row, the rows, the empty rest after the last
+    }
+}
+
+void TestCaptureFile::exportNeverReplacesAFile()
+{
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("in.tcap"));
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(sample().bytes);
+    file.close();
+    QFile existing(csv);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("mine");
+    existing.close();
+
+    QString errText;
+    QTextStream err(&errText);
+    QCOMPARE(exportCsv(capture, csv, err), 1);
+    QVERIFY2(errText.contains(QStringLiteral("exists already")), qPrintable(errText));
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("mine"));
+}
+
+QTEST_GUILESS_MAIN(TestCaptureFile)
+#include "test_capture_file.moc"

@@ -1,0 +1,166 @@
+// The CSV of decoded values: its rows for a known stream, when a Status or
+// Error text is written, how texts from the board are made safe for a
+// spreadsheet, and that it reads back the same under any locale.
+
+#include "record/CsvRecorder.h"
+#include "record/CsvText.h"
+#include "tests/record/CaptureBytes.h"
+#include "tests/record/CsvParse.h"
+#include "tests/support/StreamWriter.h"
+
+#include <QtTest>
+
+class TestCsvRows : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsOfAKnownStream();
+    void textIsWrittenWhenTheNextHeaderEndsIt();
+    void textFields_data();
+    void textFields();
+    void readsBackUnderAGermanLocale();
+};
+
+namespace {
+
+constexpr qint64 kStart = 1'765'000'000'000; // 2025-12-06T05:46:40Z
+
+QByteArray rowsOf(std::initializer_list<capture::Record> records)
+{
+    CsvRecorder rows(kStart);
+    for (const capture::Record& record : records)
+        rows.add(record);
+    rows.finish();
+    return rows.out();
+}
+
+capture::Record in(std::uint32_t timeMs, QByteArrayView bytes)
+{
+    return {capture::Direction::In, timeMs, bytes};
+}
+
+} // namespace
+
+void TestCsvRows::rowsOfAKnownStream()
+{
+    QByteArray first;
+    StreamWriter board(first);
+    board.value(wire::Etco2, 385);
+    board.value(wire::Waveform, 395);
+    board.value(wire::Temperature, 352);
+    QByteArray second;
+    StreamWriter more(second);
+    more.value(wire::Pressure, 760);
+    more.value(wire::Respiration, 15);
+    more.value(wire::Fio2, 210);
+    more.value(wire::Inco2, 5);
+    more.value(wire::Flowrate, 100);
+
+    const QByteArray csv = rowsOf({in(0, first), {capture::Direction::Out, 1500, "f1"}, in(61'234, second)});
+    QCOMPARE(CsvRecorder::headerRow(), QByteArray("time_s,wall_time,readout,value,unit,text\r\n"));
+    QCOMPARE(csv, QByteArray("0.000,2025-12-06T05:46:40.000Z,etco2,38.5,mmHg,\r\n"
+                             "0.000,2025-12-06T05:46:40.000Z,waveform,40,chart,\r\n"
+                             "0.000,2025-12-06T05:46:40.000Z,temperature,35.2,\xC2\xB0" "C,\r\n"
+                             "1.500,2025-12-06T05:46:41.500Z,command,,,f1\r\n"
+                             "61.234,2025-12-06T05:47:41.234Z,pressure,760,mmHg,\r\n"
+                             "61.234,2025-12-06T05:47:41.234Z,respiration,15,bpm,\r\n"
+                             "61.234,2025-12-06T05:47:41.234Z,fio2,21,%,\r\n"
+                             "61.234,2025-12-06T05:47:41.234Z,inco2,0.5,mmHg,\r\n"
+                             "61.234,2025-12-06T05:47:41.234Z,flow,100,,\r\n"));
+}
+
+void TestCsvRows::textIsWrittenWhenTheNextHeaderEndsIt()
+{
+    QByteArray status;
+    StreamWriter(status).text(wire::Status, "WARM");
+    QByteArray error;
+    StreamWriter(error).text(wire::Error, "E1");
+    QByteArray afterError;
+    StreamWriter(afterError).value(wire::Respiration, 12);
+
+    // "WA" then "RM" in two records: one row, when the Error header ends it,
+    // with that record's time; Error is still open at the end and written
+    // by finish() with the last record's time.
+    const QByteArray csv = rowsOf({in(10, status.first(3)), in(20, status.sliced(3)), in(30, error),
+                                   in(40, QByteArray("\xB0") + afterError), in(50, "\x03")});
+    QCOMPARE(csv, QByteArray("0.030,2025-12-06T05:46:40.030Z,status,,, WARM\r\n"
+                             "0.040,2025-12-06T05:46:40.040Z,error,,, E1\r\n"
+                             "0.040,2025-12-06T05:46:40.040Z,respiration,12,bpm,\r\n"
+                             "0.050,2025-12-06T05:46:40.050Z,respiration,3,bpm,\r\n"));
+
+    // A header with no data after it leaves the text empty, and that is written too.
+    const QByteArray empty = rowsOf({in(0, QByteArray("\x98\xB8", 2))});
+    QCOMPARE(empty, QByteArray("0.000,2025-12-06T05:46:40.000Z,status,,,\r\n"
+                               "0.000,2025-12-06T05:46:40.000Z,error,,,\r\n"));
+}
+
+void TestCsvRows::textFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("plain") << QStringLiteral(" OK") << QByteArray(" OK");
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("comma") << QStringLiteral(" a,b") << QByteArray("\" a,b\"");
+    QTest::newRow("quote") << QStringLiteral(" say \"hi\"") << QByteArray("\" say \"\"hi\"\"\"");
+    QTest::newRow("line feed") << QStringLiteral(" a\nb") << QByteArray("\" a\nb\"");
+    QTest::newRow("carriage return") << QStringLiteral(" a\rb") << QByteArray("\" a\rb\"");
+    QTest::newRow("formula =") << QStringLiteral("=1+1") << QByteArray("\"'=1+1\"");
+    QTest::newRow("formula +") << QStringLiteral("+1") << QByteArray("\"'+1\"");
+    QTest::newRow("formula -") << QStringLiteral("-2+3") << QByteArray("\"'-2+3\"");
+    QTest::newRow("formula @") << QStringLiteral("@SUM(A1)") << QByteArray("\"'@SUM(A1)\"");
+    QTest::newRow("leading tab") << QStringLiteral("\t=1") << QByteArray("\"'\t=1\"");
+    QTest::newRow("formula and quote") << QStringLiteral("=\"x\"") << QByteArray("\"'=\"\"x\"\"\"");
+    QTest::newRow("= later is text") << QStringLiteral(" =1") << QByteArray(" =1");
+    QTest::newRow("euro sign") << QStringLiteral(" 5\u20AC") << QByteArray(" 5\xE2\x82\xAC");
+}
+
+void TestCsvRows::textFields()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, field);
+    QByteArray out;
+    csv::appendTextField(out, text);
+    QCOMPARE(out, field);
+    // Read back as one field: the text itself, with the apostrophe of a formula.
+    const QList<QStringList> rows = parseCsv(out + "\r\n");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().size(), 1);
+    QCOMPARE(rows.first().first().endsWith(text), true);
+}
+
+void TestCsvRows::readsBackUnderAGermanLocale()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QByteArray stream;
+    StreamWriter board(stream);
+    board.value(wire::Etco2, 385);
+    board.value(wire::Fio2, 209);
+    board.value(wire::Temperature, 5);
+    board.text(wire::Status, "1,5 %");
+    board.value(wire::Pressure, 760);
+    const QByteArray csv = CsvRecorder::headerRow() + rowsOf({in(1234, stream)});
+    QLocale::setDefault(before);
+
+    const QList<QStringList> rows = parseCsv(csv);
+    QCOMPARE(rows.size(), 6);
+    for (const QStringList& row : rows)
+        QCOMPARE(row.size(), 6);
+    QCOMPARE(rows.at(0), QStringList({"time_s", "wall_time", "readout", "value", "unit", "text"}));
+    const QLocale c = QLocale::c();
+    const auto number = [&](int row, int column) {
+        bool ok = false;
+        const double v = c.toDouble(rows.at(row).at(column), &ok);
+        return ok ? v : -1.0;
+    };
+    QCOMPARE(number(1, 0), 1.234);
+    QCOMPARE(number(1, 3), 38.5);
+    QCOMPARE(number(2, 3), 20.9);
+    QCOMPARE(number(3, 3), 0.5);
+    QCOMPARE(rows.at(4).at(2), QStringLiteral("status"));
+    QCOMPARE(rows.at(4).at(5), QStringLiteral(" 1,5 %"));
+    QCOMPARE(number(5, 3), 760.0);
+    QCOMPARE(QDateTime::fromString(rows.at(1).at(1), Qt::ISODateWithMs).toMSecsSinceEpoch(), kStart + 1234);
+}
+
+QTEST_GUILESS_MAIN(TestCsvRows)
+#include "test_csv_rows.moc"

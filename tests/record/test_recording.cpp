@@ -1,0 +1,263 @@
+// Recording a live session on a fake port, exporting it, and replaying it
+// into another window: the export is byte for byte the live CSV, the replay
+// ends with the readouts and the chart the live window showed, and neither a
+// replay nor a refused or failed recording touches what it must not.
+
+#include "app/RecordingCommands.h"
+#include "app/RecordingControl.h"
+#include "record/CaptureReader.h"
+#include "tests/record/BoardStreams.h"
+#include "tests/support/BoardFixture.h"
+#include "ui/ReadoutLabel.h"
+#include "ui/WaveformChart.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestRecording : public QObject {
+    Q_OBJECT
+private slots:
+    void exportIsTheLiveCsvAndReplayShowsTheLiveWindow();
+    void replaySpeedsUpAndKeepsThePortClosed();
+    void exitEndsTheRecordingInOrder();
+    void existingFilesAreNeverReplaced();
+    void aWriteErrorIsToldAndTheWindowGoesOn();
+    void chartImageAtDevicePixels();
+};
+
+namespace {
+
+void feed(FakeBoard& board, QByteArrayView stream, qsizetype chunk)
+{
+    for (qsizetype at = 0; at < stream.size(); at += chunk) {
+        board.fake->receive(stream.sliced(at, std::min(chunk, stream.size() - at)));
+        while (board.fake->bytesAvailable() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList readoutTexts(const Form1& window)
+{
+    QStringList texts;
+    for (int r = 0; r < kReadoutCount; ++r)
+        texts << window.readout(static_cast<Readout>(r))->text();
+    return texts;
+}
+
+void clickSampleRate(Form1& window)
+{
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Command4")), Qt::LeftButton);
+}
+
+} // namespace
+
+void TestRecording::exportIsTheLiveCsvAndReplayShowsTheLiveWindow()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("bench-run"));
+
+    FakeBoard live({1});
+    RecordingControl& recording = live.session->recording();
+    // Asked for before the load sequence, as the command line does.
+    QCOMPARE(recording.startRecording(base), QString());
+    live.window->Load();
+    QVERIFY(recording.recorder().isRecording());
+    QVERIFY(live.window->recordingIndicator()->isVisibleTo(live.window.get()));
+    QVERIFY(live.window->recordingIndicator()->text().contains(QStringLiteral("bench-run.tcap")));
+
+    const QByteArray stream = variedBoardStream(2500);
+    feed(live, stream.first(stream.size() / 2), 7);
+    clickSampleRate(*live.window);
+    feed(live, stream.sliced(stream.size() / 2), 16);
+    recording.stopRecording();
+    QVERIFY(!recording.recorder().isRecording());
+    QVERIFY(!live.window->recordingIndicator()->isVisibleTo(live.window.get()));
+
+    // The capture: the header names the port, the start-up commands and the
+    // click went out, every received byte is there in order.
+    QFile captureFile(base + QStringLiteral(".tcap"));
+    QVERIFY(captureFile.open(QIODevice::ReadOnly));
+    CaptureReader reader(captureFile);
+    QVERIFY(reader.readHeader());
+    QCOMPARE(reader.header().port, QStringLiteral("COM1"));
+    QCOMPARE(reader.header().device, fakeDevice(1));
+    QVERIFY(!reader.header().programVersion.isEmpty());
+    QByteArray received;
+    QByteArray sent;
+    capture::Record record;
+    while (reader.next(record))
+        (record.direction == capture::Direction::In ? received : sent).append(record.bytes);
+    QVERIFY(!reader.problem());
+    QCOMPARE(received, stream);
+    QCOMPARE(sent, live.fake->written());
+    QVERIFY(sent.startsWith("s0f1t7n0o2"));
+
+    // Export: byte for byte the live CSV.
+    QString errText;
+    QTextStream err(&errText);
+    const QString exported = dir.filePath(QStringLiteral("exported.csv"));
+    QCOMPARE(exportCsv(base + QStringLiteral(".tcap"), exported, err), 0);
+    QVERIFY2(errText.isEmpty(), qPrintable(errText));
+    const QByteArray liveCsv = contents(base + QStringLiteral(".csv"));
+    QVERIFY(liveCsv.count('\n') > 2500);
+    QVERIFY(liveCsv.contains(",command,,,F2\r\n"));
+    QCOMPARE(contents(exported), liveCsv);
+
+    // Replay into a second window, as fast as possible: the same readouts
+    // and the same chart, pixel for pixel.
+    FakeBoard again({1});
+    again.window->Load();
+    QVERIFY(again.port().PortOpen());
+    again.fake->clearWritten();
+    RecordingControl& replaying = again.session->recording();
+    replaying.setReplaySpeed(ReplaySource::kAsFastAsPossible);
+    QSignalSpy finished(&replaying, &RecordingControl::replayFinished);
+    QCOMPARE(replaying.startReplay(base + QStringLiteral(".tcap")), QString());
+    QVERIFY(!again.port().PortOpen());
+    QVERIFY(again.window->replayIndicator()->isVisibleTo(again.window.get()));
+    QVERIFY(finished.wait(30'000));
+    QCOMPARE(readoutTexts(*again.window), readoutTexts(*live.window));
+    QCOMPARE(again.window->chart()->SweepX(), live.window->chart()->SweepX());
+    QCOMPARE(again.window->chart()->image(), live.window->chart()->image());
+    QVERIFY(again.fake->written().isEmpty());
+
+    // Stop Replay: back on the port that was open.
+    replaying.stopReplay();
+    QVERIFY(again.port().PortOpen());
+    QCOMPARE(again.fake->openDevice(), fakeDevice(1));
+    QVERIFY(!again.window->replayIndicator()->isVisibleTo(again.window.get()));
+}
+
+void TestRecording::replaySpeedsUpAndKeepsThePortClosed()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("slow"));
+    {
+        FakeBoard live({1});
+        live.window->Load();
+        QCOMPARE(live.session->recording().startRecording(base), QString());
+        feed(live, "\x81\x10", 2); // etco2 27.2 at once
+        live.session->recording().stopRecording();
+    }
+    // A minute later the board said 40: made by hand, no test waits a minute.
+    QFile file(base + QStringLiteral(".tcap"));
+    QVERIFY(file.open(QIODevice::Append));
+    QByteArray later;
+    capture::appendRecord(later, capture::Direction::In, 60'000, "\x85\x10");
+    file.write(later);
+    file.close();
+
+    // Replayed before the load sequence, as the command line does: no port opens at all.
+    FakeBoard board({1});
+    RecordingControl& recording = board.session->recording();
+    QSignalSpy finished(&recording, &RecordingControl::replayFinished);
+    QCOMPARE(recording.startReplay(base + QStringLiteral(".tcap")), QString());
+    board.window->Load();
+    QVERIFY(board.fake->opens().isEmpty());
+    QTRY_COMPARE(board.window->readout(Readout::Etco2)->text(), QLocale().toString(27.2));
+    QCOMPARE(finished.count(), 0);
+
+    // The buttons change their labels as they do with no port, and nothing is written.
+    clickSampleRate(*board.window);
+    QCOMPARE(board.window->flowText(), QStringLiteral("150"));
+    QVERIFY(board.fake->written().isEmpty());
+    QVERIFY(recording.startRecording(dir.filePath(QStringLiteral("during"))).contains(QStringLiteral("replay")));
+
+    recording.setReplaySpeed(ReplaySource::kAsFastAsPossible);
+    QVERIFY(finished.wait(10'000));
+    QCOMPARE(board.window->readout(Readout::Etco2)->text(), QStringLiteral("40"));
+    QVERIFY(board.window->replayIndicator()->text().contains(QStringLiteral("ended")));
+
+    // No port was open before: stopping the replay runs the probe.
+    recording.stopReplay();
+    QCOMPARE(board.fake->openDevice(), fakeDevice(1));
+}
+
+void TestRecording::exitEndsTheRecordingInOrder()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("exit"));
+    FakeBoard board({1});
+    board.window->Load();
+    QCOMPARE(board.session->recording().startRecording(base), QString());
+    feed(board, QByteArray("\x98 DONE", 6), 6); // a Status text no header has ended
+    board.window->Shutdown();
+    QVERIFY(!board.session->recording().isRecording());
+    // The open text was written at the end, and everything reached the file.
+    QVERIFY(contents(base + QStringLiteral(".csv")).endsWith(",status,,, DONE\r\n"));
+    QString errText;
+    QTextStream err(&errText);
+    QCOMPARE(exportCsv(base + QStringLiteral(".tcap"), dir.filePath(QStringLiteral("x.csv")), err), 0);
+    QCOMPARE(contents(dir.filePath(QStringLiteral("x.csv"))), contents(base + QStringLiteral(".csv")));
+}
+
+void TestRecording::existingFilesAreNeverReplaced()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("taken"));
+    QFile csv(base + QStringLiteral(".csv"));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("someone's data");
+    csv.close();
+
+    FakeBoard board({1});
+    const QString error = board.session->recording().startRecording(base);
+    QVERIFY2(error.contains(QStringLiteral("exists already")), qPrintable(error));
+    QVERIFY(!board.session->recording().isRecording());
+    QVERIFY(!QFile::exists(base + QStringLiteral(".tcap")));
+    QCOMPARE(contents(base + QStringLiteral(".csv")), QByteArray("someone's data"));
+
+    // With the operator's agreement (the save dialog asked), both are replaced.
+    board.window->Load();
+    QCOMPARE(board.session->recording().startRecording(base, true), QString());
+    board.session->recording().stopRecording();
+    QVERIFY(contents(base + QStringLiteral(".csv")).startsWith("time_s,"));
+}
+
+void TestRecording::aWriteErrorIsToldAndTheWindowGoesOn()
+{
+#if defined(Q_OS_LINUX)
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("full"));
+    // The capture goes to a disk that is always full.
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), base + QStringLiteral(".tcap")));
+
+    FakeBoard board({1});
+    board.window->Load();
+    const QString error = board.session->recording().startRecording(base, true);
+    QVERIFY2(error.contains(QStringLiteral("No space left")), qPrintable(error));
+    QVERIFY(!board.session->recording().isRecording());
+    QVERIFY(board.window->recordingIndicator()->text().contains(QStringLiteral("No space left")));
+    feed(board, "\x81\x10", 2);
+    QCOMPARE(board.window->readout(Readout::Etco2)->text(), QLocale().toString(27.2));
+#else
+    QSKIP("needs /dev/full");
+#endif
+}
+
+void TestRecording::chartImageAtDevicePixels()
+{
+    QTemporaryDir dir;
+    FakeBoard board({1});
+    board.window->Load();
+    feed(board, variedBoardStream(300), 16);
+    const QString path = dir.filePath(QStringLiteral("chart.png"));
+    QCOMPARE(board.session->recording().saveChart(path), QString());
+    QImage saved(path);
+    const QImage& shown = board.window->chart()->image();
+    QCOMPARE(saved.size(), shown.size());
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+    QVERIFY(!board.session->recording().saveChart(dir.filePath(QStringLiteral("no/such/folder.png"))).isEmpty());
+}
+
+QTEST_MAIN(TestRecording)
+#include "test_recording.moc"

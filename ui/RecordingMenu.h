@@ -1,0 +1,47 @@
+#pragma once
+// The File menu's items for recordings and the chart image, with the file
+// dialogs they open. It only asks: what to do with the answers is the
+// session's business (see Form1's signals, which forward these).
+
+#include <QObject>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QWidget;
+
+class RecordingMenu : public QObject {
+    Q_OBJECT
+public:
+    // Adds the items to `file`, in order, where the next item would go.
+    RecordingMenu(QMenu& file, QWidget& dialogParent);
+
+    // Which items can be used now.
+    void setState(bool recording, bool replaying);
+    // The speed shown as chosen (a factor, or 0 for as fast as possible).
+    void showSpeed(int speed);
+
+    // The name a new recording is offered under: talvo-YYYYMMDD-HHMMSS in
+    // the user's documents folder, without extension.
+    static QString defaultRecordingBase();
+
+signals:
+    void recordRequested(const QString& base, bool replaceAgreed);
+    void stopRecordingRequested();
+    void openRecordingRequested(const QString& capture);
+    void stopReplayRequested();
+    void replaySpeedChosen(int speed);
+    void saveChartRequested(const QString& path);
+
+private:
+    void askRecording();
+    void askReplay();
+    void askChartImage();
+
+    QWidget& parent_;
+    QAction* start_ = nullptr;
+    QAction* stop_ = nullptr;
+    QAction* open_ = nullptr;
+    QAction* stopReplay_ = nullptr;
+    QActionGroup* speeds_ = nullptr;
+};
