@@ -8,6 +8,8 @@ QString LinkStatus::text() const
     case State::NoPort:
         return QStringLiteral("No serial port open");
     case State::Open:
+        if (outputBlocked)
+            return QStringLiteral("%1 is not taking output").arg(portCaption(port));
         return QStringLiteral("%1 %2 on %3")
             .arg(portCaption(port), reconnected ? QStringLiteral("reopened") : QStringLiteral("open"), device);
     case State::OpenFailed:

@@ -15,6 +15,7 @@ struct LinkStatus {
     QString device;
     QString reason;
     bool reconnected = false; // Open again after Lost, on its own
+    bool outputBlocked = false; // Open, but the device takes no output
 
     QString text() const;
 };
