@@ -19,10 +19,11 @@ cmake --build "$dir" -j 2 --target fuzz_decoder >/dev/null
 
 mkdir -p "$dir/corpus" "$dir/crashes"
 log="$dir/fuzz.log"
-# The only memory the decoder keeps that grows is the Status and Error text,
-# at most one character per input byte, and inputs stay below 64 kB: a single
-# allocation over 64 MB, or the whole run (with the fuzzer's own corpus and a
-# small ASan quarantine) over 1 GB, means something else grows.
+# The only memory the decoder keeps that could grow is the Status and Error
+# text, and each stops at Decoder::kKeptTextChars (1024) characters, 2 kB, so
+# the decoder's own memory is flat whatever the input; inputs stay below
+# 64 kB. A single allocation over 64 MB, or the whole run (with the fuzzer's
+# own corpus and a small ASan quarantine) over 1 GB, means something grows.
 status=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=64 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
