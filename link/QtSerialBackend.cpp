@@ -68,7 +68,7 @@ void QtSerialBackend::open(const QString& device, const LineSettings& settings)
     }
     // Lock files are only a convention; the device's own lock also stops a
     // program that reached it through another name.
-    if (!terminal::lockDevice(port_.handle())) {
+    if (!terminal::lockDevice(port_.handle()) || !pathLock_.lock(device, opened)) {
         port_.close();
         port_.clearError();
         throw SerialError(QStringLiteral("%1 is in use by another program (the device is locked)").arg(device));
@@ -77,7 +77,7 @@ void QtSerialBackend::open(const QString& device, const LineSettings& settings)
     try {
         applySettings(settings);
     } catch (...) {
-        port_.close();
+        close();
         throw;
     }
     port_.setFlowControl(QSerialPort::NoFlowControl);
@@ -170,6 +170,7 @@ void QtSerialBackend::close()
     if (port_.isOpen())
         port_.close();
     port_.clearError();
+    pathLock_.unlock();
 }
 
 void QtSerialBackend::loseDevice(const QString& reason)

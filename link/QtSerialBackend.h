@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/PathLock.h"
 #include "link/SerialBackend.h"
 
 #include <QSerialPort>
@@ -40,6 +41,7 @@ private:
     void loseDevice(const QString& reason);
 
     QSerialPort port_;
+    PathLock pathLock_;
     QString device_;
     QByteArray pending_;
     std::unique_ptr<QSocketNotifier> writable_;
