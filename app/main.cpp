@@ -1,5 +1,6 @@
 #include "app/BoardSession.h"
 #include "app/ImageTransfer.h"
+#include "app/OrderlyEnd.h"
 #include "app/PortMapFromEnvironment.h"
 #include "link/QtSerialBackend.h"
 #include "ui/Form1.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     Form1 window;
     BoardSession session(window, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());
     QObject::connect(&window, &Form1::ended, &app, &QApplication::quit, Qt::QueuedConnection);
+    installOrderlyEnd(window);
     window.Load();
     window.show();
     return app.exec();
