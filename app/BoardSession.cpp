@@ -24,16 +24,21 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
     , decoder_(view)
     , decoderFeed_(std::make_unique<DecoderFeed>(decoder_))
     , pump_(std::make_unique<ReceivePump>(*port_))
+    , freshness_(std::make_unique<DataFreshness>())
 {
     port_->setObjectName(QStringLiteral("MSComm1"));
     pump_->addConsumer(*decoderFeed_);
+    pump_->addConsumer(*freshness_);
 
     connect(connection_.get(), &PortConnection::portListChanged, this, &BoardSession::syncPortMenu);
-    connect(connection_.get(), &PortConnection::statusChanged, this,
-            [this](const LinkStatus& status) { view_.showLinkStatus(status.text()); });
+    connect(connection_.get(), &PortConnection::statusChanged, this, [this](const LinkStatus& status) {
+        freshness_->setPortOpen(status.state == LinkStatus::State::Open);
+        showLinkState();
+    });
+    connect(freshness_.get(), &DataFreshness::changed, this, &BoardSession::showLinkState);
     syncPortMenu();
     describePorts();
-    view_.showLinkStatus(connection_->status().text());
+    showLinkState();
 
     connect(&view_, &Form1::probeRequested, this, &BoardSession::openFirstPort);
     connect(&view_, &Form1::boardSetUpRequested, this, &BoardSession::setUpBoard);
@@ -52,6 +57,7 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
 
 BoardSession::~BoardSession()
 {
+    pump_->removeConsumer(*freshness_);
     pump_->removeConsumer(*decoderFeed_);
     connection_->Close();
 }
@@ -104,6 +110,15 @@ void BoardSession::onGraphSpeed()
     const LabelStep step = nextSpeedStep(view_.speedText());
     view_.setSpeedText(step.label);
     commands_.SendCommand(step.command);
+}
+
+void BoardSession::showLinkState()
+{
+    QString text = connection_->status().text();
+    if (const QString silence = freshness_->silenceText(); !silence.isEmpty())
+        text += QStringLiteral(", ") + silence;
+    view_.showLinkStatus(text);
+    view_.showReadoutsStale(freshness_->isStale());
 }
 
 void BoardSession::shutDown()

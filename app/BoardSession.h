@@ -7,6 +7,7 @@
 // Received bytes go from the pump to its consumers in order: the decoder
 // first, then anything else that wants every byte (see addByteConsumer).
 
+#include "app/DataFreshness.h"
 #include "link/ByteConsumer.h"
 #include "link/DeviceCommands.h"
 #include "link/PortConnection.h"
@@ -33,6 +34,7 @@ public:
     DeviceCommands& commands() { return commands_; }
     Decoder& decoder() { return decoder_; }
     ReceivePump& pump() { return *pump_; }
+    DataFreshness& freshness() { return *freshness_; }
 
     // Another reader of every received byte, after the decoder.
     void addByteConsumer(ByteConsumer& consumer) { pump_->addConsumer(consumer); }
@@ -48,6 +50,8 @@ private:
     void onSampleRate();
     void onGraphSpeed();
     void shutDown();
+    // The link's state and, once the board is silent, for how long.
+    void showLinkState();
 
     Form1& view_;
     std::unique_ptr<SerialPort> port_;
@@ -56,4 +60,5 @@ private:
     Decoder decoder_;
     std::unique_ptr<DecoderFeed> decoderFeed_;
     std::unique_ptr<ReceivePump> pump_;
+    std::unique_ptr<DataFreshness> freshness_;
 };

@@ -247,6 +247,12 @@ void Form1::showLinkStatus(const QString& text)
     linkIndicator_->setToolTip(text);
 }
 
+void Form1::showReadoutsStale(bool stale)
+{
+    for (ReadoutLabel* label : readouts_)
+        label->setStale(stale);
+}
+
 QString Form1::speedText() const
 {
     return speed_->text();

@@ -42,6 +42,9 @@ public:
     void setPortItem(int port, bool enabled, bool checked);
     void setPortItemTip(int port, const QString& text);
     void showLinkStatus(const QString& text);
+    // Draws every readout greyed (stale) or in its colour (live); the values
+    // stay.
+    void showReadoutsStale(bool stale);
     QString speedText() const;
     void setSpeedText(const QString& text);
     QString flowText() const;

@@ -111,7 +111,9 @@ void TestWaitingOutput::commandsWaitForAPeerThatDoesNotRead()
     QVERIFY(got == expected);
     QCOMPARE(p.pty.read(1, 200), QByteArray());
     QCOMPARE(lost.count(), 0);
-    QCOMPARE(p.indicator(), QStringLiteral("COM1 open on %1").arg(p.pty.slavePath()));
+    // The board sends nothing here: the indicator may add how long.
+    QVERIFY2(p.indicator().startsWith(QStringLiteral("COM1 open on %1").arg(p.pty.slavePath())),
+             qPrintable(p.indicator()));
 }
 
 void TestWaitingOutput::stoppedOutputIsToldAndResumes()
@@ -124,8 +126,8 @@ void TestWaitingOutput::stoppedOutputIsToldAndResumes()
 
     p.click("Zero");
     QVERIFY(p.board->port().PortOpen());
-    QTRY_COMPARE_WITH_TIMEOUT(p.indicator(), QStringLiteral("COM1 is not taking output"),
-                              SerialBackend::kOutputBlockedMs + 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.indicator().startsWith(QStringLiteral("COM1 is not taking output")),
+                             SerialBackend::kOutputBlockedMs + 10000);
     p.click("Command4"); // joins the queue behind the first
     QVERIFY(p.board->port().PortOpen());
     QCOMPARE(lost.count(), 0);
@@ -133,7 +135,8 @@ void TestWaitingOutput::stoppedOutputIsToldAndResumes()
 
     QVERIFY(output.restart());
     QCOMPARE(p.receive(3, 10000), QByteArray("ZF2"));
-    QTRY_COMPARE_WITH_TIMEOUT(p.indicator(), QStringLiteral("COM1 open on %1").arg(p.pty.slavePath()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.indicator().startsWith(QStringLiteral("COM1 open on %1").arg(p.pty.slavePath())),
+                             10000);
     QCOMPARE(lost.count(), 0);
 }
 
