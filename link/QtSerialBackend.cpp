@@ -83,7 +83,7 @@ void QtSerialBackend::open(const QString& device, const LineSettings& settings)
     port_.setFlowControl(QSerialPort::NoFlowControl);
 #ifdef Q_OS_UNIX
     terminal::setNonBlocking(port_.handle());
-    writable_ = std::make_unique<QSocketNotifier>(port_.handle(), QSocketNotifier::Write);
+    writable_ = std::make_unique<QSocketNotifier>(port_.handle(), QSocketNotifier::Write, this);
     writable_->setEnabled(false);
     connect(writable_.get(), &QSocketNotifier::activated, this, [this] { sendPending(); });
 #endif
@@ -162,8 +162,12 @@ void QtSerialBackend::setOutputBlocked(bool blocked)
 
 void QtSerialBackend::close()
 {
-    // Output not yet taken goes with the port.
-    writable_.reset();
+    // Output not yet taken goes with the port. The notifier may be the one
+    // whose signal runs now (a write found the device gone): it goes later.
+    if (writable_) {
+        writable_->setEnabled(false);
+        writable_.release()->deleteLater();
+    }
     pending_.clear();
     blockedTimer_.stop();
     outputBlocked_ = false;
