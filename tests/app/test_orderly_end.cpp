@@ -47,10 +47,15 @@ struct Xserver : Child {
                                                QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                                QStringLiteral("-screen"), QStringLiteral("0"),
                                                QStringLiteral("1024x768x24")});
+        if (!process.waitForStarted(20000))
+            return false;
         QDeadlineTimer deadline(20000);
         QByteArray said;
-        while (!said.contains('\n') && !deadline.hasExpired() && process.waitForReadyRead(1000))
+        // On a busy machine the server may take a while to say its display.
+        while (!said.contains('\n') && !deadline.hasExpired() && process.state() == QProcess::Running) {
+            process.waitForReadyRead(200);
             said += process.readAllStandardOutput();
+        }
         display = u':' + QString::fromLatin1(said.trimmed());
         return said.contains('\n');
     }
