@@ -28,9 +28,11 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
     , decoder_(view)
     , decoderFeed_(std::make_unique<DecoderFeed>(decoder_))
     , pump_(std::make_unique<ReceivePump>(*port_))
+    , freshness_(std::make_unique<DataFreshness>())
 {
     port_->setObjectName(QStringLiteral("MSComm1"));
     pump_->addConsumer(*decoderFeed_);
+    pump_->addConsumer(*freshness_);
     // Made before the window's signals are wired: a recording asked for at
     // start begins just before the start-up commands.
     recording_ = std::make_unique<RecordingControl>(view_, *this);
@@ -38,8 +40,9 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
     connect(connection_.get(), &PortConnection::portListChanged, this, &BoardSession::syncPortMenu);
     connect(connection_.get(), &PortConnection::systemPortsChanged, this, &BoardSession::syncSystemPorts);
     connect(connection_.get(), &PortConnection::statusChanged, this, &BoardSession::onStatus);
+    connect(freshness_.get(), &DataFreshness::changed, this, &BoardSession::showLinkState);
     syncPortMenu();
-    view_.showLinkStatus(connection_->status().text());
+    showLinkState();
 
     connect(&view_, &Form1::probeRequested, this, &BoardSession::openFirstPort);
     connect(&view_, &Form1::boardSetUpRequested, this, &BoardSession::onLoadFinished);
@@ -72,6 +75,7 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
 BoardSession::~BoardSession()
 {
     recording_.reset();
+    pump_->removeConsumer(*freshness_);
     pump_->removeConsumer(*decoderFeed_);
     connection_->Close();
 }
@@ -104,7 +108,8 @@ void BoardSession::onLoadFinished()
 
 void BoardSession::onStatus(const LinkStatus& status)
 {
-    view_.showLinkStatus(status.text());
+    freshness_->setPortOpen(status.state == LinkStatus::State::Open);
+    showLinkState();
     syncSystemPorts();
     // A port reopened after a pull finds the board set up already.
     if (loaded_ && !setUpSent_ && status.state == LinkStatus::State::Open && !status.reconnected)
@@ -176,6 +181,17 @@ void BoardSession::onGraphSpeed()
     const LabelStep step = nextSpeedStep(view_.speedText());
     view_.setSpeedText(step.label);
     commands_.SendCommand(step.command);
+}
+
+void BoardSession::showLinkState()
+{
+    QString text = connection_->status().text();
+    // A replay feeds the readouts from its capture, not from the port.
+    const bool replaying = recording_ && recording_->isReplaying();
+    if (const QString silence = freshness_->silenceText(); !silence.isEmpty() && !replaying)
+        text += QStringLiteral(", ") + silence;
+    view_.showLinkStatus(text);
+    view_.showReadoutsStale(freshness_->isStale() && !replaying);
 }
 
 void BoardSession::shutDown()

@@ -7,6 +7,7 @@
 // Received bytes go from the pump to its consumers in order: the decoder
 // first, then anything else that wants every byte (see addByteConsumer).
 
+#include "app/DataFreshness.h"
 #include "link/ByteConsumer.h"
 #include "link/DeviceCommands.h"
 #include "link/PortConnection.h"
@@ -38,6 +39,11 @@ public:
     DeviceCommands& commands() { return commands_; }
     Decoder& decoder() { return decoder_; }
     ReceivePump& pump() { return *pump_; }
+    DataFreshness& freshness() { return *freshness_; }
+
+    // Shows the link's state and, once the board is silent, for how long;
+    // greys the readouts while they are not live (not during a replay).
+    void showLinkState();
 
     // Open `path` at start instead of probing COM1..COM8 (the command line's
     // --port PATH). Call before Form1::Load().
@@ -78,6 +84,7 @@ private:
     Decoder decoder_;
     std::unique_ptr<DecoderFeed> decoderFeed_;
     std::unique_ptr<ReceivePump> pump_;
+    std::unique_ptr<DataFreshness> freshness_;
     QString startDevice_;
     bool loaded_ = false;
     bool setUpSent_ = false;

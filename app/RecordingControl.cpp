@@ -232,6 +232,7 @@ QString RecordingControl::startReplay(const QString& capture)
     replay_->start();
     indicatorTimer_.start();
     showState();
+    session_.showLinkState();
     return {};
 }
 
@@ -242,6 +243,7 @@ void RecordingControl::stopReplay(AfterReplay after)
     replay_->stop();
     replay_.reset();
     showState();
+    session_.showLinkState();
     if (!loaded_ || after == StayClosed)
         return; // the load sequence, or the operator's choice, opens a port
     if (portBeforeReplay_ > 0)

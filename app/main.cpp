@@ -1,6 +1,8 @@
 #include "app/BoardSession.h"
 #include "app/CommandLine.h"
 #include "app/ImageTransfer.h"
+#include "app/OrderlyEnd.h"
+#include "app/OrderlyEnd.h"
 #include "app/PortMapFromEnvironment.h"
 #include "app/RecordingCommands.h"
 #include "app/RecordingControl.h"
@@ -52,6 +54,10 @@ int main(int argc, char* argv[])
         session.openDeviceAtStart(commandLine.port);
 
     QObject::connect(&window, &Form1::ended, &app, &QApplication::quit, Qt::QueuedConnection);
+    // SIGTERM, SIGINT, SIGHUP and the window destroyed from outside end the
+    // program as Exit does.
+    installOrderlyEnd(window);
+    installOrderlyEnd(window);
     window.Load();
     window.show();
     return app.exec();

@@ -1,7 +1,9 @@
 // The cost of one more character of the Status text, through the decoder and
-// the main window's readout, when the text already holds 10, 10,000 and
-// 200,000 characters. The board clears the text only with its next Status
-// header, so a long text must cost no more per character than a short one.
+// the main window's readout, when 10, 10,000 and 200,000 characters have come
+// since the Status header. The board clears the text only with its next
+// Status header, so a long text must cost no more per character than a short
+// one (the decoder keeps the first Decoder::kKeptTextChars and counts the
+// rest).
 //
 // Each sample rebuilds the text to the wanted length (not timed) and then
 // times single appended characters one by one; the clock's own cost is

@@ -5,7 +5,8 @@
 // checks what a window relies on:
 //   - bytes fed one at a time and in one piece decode the same way;
 //   - the Status and Error texts never hold more characters than bytes came
-//     in (they are the only thing the decoder keeps that grows);
+//     in, nor more than Decoder::kKeptTextChars, however long the input (they
+//     are the only thing the decoder keeps that could grow);
 //   - every number shown is a value the wire can carry (0..1024), every
 //     chart sample lies on the chart's scale (0..102).
 
@@ -50,6 +51,8 @@ public:
         if (isTextReadout(readout)) {
             if (static_cast<std::size_t>(text.size()) > inputSize_)
                 fail("a Status or Error text is longer than the input");
+            if (text.size() > Decoder::kKeptTextChars)
+                fail("a Status or Error text is kept beyond its bound");
             shownSize_[i] = text.size();
         } else {
             if (!isWireNumber(text))
@@ -108,6 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (static_cast<std::size_t>(inOnePiece.statusText().size() + inOnePiece.errorText().size()) > size)
         fail("the Status and Error texts hold more characters than bytes came in");
+    if (inOnePiece.statusText().size() > Decoder::kKeptTextChars || inOnePiece.errorText().size() > Decoder::kKeptTextChars)
+        fail("a Status or Error text is kept beyond its bound");
+    if (inOnePiece.statusCharsDropped() != byteByByte.statusCharsDropped()
+        || inOnePiece.errorCharsDropped() != byteByByte.errorCharsDropped())
+        fail("feeding in one piece and byte by byte count different dropped characters");
     if (!whole.sameAs(single) || inOnePiece.statusText() != byteByByte.statusText()
         || inOnePiece.errorText() != byteByByte.errorText())
         fail("feeding in one piece and byte by byte disagree");

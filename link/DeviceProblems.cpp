@@ -1,13 +1,9 @@
 #include "link/DeviceProblems.h"
 
+#include "link/PosixTerminal.h"
+
 #include <QFile>
 #include <QFileInfo>
-
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 QString missingDeviceReason(const QString& device)
 {
@@ -65,10 +61,8 @@ QString openFailureReason(const QString& device, QSerialPort::SerialPortError er
         // a sound card, anything that is no serial line.
         return notSerialDeviceReason(device);
     case QSerialPort::PermissionError:
-#ifndef Q_OS_WIN
-        if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0)
+        if (!terminal::mayReadWrite(device))
             return noPermissionReason(device);
-#endif
         // Allowed to open it, so someone else has it: its lock file or an
         // exclusive open (Windows reports a port in use this way, too).
         return inUseReason(device);
@@ -79,17 +73,41 @@ QString openFailureReason(const QString& device, QSerialPort::SerialPortError er
 
 std::optional<QString> hangUpReason(const QString& device, qintptr handle)
 {
+    if (const std::optional<QString> why = terminal::hangUpError(handle))
+        return QStringLiteral("%1 went away (%2)").arg(device, *why);
+    return std::nullopt;
+}
+
+QString deviceToOpen(const QString& device)
+{
+#ifdef Q_OS_WIN
+    return device; // COMk names are no paths there
+#else
+    const QString real = QFileInfo(device).canonicalFilePath();
+    return real.isEmpty() ? device : real;
+#endif
+}
+
+std::optional<QString> lockNameReason(const QString& device, const QString& opened)
+{
 #ifdef Q_OS_WIN
     Q_UNUSED(device);
-    Q_UNUSED(handle);
+    Q_UNUSED(opened);
     return std::nullopt;
 #else
-    // A hung-up terminal (the other side closed, the adapter was pulled)
-    // refuses every request; a live one always reports its settings.
-    termios settings{};
-    if (handle < 0 || ::tcgetattr(static_cast<int>(handle), &settings) == 0)
+    // QSerialPort names its lock file "LCK.." + the path (without "/dev/",
+    // slashes made underscores) and needs room for ".rmlock" after it to
+    // take over the stale lock of a program that died.
+    constexpr qsizetype kNameMax = 255;
+    constexpr qsizetype kRoom = kNameMax - qsizetype(sizeof("LCK..") - 1) - qsizetype(sizeof(".rmlock") - 1);
+    const QString name = opened.startsWith(u"/dev/") ? opened.mid(5) : opened;
+    const qsizetype length = QFile::encodeName(name).size();
+    if (length <= kRoom)
         return std::nullopt;
-    const int why = errno;
-    return QStringLiteral("%1 went away (%2)").arg(device, qt_error_string(why));
+    return QStringLiteral("%1 cannot be opened: the path of the device, %2, is too long to lock "
+                          "(%3 characters; at most %4)")
+        .arg(device, opened)
+        .arg(length)
+        .arg(kRoom);
 #endif
 }

@@ -26,3 +26,13 @@ QString openFailureReason(const QString& device, QSerialPort::SerialPortError er
 // For an open terminal descriptor: why it no longer works (hung up,
 // unplugged), or nothing while it still answers.
 std::optional<QString> hangUpReason(const QString& device, qintptr handle);
+
+// The path QSerialPort is given for `device`: the device itself, with every
+// link resolved. Its lock file is named after this path, so every path to
+// one device finds the same lock, and the name stays short however long the
+// link's path is.
+QString deviceToOpen(const QString& device);
+
+// Why the device `opened` (as given by deviceToOpen) cannot be locked: its
+// path is too long for the lock file's name. Nothing when it fits.
+std::optional<QString> lockNameReason(const QString& device, const QString& opened);

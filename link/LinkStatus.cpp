@@ -15,6 +15,8 @@ QString LinkStatus::text() const
             return QStringLiteral("No serial port open");
         return QStringLiteral("No port open: %1").arg(reasons.join(QStringLiteral("; ")));
     case State::Open:
+        if (outputBlocked)
+            return QStringLiteral("%1 is not taking output").arg(portCaption(port));
         return QStringLiteral("%1 %2 on %3")
             .arg(who(), reconnected ? QStringLiteral("reopened") : QStringLiteral("open"), device);
     case State::OpenFailed:

@@ -20,6 +20,7 @@ struct LinkStatus {
     QString reason;
     QStringList reasons; // NoPort: why each port could not be opened
     bool reconnected = false; // Open again after Lost, on its own
+    bool outputBlocked = false; // Open, but the device takes no output
 
     // "COM2" or the device's name.
     QString who() const;

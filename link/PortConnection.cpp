@@ -14,6 +14,13 @@ PortConnection::PortConnection(SerialPort& port, const SystemPorts* systemPorts,
     reopenTimer_.setInterval(kReopenIntervalMs);
     connect(&reopenTimer_, &QTimer::timeout, this, &PortConnection::tryReopen);
     connect(&port_, &SerialPort::lost, this, &PortConnection::onLost);
+    connect(&port_, &SerialPort::outputBlocked, this, [this](bool blocked) {
+        if (status_.state != LinkStatus::State::Open || status_.outputBlocked == blocked)
+            return;
+        LinkStatus changed = status_;
+        changed.outputBlocked = blocked;
+        setStatus(changed);
+    });
 }
 
 void PortConnection::EnableAll()

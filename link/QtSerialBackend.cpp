@@ -1,7 +1,10 @@
 #include "link/QtSerialBackend.h"
 
 #include "link/DeviceProblems.h"
+#include "link/PosixTerminal.h"
 #include "link/SerialError.h"
+
+#include <QSocketNotifier>
 
 namespace {
 
@@ -34,6 +37,14 @@ QtSerialBackend::QtSerialBackend(QObject* parent)
 {
     connect(&port_, &QSerialPort::readyRead, this, &SerialBackend::readyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialBackend::onError);
+    blockedTimer_.setSingleShot(true);
+    blockedTimer_.setInterval(kOutputBlockedMs);
+    connect(&blockedTimer_, &QTimer::timeout, this, [this] { setOutputBlocked(true); });
+}
+
+QtSerialBackend::~QtSerialBackend()
+{
+    close();
 }
 
 void QtSerialBackend::open(const QString& device, const LineSettings& settings)
@@ -44,20 +55,38 @@ void QtSerialBackend::open(const QString& device, const LineSettings& settings)
     // QSerialPort tries it (and leaves a lock file for it).
     if (const std::optional<QString> unusable = unusableDeviceReason(device))
         throw SerialError(*unusable);
-    port_.setPortName(device);
+    // The device is opened by its own path, not by a link to it: the lock
+    // file QSerialPort takes is then the same whichever path led here.
+    const QString opened = deviceToOpen(device);
+    if (const std::optional<QString> tooLong = lockNameReason(device, opened))
+        throw SerialError(*tooLong);
+    port_.setPortName(opened);
     if (!port_.open(QIODevice::ReadWrite)) {
         const QString reason = openFailureReason(device, port_.error(), port_.errorString());
         port_.clearError();
         throw SerialError(reason);
     }
+    // Lock files are only a convention; the device's own lock also stops a
+    // program that reached it through another name.
+    if (!terminal::lockDevice(port_.handle()) || !pathLock_.lock(device, opened)) {
+        port_.close();
+        port_.clearError();
+        throw SerialError(QStringLiteral("%1 is in use by another program (the device is locked)").arg(device));
+    }
     device_ = device;
     try {
         applySettings(settings);
     } catch (...) {
-        port_.close();
+        close();
         throw;
     }
     port_.setFlowControl(QSerialPort::NoFlowControl);
+#ifdef Q_OS_UNIX
+    terminal::setNonBlocking(port_.handle());
+    writable_ = std::make_unique<QSocketNotifier>(port_.handle(), QSocketNotifier::Write, this);
+    writable_->setEnabled(false);
+    connect(writable_.get(), &QSocketNotifier::activated, this, [this] { sendPending(); });
+#endif
 }
 
 void QtSerialBackend::applySettings(const LineSettings& settings)
@@ -79,21 +108,79 @@ void QtSerialBackend::write(QByteArrayView bytes)
 {
     if (!port_.isOpen())
         throw SerialError(QStringLiteral("The port is not open"));
+#ifdef Q_OS_UNIX
+    pending_.append(bytes.data(), bytes.size());
+    // Behind output that already waits, the bytes only join the queue.
+    if (writable_->isEnabled())
+        return;
+    if (!sendPending())
+        throw SerialError(QStringLiteral("%1: the write failed, the device is gone").arg(device_));
+#else
+    // QSerialPort queues and writes without waiting here.
     if (port_.write(bytes.data(), bytes.size()) != bytes.size()) {
         const QString reason = port_.errorString();
         port_.clearError();
         throw SerialError(QStringLiteral("%1: write failed: %2").arg(device_, reason));
     }
-    // Commands are tiny; hand them to the driver now instead of on the next
-    // pass of the event loop.
-    port_.flush();
+#endif
+}
+
+bool QtSerialBackend::sendPending()
+{
+    if (!port_.isOpen())
+        return false;
+    const terminal::WriteResult sent = terminal::writeSome(port_.handle(), pending_);
+    pending_.remove(0, sent.written);
+    if (!sent.error.isEmpty()) {
+        loseDevice(hangUpReason(device_, port_.handle())
+                       .value_or(QStringLiteral("%1: write failed (%2)").arg(device_, sent.error)));
+        return false;
+    }
+    if (sent.written > 0) {
+        // Taking output again, even if only a little.
+        blockedTimer_.stop();
+        setOutputBlocked(false);
+    }
+    if (!pending_.isEmpty()) {
+        writable_->setEnabled(true);
+        if (!blockedTimer_.isActive() && !outputBlocked_)
+            blockedTimer_.start();
+        return true;
+    }
+    writable_->setEnabled(false);
+    blockedTimer_.stop();
+    return true;
+}
+
+void QtSerialBackend::setOutputBlocked(bool blocked)
+{
+    if (blocked == outputBlocked_)
+        return;
+    outputBlocked_ = blocked;
+    emit outputBlocked(blocked);
 }
 
 void QtSerialBackend::close()
 {
+    // Output not yet taken goes with the port. The notifier may be the one
+    // whose signal runs now (a write found the device gone): it goes later.
+    if (writable_) {
+        writable_->setEnabled(false);
+        writable_.release()->deleteLater();
+    }
+    pending_.clear();
+    blockedTimer_.stop();
+    outputBlocked_ = false;
     if (port_.isOpen())
         port_.close();
     port_.clearError();
+    pathLock_.unlock();
+}
+
+void QtSerialBackend::loseDevice(const QString& reason)
+{
+    close();
+    emit lost(reason);
 }
 
 void QtSerialBackend::onError(QSerialPort::SerialPortError error)
@@ -110,8 +197,5 @@ void QtSerialBackend::onError(QSerialPort::SerialPortError error)
     const std::optional<QString> gone = hangUpReason(device_, port_.handle());
     if (!gone && error == QSerialPort::ReadError)
         return; // a wake-up without data; the device still answers
-    const QString reason = gone.value_or(QStringLiteral("%1 went away (%2)").arg(device_, port_.errorString()));
-    port_.close();
-    port_.clearError();
-    emit lost(reason);
+    loseDevice(gone.value_or(QStringLiteral("%1 went away (%2)").arg(device_, port_.errorString())));
 }

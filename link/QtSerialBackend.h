@@ -1,14 +1,26 @@
 #pragma once
 
+#include "link/PathLock.h"
 #include "link/SerialBackend.h"
 
 #include <QSerialPort>
+#include <QTimer>
+
+#include <memory>
+
+class QSocketNotifier;
 
 // The real serial device, through QSerialPort.
+//
+// Writes never wait and never fail because the line is slow: what the
+// device does not take at once (output flow-controlled, a busy adapter, a
+// peer that does not read) waits here, in order, and goes out as soon as the
+// device is writable again. Only a device that no longer answers is lost.
 class QtSerialBackend final : public SerialBackend {
     Q_OBJECT
 public:
     explicit QtSerialBackend(QObject* parent = nullptr);
+    ~QtSerialBackend() override;
 
     void open(const QString& device, const LineSettings& settings) override;
     void applySettings(const LineSettings& settings) override;
@@ -18,9 +30,21 @@ public:
     qint64 bytesAvailable() const override { return port_.bytesAvailable(); }
     QByteArray readAll() override { return port_.readAll(); }
 
+    // Bytes written but not yet taken by the device.
+    qint64 bytesToWrite() const { return pending_.size(); }
+
 private:
     void onError(QSerialPort::SerialPortError error);
+    // Hands the device what it takes now; false when the device is lost.
+    bool sendPending();
+    void setOutputBlocked(bool blocked);
+    void loseDevice(const QString& reason);
 
     QSerialPort port_;
+    PathLock pathLock_;
     QString device_;
+    QByteArray pending_;
+    std::unique_ptr<QSocketNotifier> writable_;
+    QTimer blockedTimer_;
+    bool outputBlocked_ = false;
 };

@@ -15,7 +15,13 @@ class SerialBackend : public QObject {
 public:
     using QObject::QObject;
 
+    // Output that has waited this long without the device taking any of it
+    // is reported by outputBlocked(true).
+    static constexpr int kOutputBlockedMs = 3000;
+
     // Each of these throws SerialError with the system's reason on failure.
+    // write() queues what the device cannot take at once and sends it, in
+    // order, when it can.
     virtual void open(const QString& device, const LineSettings& settings) = 0;
     virtual void applySettings(const LineSettings& settings) = 0;
     virtual void write(QByteArrayView bytes) = 0;
@@ -30,4 +36,7 @@ signals:
     void readyRead();
     // The open device stopped working (unplugged, hung up); it is closed now.
     void lost(const QString& reason);
+    // The device has taken none of the waiting output for kOutputBlockedMs
+    // (true), or takes output again (false). The port stays open.
+    void outputBlocked(bool blocked);
 };

@@ -14,6 +14,7 @@ SerialPort::SerialPort(std::unique_ptr<SerialBackend> backend, PortMap ports, QO
         device_.clear();
         emit lost(reason);
     });
+    connect(backend_.get(), &SerialBackend::outputBlocked, this, &SerialPort::outputBlocked);
 }
 
 SerialPort::~SerialPort()

@@ -76,6 +76,9 @@ signals:
     void OnComm(int commEvent);
     // The device went away while open; the port is closed now.
     void lost(const QString& reason);
+    // The device has not taken the waiting output for a while (true), or
+    // takes it again (false); the port stays open and nothing is dropped.
+    void outputBlocked(bool blocked);
 
 private:
     void onReadyRead();

@@ -23,9 +23,9 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_B
     -DTALVO_BUILD_FUZZ=ON -DTALVO_BUILD_TESTS=OFF -DTALVO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" -j 2 --target "${targets[@]}" >/dev/null
 
-# The decoder keeps one growing thing, the Status and Error text, at most one
-# character per input byte; the capture reader holds at most one block and
-# one record, whatever a length field says. Inputs stay below 64 kB: a
+# The decoder's only growing memory, the Status and Error texts, stops at
+# Decoder::kKeptTextChars (1024) characters each; the capture reader holds at
+# most one block and one record, whatever a length field says. Inputs stay below 64 kB: a
 # single allocation over 64 MB, or a whole run (with the fuzzer's own corpus
 # and a small ASan quarantine) over 1 GB, means something else grows.
 each=$((seconds / ${#targets[@]}))

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
     fonts-liberation
     xvfb xauth
+    libxcb1-dev
     clang libclang-rt-14-dev
     libbenchmark-dev
     procps

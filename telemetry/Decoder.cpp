@@ -38,6 +38,7 @@ void Decoder::onHeader(std::uint8_t byte)
     if (route.kind == ChannelKind::Text) {
         QString& text = textFor(route.readout);
         text.clear();
+        droppedFor(route.readout) = 0;
         sink_.showReadout(route.readout, text);
     }
 }
@@ -62,10 +63,14 @@ void Decoder::onData(std::uint8_t byte)
     case ChannelKind::Text: {
         QString& text = textFor(route.readout);
         // The first data byte after a header only makes the text non-empty.
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             text = QStringLiteral(" ");
-        else
+        } else if (text.size() < kKeptTextChars) {
             text.append(textCharacter(byte));
+        } else {
+            ++droppedFor(route.readout); // nothing shown changes
+            return;
+        }
         sink_.showReadout(route.readout, text);
         return;
     }

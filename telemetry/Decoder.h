@@ -22,10 +22,21 @@ public:
 
     const DecoderState& state() const { return state_; }
 
-    // The full Status and Error texts. They grow without limit until the next
-    // header of their channel clears them.
+    // The Status and Error texts keep at most this many characters: far
+    // more than any label can show (ReadoutLabel::kShownChars), so memory
+    // stays flat however long the board keeps a text growing. The sink sees
+    // each text as kept here: it changes with every character up to the
+    // bound and is not handed on again until the next header clears it.
+    static constexpr qsizetype kKeptTextChars = 1024;
+
+    // The Status and Error texts as kept, until the next header of their
+    // channel clears them.
     const QString& statusText() const { return status_; }
     const QString& errorText() const { return error_; }
+    // Characters that arrived for the text beyond kKeptTextChars since its
+    // last header (counted, not kept).
+    quint64 statusCharsDropped() const { return statusDropped_; }
+    quint64 errorCharsDropped() const { return errorDropped_; }
 
     // value / 10 in its shortest decimal form: 385 -> "38.5", 380 -> "38".
     static QString tenthsText(int value, QChar decimalPoint);
@@ -38,10 +49,13 @@ private:
     void onHeader(std::uint8_t byte);
     void onData(std::uint8_t byte);
     QString& textFor(Readout readout) { return readout == Readout::Status ? status_ : error_; }
+    quint64& droppedFor(Readout readout) { return readout == Readout::Status ? statusDropped_ : errorDropped_; }
 
     TelemetrySink& sink_;
     DecoderState state_;
     QChar decimalPoint_;
     QString status_;
     QString error_;
+    quint64 statusDropped_ = 0;
+    quint64 errorDropped_ = 0;
 };

@@ -379,6 +379,12 @@ void Form1::showInitialBoardView()
     graph_->DrawGrid();
 }
 
+void Form1::showReadoutsStale(bool stale)
+{
+    for (ReadoutLabel* label : readouts_)
+        label->setStale(stale);
+}
+
 QString Form1::speedText() const
 {
     return speed_->text();

@@ -58,6 +58,9 @@ public:
     void setSystemPorts(const QList<SystemPortItem>& items);
     // Shortened to fit beside the clock; the tooltip has all of it.
     void showLinkStatus(const QString& text);
+    // Draws every readout greyed (stale) or in its colour (live); the values
+    // stay.
+    void showReadoutsStale(bool stale);
     QString speedText() const;
     void setSpeedText(const QString& text);
     QString flowText() const;

@@ -2,6 +2,7 @@
 
 #include "ui/RepaintPacer.h"
 
+#include <QApplication>
 #include <QPainter>
 
 ReadoutLabel::ReadoutLabel(const QString& text, QWidget* parent)
@@ -31,6 +32,14 @@ void ReadoutLabel::setText(const QString& text)
     RepaintPacer::instance().request(this);
 }
 
+void ReadoutLabel::setStale(bool stale)
+{
+    if (stale == stale_)
+        return;
+    stale_ = stale;
+    RepaintPacer::instance().request(this);
+}
+
 void ReadoutLabel::paintEvent(QPaintEvent* event)
 {
     RepaintPacer::instance().painting();
@@ -38,7 +47,10 @@ void ReadoutLabel::paintEvent(QPaintEvent* event)
     if (text_.isEmpty())
         return;
     QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
+    // The label's own palette carries its colour in every group; grey comes
+    // from the application's.
+    p.setPen(stale_ ? QApplication::palette(this).color(QPalette::Disabled, QPalette::WindowText)
+                    : palette().color(QPalette::WindowText));
     const QRect area = contentsRect();
     QFont font = this->font();
     int width = QFontMetrics(font).horizontalAdvance(text_);

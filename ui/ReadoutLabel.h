@@ -20,9 +20,15 @@ public:
     QString text() const { return text_; }
     void setText(const QString& text);
 
+    // A stale value (not live: no data lately, or the port is closed) is
+    // drawn greyed, as disabled text, and keeps its text.
+    bool isStale() const { return stale_; }
+    void setStale(bool stale);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString text_;
+    bool stale_ = false;
 };

@@ -31,7 +31,8 @@ private slots:
     void headerReplacesAllFields();
     void decimalSeparatorFollowsLocale();
     void wholeNumbersHaveNoGroupSeparator();
-    void longTextKeepsGrowing();
+    void longTextIsKeptToItsBound_data();
+    void longTextIsKeptToItsBound();
 };
 
 void TestDecoder::readouts_data()
@@ -182,24 +183,57 @@ void TestDecoder::wholeNumbersHaveNoGroupSeparator()
     QCOMPARE(table.text(Readout::Pressure), QStringLiteral("1024"));
 }
 
-void TestDecoder::longTextKeepsGrowing()
+void TestDecoder::longTextIsKeptToItsBound_data()
 {
-    // No limit: every data byte after the first adds one character.
+    QTest::addColumn<Readout>("readout");
+    QTest::addColumn<int>("channel");
+    QTest::newRow("Status") << Readout::Status << 3;
+    QTest::newRow("Error") << Readout::Error << 7;
+}
+
+void TestDecoder::longTextIsKeptToItsBound()
+{
+    // A text that never gets its next header: the decoder keeps its start,
+    // up to the bound, counts the rest, and its memory stays flat.
+    QFETCH(Readout, readout);
+    QFETCH(int, channel);
     struct CountingSink final : TelemetrySink {
         qsizetype lastSize = -1;
-        void showReadout(Readout, const QString& text) override { lastSize = text.size(); }
+        int calls = 0;
+        void showReadout(Readout, const QString& text) override
+        {
+            lastSize = text.size();
+            ++calls;
+        }
         void plotSample(int) override {}
     } sink;
     Decoder decoder(sink, QLocale::c());
-    decoder.feed(0x80 | (3 << 3));
+    const auto text = [&] { return readout == Readout::Status ? decoder.statusText() : decoder.errorText(); };
+    const auto dropped = [&] {
+        return readout == Readout::Status ? decoder.statusCharsDropped() : decoder.errorCharsDropped();
+    };
+    const std::uint8_t header = static_cast<std::uint8_t>(0x80 | (channel << 3));
+    constexpr int kMore = 200000;
+    decoder.feed(header);
     decoder.feed(0);
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < kMore; ++i)
         decoder.feed(static_cast<std::uint8_t>('a' + i % 26));
-    QCOMPARE(decoder.statusText().size(), 200001);
-    QCOMPARE(sink.lastSize, 200001);
-    QCOMPARE(decoder.statusText().back(), QChar(u'a' + (199999 % 26)));
-    decoder.feed(0x80 | (3 << 3));
-    QVERIFY(decoder.statusText().isEmpty());
+
+    const qsizetype kept = Decoder::kKeptTextChars;
+    QCOMPARE(text().size(), kept);
+    QVERIFY2(text().capacity() <= 2 * kept, qPrintable(QString::number(text().capacity())));
+    QCOMPARE(dropped(), quint64(kMore - (kept - 1)));
+    QCOMPARE(text().back(), QChar(char16_t(u'a' + (kept - 2) % 26)));
+    // The sink saw every change and nothing after the bound.
+    QCOMPARE(sink.lastSize, kept);
+    QCOMPARE(sink.calls, 1 + int(kept));
+
+    // The next header starts afresh.
+    decoder.feed(header);
+    QVERIFY(text().isEmpty());
+    QCOMPARE(dropped(), quint64(0));
+    decoder.feed(bytes({0, 'O', 'K'}));
+    QCOMPARE(text(), QStringLiteral(" OK"));
 }
 
 QTEST_APPLESS_MAIN(TestDecoder)

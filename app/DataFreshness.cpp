@@ -1,0 +1,45 @@
+#include "app/DataFreshness.h"
+
+DataFreshness::DataFreshness(QObject* parent)
+    : QObject(parent)
+{
+    silence_.start();
+    // Often enough for the seconds counted in the indicator.
+    tick_.setInterval(250);
+    connect(&tick_, &QTimer::timeout, this, &DataFreshness::update);
+    tick_.start();
+}
+
+void DataFreshness::consume(QByteArrayView chunk)
+{
+    if (chunk.isEmpty())
+        return;
+    silence_.restart();
+    byteSinceOpen_ = true;
+    // Cheap while live: only a change of state does any work.
+    if (stale_ || !silenceText_.isEmpty())
+        update();
+}
+
+void DataFreshness::setPortOpen(bool open)
+{
+    if (open) {
+        silence_.restart();
+        byteSinceOpen_ = false;
+    }
+    open_ = open;
+    update();
+}
+
+void DataFreshness::update()
+{
+    const qint64 silentMs = silence_.elapsed();
+    const bool stale = !open_ || !byteSinceOpen_ || silentMs >= kSilenceMs;
+    const QString text
+        = silentMs >= kSilenceMs ? QStringLiteral("no data for %1 s").arg(silentMs / 1000) : QString();
+    if (stale == stale_ && text == silenceText_)
+        return;
+    stale_ = stale;
+    silenceText_ = text;
+    emit changed();
+}

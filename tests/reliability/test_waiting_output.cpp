@@ -1,0 +1,144 @@
+// A line that does not take output at once: a peer that does not read, a
+// terminal whose output is flow-controlled. The window's commands wait and go
+// out whole and in order; the port stays open; output held back for long is
+// told in the link indicator.
+
+#include "link/DeviceCommands.h"
+#include "link/QtSerialBackend.h"
+#include "tests/support/BoardFixture.h"
+#include "tests/support/PtyPair.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kStartUp = "s0f1t7n0o2";
+
+// The window on COM1 = the pair's own link, loaded, start-up commands taken.
+struct PtyWindow {
+    PtyPair pty;
+    std::unique_ptr<Board> board;
+
+    bool start()
+    {
+        if (!pty.isValid())
+            return false;
+        board = std::make_unique<Board>(std::make_unique<QtSerialBackend>(), onlyPort1(pty.slavePath()));
+        board->window->Load();
+        return board->port().PortOpen() && pty.read(kStartUp.size(), 5000) == kStartUp;
+    }
+    Form1& window() { return *board->window; }
+    QString indicator() { return window().linkIndicator()->text(); }
+    void click(const char* button) { window().findChild<QPushButton*>(QLatin1String(button))->click(); }
+
+    // Reads `count` bytes while the program runs on, so that it can hand the
+    // line what waits.
+    QByteArray receive(qsizetype count, int timeoutMs)
+    {
+        QByteArray got;
+        QDeadlineTimer deadline(timeoutMs);
+        while (got.size() < count && !deadline.hasExpired()) {
+            got += pty.read(static_cast<int>(count - got.size()), 20);
+            QCoreApplication::processEvents();
+        }
+        return got;
+    }
+};
+
+// The program's own terminal, opened aside to stop and restart its output.
+class OutputSwitch {
+public:
+    explicit OutputSwitch(const QString& terminal)
+        : fd_(::open(QFile::encodeName(terminal).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+    }
+    ~OutputSwitch()
+    {
+        if (fd_ >= 0) {
+            ::tcflow(fd_, TCOON);
+            ::close(fd_);
+        }
+    }
+    bool stop() { return fd_ >= 0 && ::tcflow(fd_, TCOOFF) == 0; }
+    bool restart() { return fd_ >= 0 && ::tcflow(fd_, TCOON) == 0; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+class TestWaitingOutput : public QObject {
+    Q_OBJECT
+private slots:
+    void commandsWaitForAPeerThatDoesNotRead();
+    void stoppedOutputIsToldAndResumes();
+};
+
+void TestWaitingOutput::commandsWaitForAPeerThatDoesNotRead()
+{
+    PtyWindow p;
+    QVERIFY(p.start());
+    QSignalSpy lost(&p.board->port(), &SerialPort::lost);
+
+    // Far more than the terminal buffers (about 16 kB), with nobody reading.
+    constexpr int kClicks = 12000;
+    QByteArray expected;
+    QString label = p.window().flowText();
+    for (int i = 0; i < kClicks; ++i) {
+        const LabelStep step = nextFlowStep(label);
+        label = step.label;
+        expected += step.command;
+        p.click("Command4");
+        if (i % 500 == 0)
+            QCoreApplication::processEvents();
+    }
+    QVERIFY(p.board->port().PortOpen());
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(p.window().flowText(), label);
+    QVERIFY2(!p.indicator().contains(QStringLiteral("lost")), qPrintable(p.indicator()));
+
+    // Every command arrives, whole and in order, once the peer reads.
+    const QByteArray got = p.receive(expected.size(), 60000);
+    QCOMPARE(got.size(), expected.size());
+    QVERIFY(got == expected);
+    QCOMPARE(p.pty.read(1, 200), QByteArray());
+    QCOMPARE(lost.count(), 0);
+    // The board sends nothing here: the indicator may add how long.
+    QVERIFY2(p.indicator().startsWith(QStringLiteral("COM1 open on %1").arg(p.pty.slavePath())),
+             qPrintable(p.indicator()));
+}
+
+void TestWaitingOutput::stoppedOutputIsToldAndResumes()
+{
+    PtyWindow p;
+    QVERIFY(p.start());
+    QSignalSpy lost(&p.board->port(), &SerialPort::lost);
+    OutputSwitch output(p.pty.slavePath());
+    QVERIFY(output.stop());
+
+    p.click("Zero");
+    QVERIFY(p.board->port().PortOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(p.indicator().startsWith(QStringLiteral("COM1 is not taking output")),
+                             SerialBackend::kOutputBlockedMs + 10000);
+    p.click("Command4"); // joins the queue behind the first
+    QVERIFY(p.board->port().PortOpen());
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(p.pty.read(1, 100), QByteArray());
+
+    QVERIFY(output.restart());
+    QCOMPARE(p.receive(3, 10000), QByteArray("ZF2"));
+    QTRY_VERIFY_WITH_TIMEOUT(p.indicator().startsWith(QStringLiteral("COM1 open on %1").arg(p.pty.slavePath())),
+                             10000);
+    QCOMPARE(lost.count(), 0);
+}
+
+QTEST_MAIN(TestWaitingOutput)
+#include "test_waiting_output.moc"
