@@ -1,5 +1,7 @@
 #include "app/DataFreshness.h"
 
+#include <QCoreApplication>
+
 DataFreshness::DataFreshness(QObject* parent)
     : QObject(parent)
 {
@@ -36,7 +38,7 @@ void DataFreshness::update()
     const qint64 silentMs = silence_.elapsed();
     const bool stale = !open_ || !byteSinceOpen_ || silentMs >= kSilenceMs;
     const QString text
-        = silentMs >= kSilenceMs ? QStringLiteral("no data for %1 s").arg(silentMs / 1000) : QString();
+        = silentMs >= kSilenceMs ? QCoreApplication::translate("DataFreshness", "no data for %1 s").arg(silentMs / 1000) : QString();
     if (stale == stale_ && text == silenceText_)
         return;
     stale_ = stale;

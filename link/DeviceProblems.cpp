@@ -2,31 +2,33 @@
 
 #include "link/PosixTerminal.h"
 
+#include <QCoreApplication>
+
 #include <QFile>
 #include <QFileInfo>
 
 QString missingDeviceReason(const QString& device)
 {
-    return QStringLiteral("%1 does not exist").arg(device);
+    return QCoreApplication::translate("DeviceProblems", "%1 does not exist").arg(device);
 }
 
 QString notSerialDeviceReason(const QString& device)
 {
-    return QStringLiteral("%1 is not a serial device").arg(device);
+    return QCoreApplication::translate("DeviceProblems", "%1 is not a serial device").arg(device);
 }
 
 QString inUseReason(const QString& device)
 {
-    return QStringLiteral("%1 is in use by another program").arg(device);
+    return QCoreApplication::translate("DeviceProblems", "%1 is in use by another program").arg(device);
 }
 
 QString noPermissionReason(const QString& device)
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("%1: no permission to open it").arg(device);
+    return QCoreApplication::translate("DeviceProblems", "%1: no permission to open it").arg(device);
 #else
     // Serial devices belong to the group dialout; its members may use them.
-    return QStringLiteral("%1: no permission to open it; the user must be in the dialout group "
+    return QCoreApplication::translate("DeviceProblems", "%1: no permission to open it; the user must be in the dialout group "
                           "(sudo usermod -aG dialout $USER, then log in again)")
         .arg(device);
 #endif
@@ -42,9 +44,9 @@ std::optional<QString> unusableDeviceReason(const QString& device)
     if (!info.exists())
         return missingDeviceReason(device);
     if (info.isDir())
-        return QStringLiteral("%1: it is a folder").arg(notSerialDeviceReason(device));
+        return QCoreApplication::translate("DeviceProblems", "%1: it is a folder").arg(notSerialDeviceReason(device));
     if (info.isFile())
-        return QStringLiteral("%1: it is a regular file").arg(notSerialDeviceReason(device));
+        return QCoreApplication::translate("DeviceProblems", "%1: it is a regular file").arg(notSerialDeviceReason(device));
     return std::nullopt;
 #endif
 }
@@ -74,7 +76,7 @@ QString openFailureReason(const QString& device, QSerialPort::SerialPortError er
 std::optional<QString> hangUpReason(const QString& device, qintptr handle)
 {
     if (const std::optional<QString> why = terminal::hangUpError(handle))
-        return QStringLiteral("%1 went away (%2)").arg(device, *why);
+        return QCoreApplication::translate("DeviceProblems", "%1 went away (%2)").arg(device, *why);
     return std::nullopt;
 }
 
@@ -104,7 +106,7 @@ std::optional<QString> lockNameReason(const QString& device, const QString& open
     const qsizetype length = QFile::encodeName(name).size();
     if (length <= kRoom)
         return std::nullopt;
-    return QStringLiteral("%1 cannot be opened: the path of the device, %2, is too long to lock "
+    return QCoreApplication::translate("DeviceProblems", "%1 cannot be opened: the path of the device, %2, is too long to lock "
                           "(%3 characters; at most %4)")
         .arg(device, opened)
         .arg(length)

@@ -2,6 +2,8 @@
 
 #include "link/PortMap.h"
 
+#include <QCoreApplication>
+
 QString LinkStatus::who() const
 {
     return port > 0 ? portCaption(port) : name;
@@ -12,17 +14,17 @@ QString LinkStatus::text() const
     switch (state) {
     case State::NoPort:
         if (reasons.isEmpty())
-            return QStringLiteral("No serial port open");
-        return QStringLiteral("No port open: %1").arg(reasons.join(QStringLiteral("; ")));
+            return QCoreApplication::translate("LinkStatus", "No serial port open");
+        return QCoreApplication::translate("LinkStatus", "No port open: %1").arg(reasons.join(QStringLiteral("; ")));
     case State::Open:
         if (outputBlocked)
-            return QStringLiteral("%1 is not taking output").arg(portCaption(port));
-        return QStringLiteral("%1 %2 on %3")
-            .arg(who(), reconnected ? QStringLiteral("reopened") : QStringLiteral("open"), device);
+            return QCoreApplication::translate("LinkStatus", "%1 is not taking output").arg(who());
+        return QCoreApplication::translate("LinkStatus", "%1 %2 on %3")
+            .arg(who(), reconnected ? QCoreApplication::translate("LinkStatus", "reopened") : QCoreApplication::translate("LinkStatus", "open"), device);
     case State::OpenFailed:
-        return QStringLiteral("%1 could not be opened: %2").arg(who(), reason);
+        return QCoreApplication::translate("LinkStatus", "%1 could not be opened: %2").arg(who(), reason);
     case State::Lost:
-        return QStringLiteral("%1 lost: %2").arg(who(), reason);
+        return QCoreApplication::translate("LinkStatus", "%1 lost: %2").arg(who(), reason);
     }
     return {};
 }

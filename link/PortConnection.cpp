@@ -2,6 +2,8 @@
 
 #include "link/SerialError.h"
 
+#include <QCoreApplication>
+
 #include <QFileInfo>
 
 PortConnection::PortConnection(SerialPort& port, const SystemPorts* systemPorts, QObject* parent)
@@ -63,7 +65,7 @@ std::uint8_t PortConnection::ProbePorts()
         if (isUnlistedDefault(k)) {
             // A legacy name with no UART behind it opens fine and reads
             // nothing; it is no port to settle on.
-            fail(Failure::NoUart, QStringLiteral("%1 has no serial port behind it").arg(*device));
+            fail(Failure::NoUart, QCoreApplication::translate("PortConnection", "%1 has no serial port behind it").arg(*device));
             continue;
         }
         auto trap = [&](auto&& step) {
@@ -102,8 +104,8 @@ QStringList PortConnection::probeReasons() const
         if (!ports.isEmpty())
             reasons.append(QStringLiteral("%1 %2").arg(ports.join(QStringLiteral(", ")), ports.size() == 1 ? one : many));
     };
-    group(noUart, QStringLiteral("has no serial port behind it"), QStringLiteral("have no serial port behind them"));
-    group(noDevice, QStringLiteral("has no device"), QStringLiteral("have no device"));
+    group(noUart, QCoreApplication::translate("PortConnection", "has no serial port behind it"), QCoreApplication::translate("PortConnection", "have no serial port behind them"));
+    group(noDevice, QCoreApplication::translate("PortConnection", "has no device"), QCoreApplication::translate("PortConnection", "have no device"));
     return reasons;
 }
 
@@ -151,7 +153,7 @@ void PortConnection::ProbeAndOpen()
     none.reasons = probeReasons();
     if (usb.size() > 1)
         none.reasons.prepend(
-            QStringLiteral("several USB serial ports (%1), choose one in the Port menu").arg(usb.join(QStringLiteral(", "))));
+            QCoreApplication::translate("PortConnection", "several USB serial ports (%1), choose one in the Port menu").arg(usb.join(QStringLiteral(", "))));
     setStatus(none);
 }
 

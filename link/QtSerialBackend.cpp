@@ -4,6 +4,8 @@
 #include "link/PosixTerminal.h"
 #include "link/SerialError.h"
 
+#include <QCoreApplication>
+
 #include <QSocketNotifier>
 
 namespace {
@@ -50,7 +52,7 @@ QtSerialBackend::~QtSerialBackend()
 void QtSerialBackend::open(const QString& device, const LineSettings& settings)
 {
     if (port_.isOpen())
-        throw SerialError(QStringLiteral("%1 is already open").arg(device_));
+        throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1 is already open").arg(device_));
     // A missing path, a folder or a regular file is told apart before
     // QSerialPort tries it (and leaves a lock file for it).
     if (const std::optional<QString> unusable = unusableDeviceReason(device))
@@ -71,7 +73,7 @@ void QtSerialBackend::open(const QString& device, const LineSettings& settings)
     if (!terminal::lockDevice(port_.handle()) || !pathLock_.lock(device, opened)) {
         port_.close();
         port_.clearError();
-        throw SerialError(QStringLiteral("%1 is in use by another program (the device is locked)").arg(device));
+        throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1 is in use by another program (the device is locked)").arg(device));
     }
     device_ = device;
     try {
@@ -100,27 +102,27 @@ void QtSerialBackend::applySettings(const LineSettings& settings)
     if (!ok) {
         const QString reason = port_.errorString();
         port_.clearError();
-        throw SerialError(QStringLiteral("%1: cannot set the line settings: %2").arg(device_, reason));
+        throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1: cannot set the line settings: %2").arg(device_, reason));
     }
 }
 
 void QtSerialBackend::write(QByteArrayView bytes)
 {
     if (!port_.isOpen())
-        throw SerialError(QStringLiteral("The port is not open"));
+        throw SerialError(QCoreApplication::translate("QtSerialBackend", "The port is not open"));
 #ifdef Q_OS_UNIX
     pending_.append(bytes.data(), bytes.size());
     // Behind output that already waits, the bytes only join the queue.
     if (writable_->isEnabled())
         return;
     if (!sendPending())
-        throw SerialError(QStringLiteral("%1: the write failed, the device is gone").arg(device_));
+        throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1: the write failed, the device is gone").arg(device_));
 #else
     // QSerialPort queues and writes without waiting here.
     if (port_.write(bytes.data(), bytes.size()) != bytes.size()) {
         const QString reason = port_.errorString();
         port_.clearError();
-        throw SerialError(QStringLiteral("%1: write failed: %2").arg(device_, reason));
+        throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1: write failed: %2").arg(device_, reason));
     }
 #endif
 }
@@ -133,7 +135,7 @@ bool QtSerialBackend::sendPending()
     pending_.remove(0, sent.written);
     if (!sent.error.isEmpty()) {
         loseDevice(hangUpReason(device_, port_.handle())
-                       .value_or(QStringLiteral("%1: write failed (%2)").arg(device_, sent.error)));
+                       .value_or(QCoreApplication::translate("QtSerialBackend", "%1: write failed (%2)").arg(device_, sent.error)));
         return false;
     }
     if (sent.written > 0) {
@@ -197,5 +199,5 @@ void QtSerialBackend::onError(QSerialPort::SerialPortError error)
     const std::optional<QString> gone = hangUpReason(device_, port_.handle());
     if (!gone && error == QSerialPort::ReadError)
         return; // a wake-up without data; the device still answers
-    loseDevice(gone.value_or(QStringLiteral("%1 went away (%2)").arg(device_, port_.errorString())));
+    loseDevice(gone.value_or(QCoreApplication::translate("QtSerialBackend", "%1 went away (%2)").arg(device_, port_.errorString())));
 }

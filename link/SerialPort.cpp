@@ -2,6 +2,8 @@
 
 #include "link/SerialError.h"
 
+#include <QCoreApplication>
+
 #include <limits>
 
 SerialPort::SerialPort(std::unique_ptr<SerialBackend> backend, PortMap ports, QObject* parent)
@@ -106,7 +108,7 @@ void SerialPort::setPortOpen(bool open)
             QStringLiteral("%1 is already open").arg(devicePath_.isEmpty() ? portCaption(commPort_) : devicePath_));
     const std::optional<QString> device = devicePath_.isEmpty() ? ports_.device(commPort_) : devicePath_;
     if (!device)
-        throw SerialError(QStringLiteral("%1 has no device").arg(portCaption(commPort_)));
+        throw SerialError(QCoreApplication::translate("SerialPort", "%1 has no device").arg(portCaption(commPort_)));
     backend_->open(*device, settings_);
     device_ = *device;
     commEvent_ = 0;

@@ -2,6 +2,7 @@
 // device, and real bytes over a pseudo-terminal through QSerialPort.
 
 #include "link/LineSettings.h"
+#include "link/LinkStatus.h"
 #include "link/PortMap.h"
 #include "link/QtSerialBackend.h"
 #include "link/ReceivePump.h"
@@ -29,6 +30,8 @@ private slots:
     void closedPortRefusesIo();
     void receiveThreshold();
     void commPortOnlyWhileClosed();
+    void linkStatusTexts_data();
+    void linkStatusTexts();
     void pumpHandsEachChunkToEveryConsumer();
     void pumpIgnoresOtherEvents();
     void ptyDeliversEverythingInOrder();
@@ -232,6 +235,41 @@ struct DecoderInput final : ByteConsumer {
 };
 
 } // namespace
+
+void TestSerialPort::linkStatusTexts_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("reconnected");
+    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<QString>("text");
+    using S = LinkStatus::State;
+    QTest::newRow("no port") << int(S::NoPort) << 0 << false << false << "No serial port open";
+    QTest::newRow("COM open") << int(S::Open) << 2 << false << false << "COM2 open on /dev/x";
+    QTest::newRow("COM reopened") << int(S::Open) << 2 << true << false << "COM2 reopened on /dev/x";
+    QTest::newRow("path open") << int(S::Open) << 0 << false << false << "ttyUSB0 open on /dev/x";
+    QTest::newRow("COM blocked") << int(S::Open) << 2 << false << true << "COM2 is not taking output";
+    QTest::newRow("path blocked") << int(S::Open) << 0 << false << true << "ttyUSB0 is not taking output";
+    QTest::newRow("COM lost") << int(S::Lost) << 3 << false << false << "COM3 lost: gone";
+    QTest::newRow("path failed") << int(S::OpenFailed) << 0 << false << false << "ttyUSB0 could not be opened: gone";
+}
+
+void TestSerialPort::linkStatusTexts()
+{
+    LinkStatus status;
+    QFETCH(int, state);
+    QFETCH(int, port);
+    QFETCH(bool, reconnected);
+    QFETCH(bool, blocked);
+    status.state = LinkStatus::State(state);
+    status.port = port;
+    status.name = QStringLiteral("ttyUSB0");
+    status.device = QStringLiteral("/dev/x");
+    status.reason = QStringLiteral("gone");
+    status.reconnected = reconnected;
+    status.outputBlocked = blocked;
+    QTEST(status.text(), "text");
+}
 
 namespace {
 
