@@ -1,13 +1,8 @@
 #include "record/BufferedFile.h"
 
+#include "record/DiskSync.h"
+
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
 
 bool BufferedFile::fail(const QString& what)
 {
@@ -57,14 +52,10 @@ bool BufferedFile::syncToDisk()
     if (failed() || !file_.isOpen() || !unsynced_)
         return !failed();
     unsynced_ = false;
-#if defined(Q_OS_UNIX)
-    if (::fdatasync(file_.handle()) != 0 && errno != EINVAL && errno != EROFS) {
-        // EINVAL: a file that cannot be synced (a device); nothing to keep.
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (const QString reason = syncFileData(file_.handle()); !reason.isEmpty()) {
         file_.close();
         return fail(reason);
     }
-#endif
     return true;
 }
 
