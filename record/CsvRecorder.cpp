@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +42,12 @@ CsvRecorder::CsvRecorder(qint64 startWallMs)
     : startWallMs_(startWallMs)
     , decoder_(*this, QLocale::c())
 {
+    for (std::size_t i = 0; i < fragments_.size(); ++i) {
+        const Column column = columnOf(static_cast<Readout>(i));
+        RowFragments& f = fragments_[i];
+        f.readout = QByteArray(column.name) + ',';
+        f.tail = ',' + QByteArray(column.unit) + ",\r\n";
+    }
 }
 
 QByteArray CsvRecorder::headerRow()
@@ -67,25 +74,52 @@ void CsvRecorder::appendWallTime(QByteArray& out, qint64 ms)
     out.append('Z');
 }
 
+void CsvRecorder::updateTimePrefix()
+{
+    if (prefixValid_ && prefixTime_ == recordTime_)
+        return;
+    timePrefix_.clear();
+    timePrefix_.append(QByteArray::number(recordTime_ / 1000));
+    timePrefix_.append('.');
+    const std::uint32_t ms = recordTime_ % 1000;
+    timePrefix_.append(static_cast<char>('0' + ms / 100));
+    timePrefix_.append(static_cast<char>('0' + ms / 10 % 10));
+    timePrefix_.append(static_cast<char>('0' + ms % 10));
+    timePrefix_.append(',');
+    appendWallTime(timePrefix_, startWallMs_ + recordTime_);
+    timePrefix_.append(',');
+    prefixTime_ = recordTime_;
+    prefixValid_ = true;
+}
+
 void CsvRecorder::beginRow(const char* readout)
 {
-    if (!prefixValid_ || prefixTime_ != recordTime_) {
-        timePrefix_.clear();
-        timePrefix_.append(QByteArray::number(recordTime_ / 1000));
-        timePrefix_.append('.');
-        const std::uint32_t ms = recordTime_ % 1000;
-        timePrefix_.append(static_cast<char>('0' + ms / 100));
-        timePrefix_.append(static_cast<char>('0' + ms / 10 % 10));
-        timePrefix_.append(static_cast<char>('0' + ms % 10));
-        timePrefix_.append(',');
-        appendWallTime(timePrefix_, startWallMs_ + recordTime_);
-        timePrefix_.append(',');
-        prefixTime_ = recordTime_;
-        prefixValid_ = true;
-    }
+    updateTimePrefix();
     out_.append(timePrefix_);
     out_.append(readout);
     out_.append(',');
+}
+
+// A row of a number: put together on the stack and appended at once, as
+// numbers make nearly all rows.
+void CsvRecorder::appendNumberRow(QByteArrayView readout, QByteArrayView number, QByteArrayView tail)
+{
+    updateTimePrefix();
+    const qsizetype size = timePrefix_.size() + readout.size() + number.size() + tail.size();
+    if (size > kNumberRowBytes) { // not for any value the decoder gives
+        out_.append(timePrefix_);
+        out_.append(readout);
+        out_.append(number);
+        out_.append(tail);
+        return;
+    }
+    char row[kNumberRowBytes];
+    char* at = row;
+    for (const QByteArrayView part : {QByteArrayView(timePrefix_), readout, number, tail}) {
+        std::memcpy(at, part.data(), static_cast<std::size_t>(part.size()));
+        at += part.size();
+    }
+    out_.append(row, size);
 }
 
 void CsvRecorder::add(const capture::Record& record)
@@ -128,22 +162,17 @@ void CsvRecorder::showReadout(Readout readout, const QString& text)
         pendingText_ = readout; // the decoder keeps the text; written when ended
         return;
     }
-    const Column column = columnOf(readout);
-    beginRow(column.name);
+    const RowFragments& fragments = fragments_[static_cast<std::size_t>(readout)];
     // Digits and '.' only (the C locale), at most "102.4".
     char number[16];
     const qsizetype n = std::min<qsizetype>(text.size(), sizeof number);
     for (qsizetype i = 0; i < n; ++i)
         number[i] = static_cast<char>(text.at(i).unicode());
-    out_.append(number, n);
-    out_.append(',');
-    out_.append(column.unit);
-    out_.append(",\r\n");
+    appendNumberRow(fragments.readout, QByteArrayView(number, n), fragments.tail);
 }
 
 void CsvRecorder::plotSample(int value)
 {
-    beginRow("waveform");
     char digits[12];
     int n = 0;
     unsigned v = value < 0 ? 0u : static_cast<unsigned>(value); // 0..102 on the chart's scale
@@ -154,6 +183,5 @@ void CsvRecorder::plotSample(int value)
     char forward[12];
     for (int i = 0; i < n; ++i)
         forward[i] = digits[n - 1 - i];
-    out_.append(forward, n);
-    out_.append(",chart,\r\n");
+    appendNumberRow("waveform,", QByteArrayView(forward, n), ",chart,\r\n");
 }
