@@ -55,39 +55,57 @@ QByteArray CsvRecorder::headerRow()
     return QByteArrayLiteral("time_s,wall_time,readout,value,unit,text\r\n");
 }
 
-void CsvRecorder::appendWallTime(QByteArray& out, qint64 ms)
+// Writes `value` in decimal at `at`; returns the end.
+char* CsvRecorder::writeDecimal(char* at, std::uint32_t value)
 {
-    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-    if (!secondValid_ || second != second_) {
-        secondText_ = QDateTime::fromSecsSinceEpoch(second, QTimeZone::utc())
-                          .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
-                          .toLatin1();
-        second_ = second;
-        secondValid_ = true;
-    }
-    const auto milli = static_cast<int>(ms - second * 1000);
-    out.append(secondText_);
-    out.append('.');
-    out.append(static_cast<char>('0' + milli / 100));
-    out.append(static_cast<char>('0' + milli / 10 % 10));
-    out.append(static_cast<char>('0' + milli % 10));
-    out.append('Z');
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n > 0)
+        *at++ = digits[--n];
+    return at;
+}
+
+char* CsvRecorder::writeMillis(char* at, unsigned ms)
+{
+    *at++ = static_cast<char>('0' + ms / 100);
+    *at++ = static_cast<char>('0' + ms / 10 % 10);
+    *at++ = static_cast<char>('0' + ms % 10);
+    return at;
 }
 
 void CsvRecorder::updateTimePrefix()
 {
     if (prefixValid_ && prefixTime_ == recordTime_)
         return;
-    timePrefix_.clear();
-    timePrefix_.append(QByteArray::number(recordTime_ / 1000));
-    timePrefix_.append('.');
-    const std::uint32_t ms = recordTime_ % 1000;
-    timePrefix_.append(static_cast<char>('0' + ms / 100));
-    timePrefix_.append(static_cast<char>('0' + ms / 10 % 10));
-    timePrefix_.append(static_cast<char>('0' + ms % 10));
-    timePrefix_.append(',');
-    appendWallTime(timePrefix_, startWallMs_ + recordTime_);
-    timePrefix_.append(',');
+    const qint64 wallMs = startWallMs_ + recordTime_;
+    const qint64 second = wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000;
+    if (!secondValid_ || second != second_) {
+        // Once a second: the calendar is QDateTime's to get right.
+        secondText_ = QDateTime::fromSecsSinceEpoch(second, QTimeZone::utc())
+                          .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
+                          .toLatin1();
+        second_ = second;
+        secondValid_ = true;
+    }
+    // "time_s," is at most 12 bytes, ".mmmZ," 6; QDateTime's dates are far shorter than the rest.
+    char text[kNumberRowBytes];
+    char* at = writeDecimal(text, recordTime_ / 1000);
+    *at++ = '.';
+    at = writeMillis(at, recordTime_ % 1000);
+    *at++ = ',';
+    const qsizetype dateBytes = std::min<qsizetype>(secondText_.size(), kNumberRowBytes - 32);
+    std::memcpy(at, secondText_.constData(), static_cast<std::size_t>(dateBytes));
+    at += dateBytes;
+    *at++ = '.';
+    at = writeMillis(at, static_cast<unsigned>(wallMs - second * 1000));
+    *at++ = 'Z';
+    *at++ = ',';
+    timePrefix_.resize(0); // keeps its memory
+    timePrefix_.append(text, at - text);
     prefixTime_ = recordTime_;
     prefixValid_ = true;
 }
@@ -173,15 +191,8 @@ void CsvRecorder::showReadout(Readout readout, const QString& text)
 
 void CsvRecorder::plotSample(int value)
 {
-    char digits[12];
-    int n = 0;
-    unsigned v = value < 0 ? 0u : static_cast<unsigned>(value); // 0..102 on the chart's scale
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v > 0 && n < 11);
-    char forward[12];
-    for (int i = 0; i < n; ++i)
-        forward[i] = digits[n - 1 - i];
-    appendNumberRow("waveform,", QByteArrayView(forward, n), ",chart,\r\n");
+    char digits[10];
+    const unsigned v = value < 0 ? 0u : static_cast<unsigned>(value); // 0..102 on the chart's scale
+    const char* end = writeDecimal(digits, v);
+    appendNumberRow("waveform,", QByteArrayView(digits, end - digits), ",chart,\r\n");
 }

@@ -53,7 +53,8 @@ private:
     void updateTimePrefix();
     void beginRow(const char* readout);
     void appendNumberRow(QByteArrayView readout, QByteArrayView number, QByteArrayView tail);
-    void appendWallTime(QByteArray& out, qint64 ms);
+    static char* writeDecimal(char* at, std::uint32_t value);
+    static char* writeMillis(char* at, unsigned ms);
     void writePendingText();
 
     qint64 startWallMs_;
