@@ -11,7 +11,7 @@ constexpr qsizetype kWriteBlockBytes = 256 * 1024;
 bool writeAll(QIODevice& out, QByteArray& rows)
 {
     const bool ok = out.write(rows) == rows.size();
-    rows.clear();
+    rows.resize(0); // keeps the memory for the next block
     return ok;
 }
 
@@ -28,6 +28,8 @@ CsvExportResult exportCaptureToCsv(QIODevice& capture, QIODevice& csv)
     result.headerRead = true;
 
     CsvRecorder rows(reader.header().startWallMs);
+    // A block, and room for the rows of the record that goes past it.
+    rows.out().reserve(2 * kWriteBlockBytes);
     rows.out().append(CsvRecorder::headerRow());
     capture::Record record;
     while (reader.next(record)) {

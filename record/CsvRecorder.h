@@ -21,6 +21,8 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 
 class CsvRecorder final : private TelemetrySink {
@@ -40,12 +42,24 @@ public:
 private:
     void showReadout(Readout readout, const QString& text) override;
     void plotSample(int value) override;
+    // "name," and ",unit,\r\n" of a readout's number rows.
+    struct RowFragments {
+        QByteArray readout;
+        QByteArray tail;
+    };
+    // Room for the longest number row: prefix (about 45), name, number, unit.
+    static constexpr qsizetype kNumberRowBytes = 128;
+
+    void updateTimePrefix();
     void beginRow(const char* readout);
-    void appendWallTime(QByteArray& out, qint64 ms);
+    void appendNumberRow(QByteArrayView readout, QByteArrayView number, QByteArrayView tail);
+    static char* writeDecimal(char* at, std::uint32_t value);
+    static char* writeMillis(char* at, unsigned ms);
     void writePendingText();
 
     qint64 startWallMs_;
     Decoder decoder_;
+    std::array<RowFragments, static_cast<std::size_t>(Readout::Count)> fragments_;
     QByteArray out_;
     // "time_s,wall_time," of the record being added, made when first needed.
     QByteArray timePrefix_;

@@ -1,4 +1,5 @@
-// The CSV of decoded values: its rows for a known stream, when a Status or
+// The CSV of decoded values: its rows for a known stream, its times across
+// millisecond, second, day and year boundaries, when a Status or
 // Error text is written, how texts from the board are made safe for a
 // spreadsheet, and that it reads back the same under any locale.
 
@@ -14,6 +15,8 @@ class TestCsvRows : public QObject {
     Q_OBJECT
 private slots:
     void rowsOfAKnownStream();
+    void timesAcrossBoundaries_data();
+    void timesAcrossBoundaries();
     void textIsWrittenWhenTheNextHeaderEndsIt();
     void textFields_data();
     void textFields();
@@ -66,6 +69,57 @@ void TestCsvRows::rowsOfAKnownStream()
                              "61.234,2025-12-06T05:47:41.234Z,fio2,21,%,\r\n"
                              "61.234,2025-12-06T05:47:41.234Z,inco2,0.5,mmHg,\r\n"
                              "61.234,2025-12-06T05:47:41.234Z,flow,100,,\r\n"));
+}
+
+void TestCsvRows::timesAcrossBoundaries_data()
+{
+    QTest::addColumn<qint64>("startWallMs");
+    QTest::addColumn<QList<std::uint32_t>>("times");
+    QTest::addColumn<QByteArray>("expected"); // "time_s,wall_time" of each row
+
+    QTest::newRow("milliseconds of one second")
+        << kStart << QList<std::uint32_t>{0, 0, 1, 998}
+        << QByteArray("0.000,2025-12-06T05:46:40.000Z 0.000,2025-12-06T05:46:40.000Z "
+                      "0.001,2025-12-06T05:46:40.001Z 0.998,2025-12-06T05:46:40.998Z");
+    QTest::newRow("next second")
+        << kStart + 998 << QList<std::uint32_t>{0, 1, 2, 1001}
+        << QByteArray("0.000,2025-12-06T05:46:40.998Z 0.001,2025-12-06T05:46:40.999Z "
+                      "0.002,2025-12-06T05:46:41.000Z 1.001,2025-12-06T05:46:41.999Z");
+    QTest::newRow("next day")
+        << qint64(1'765'065'599'999) << QList<std::uint32_t>{0, 1}
+        << QByteArray("0.000,2025-12-06T23:59:59.999Z 0.001,2025-12-07T00:00:00.000Z");
+    QTest::newRow("next year")
+        << qint64(1'798'761'599'500) << QList<std::uint32_t>{499, 500, 86'400'500}
+        << QByteArray("0.499,2026-12-31T23:59:59.999Z 0.500,2027-01-01T00:00:00.000Z "
+                      "86400.500,2027-01-02T00:00:00.000Z");
+    QTest::newRow("before 1970")
+        << qint64(-1500) << QList<std::uint32_t>{0, 499, 500, 1500}
+        << QByteArray("0.000,1969-12-31T23:59:58.500Z 0.499,1969-12-31T23:59:58.999Z "
+                      "0.500,1969-12-31T23:59:59.000Z 1.500,1970-01-01T00:00:00.000Z");
+    QTest::newRow("last millisecond a record can have")
+        << kStart << QList<std::uint32_t>{4'294'967'295u}
+        << QByteArray("4294967.295,2026-01-24T22:49:27.295Z");
+}
+
+void TestCsvRows::timesAcrossBoundaries()
+{
+    QFETCH(qint64, startWallMs);
+    QFETCH(QList<std::uint32_t>, times);
+    QFETCH(QByteArray, expected);
+
+    // A command row and a number row at each time, as both kinds share the time.
+    QByteArray value;
+    StreamWriter(value).value(wire::Respiration, 15);
+    CsvRecorder rows(startWallMs);
+    QByteArray wanted;
+    const QList<QByteArray> prefixes = expected.split(' ');
+    QCOMPARE(prefixes.size(), times.size());
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        rows.add({capture::Direction::Out, times[i], "f1"});
+        rows.add(in(times[i], value));
+        wanted += prefixes[i] + ",command,,,f1\r\n" + prefixes[i] + ",respiration,15,bpm,\r\n";
+    }
+    QCOMPARE(rows.out(), wanted);
 }
 
 void TestCsvRows::textIsWrittenWhenTheNextHeaderEndsIt()
