@@ -76,7 +76,7 @@ void Recorder::stop()
     flushTimer_.stop();
     rows_->finish();
     csv_->append(rows_->out());
-    rows_->out().clear();
+    rows_->out().resize(0); // keeps its memory for the next hand-off
     const bool ok = capture_->close() & csv_->close();
     const QString reason = capture_->failed() ? capture_->error() : csv_->error();
     capture_.reset();
@@ -124,7 +124,7 @@ void Recorder::addRecord(capture::Direction direction, QByteArrayView bytes)
         rows_->add(capture::Record{direction, time, part});
     }
     csv_->append(rows_->out());
-    rows_->out().clear();
+    rows_->out().resize(0); // keeps its memory for the next hand-off
     if (capture_->full() || csv_->full())
         flush();
 }
