@@ -10,8 +10,8 @@
 namespace {
 
 // Options that take a value; the rest (help, version) take none.
-const QStringList kValueOptions = {QStringLiteral("port"), QStringLiteral("record"), QStringLiteral("replay"),
-                                   QStringLiteral("export-csv")};
+const QStringList kValueOptions
+    = {QStringLiteral("port"), QStringLiteral("record"), QStringLiteral("replay"), QStringLiteral("export-csv")};
 
 QString dashed(const QString& name)
 {
@@ -117,8 +117,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
 
     const bool parsed = parser.parse(withProgram);
     if (!parser.unknownOptionNames().isEmpty())
-        return invalid(QStringLiteral("unknown option '%1'")
-                           .arg(typedUnknownOption(withProgram, parser.unknownOptionNames())));
+        return invalid(
+            QStringLiteral("unknown option '%1'").arg(typedUnknownOption(withProgram, parser.unknownOptionNames())));
     if (const QString name = optionMissingItsValue(withProgram); !name.isEmpty())
         return invalid(QStringLiteral("option '%1' needs a value").arg(dashed(name)));
     if (const QString name = flagWithValue(withProgram); !name.isEmpty())
@@ -174,37 +174,36 @@ CommandLine parseCommandLine(const QStringList& arguments)
 
 QString commandLineHelp()
 {
-    return QStringLiteral(
-        "Usage: talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]\n"
-        "       talvo_to_pc --export-csv CAPTURE OUT\n"
-        "       talvo_to_pc --help | --version\n"
-        "\n"
-        "Shows the live readouts and the CO2 waveform of the Talvo CO2 monitor board\n"
-        "on a serial line (9600 baud, 8-N-1), and sends the board its commands.\n"
-        "Without options it probes the ports COM1 to COM8 and opens the lowest one\n"
-        "that opens.\n"
-        "\n"
-        "Options:\n"
-        "  --port PATH              open the serial device PATH instead of probing\n"
-        "                           COM1 to COM8\n"
-        "  --record BASE            record what the board sends, in files whose names\n"
-        "                           start with BASE\n"
-        "  --replay CAPTURE         show a recorded capture instead of a serial port\n"
-        "  --export-csv CAPTURE OUT write the readouts recorded in CAPTURE to the CSV\n"
-        "                           file OUT and end; shows no window\n"
-        "  -h, --help               show this help and end\n"
-        "  --version                show the version and end\n"
-        "\n"
-        "Options also take the form --name=VALUE; a value that starts with '-' must\n"
-        "be given that way.\n"
-        "\n"
-        "Environment:\n"
-        "  TALVO_COM1 ... TALVO_COM8\n"
-        "                           the device of port COM1 ... COM8; an empty value\n"
-        "                           means the port has no device. When unset, COMk is\n"
-        "                           /dev/ttyS<k-1> on Linux and COMk on Windows.\n"
-        "\n"
-        "Exit status: 0 when all went well, 2 for a mistake on the command line.\n");
+    return QStringLiteral("Usage: talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]\n"
+                          "       talvo_to_pc --export-csv CAPTURE OUT\n"
+                          "       talvo_to_pc --help | --version\n"
+                          "\n"
+                          "Shows the live readouts and the CO2 waveform of the Talvo CO2 monitor board\n"
+                          "on a serial line (9600 baud, 8-N-1), and sends the board its commands.\n"
+                          "Without options it probes the ports COM1 to COM8 and opens the lowest one\n"
+                          "that opens.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --port PATH              open the serial device PATH instead of probing\n"
+                          "                           COM1 to COM8\n"
+                          "  --record BASE            record what the board sends, in files whose names\n"
+                          "                           start with BASE\n"
+                          "  --replay CAPTURE         show a recorded capture instead of a serial port\n"
+                          "  --export-csv CAPTURE OUT write the readouts recorded in CAPTURE to the CSV\n"
+                          "                           file OUT and end; shows no window\n"
+                          "  -h, --help               show this help and end\n"
+                          "  --version                show the version and end\n"
+                          "\n"
+                          "Options also take the form --name=VALUE; a value that starts with '-' must\n"
+                          "be given that way.\n"
+                          "\n"
+                          "Environment:\n"
+                          "  TALVO_COM1 ... TALVO_COM8\n"
+                          "                           the device of port COM1 ... COM8; an empty value\n"
+                          "                           means the port has no device. When unset, COMk is\n"
+                          "                           /dev/ttyS<k-1> on Linux and COMk on Windows.\n"
+                          "\n"
+                          "Exit status: 0 when all went well, 2 for a mistake on the command line.\n");
 }
 
 QString commandLineVersion()
@@ -225,13 +224,11 @@ int answerCommandLine(const QStringList& arguments, CommandLine& out, QTextStrea
         stdOut.flush();
         return 0;
     case CommandLine::Action::Invalid:
-        stdErr << kProgramName << ": " << out.error << '\n'
-               << "Try '" << kProgramName << " --help'.\n";
+        stdErr << kProgramName << ": " << out.error << '\n' << "Try '" << kProgramName << " --help'.\n";
         stdErr.flush();
         return kCommandLineUsageError;
     case CommandLine::Action::RunWindow:
-    case CommandLine::Action::ExportCsv:
-        break;
+    case CommandLine::Action::ExportCsv: break;
     }
     return kCommandLineContinue;
 }

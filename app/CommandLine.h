@@ -18,20 +18,20 @@ class QTextStream;
 
 struct CommandLine {
     enum class Action {
-        RunWindow,   // the main window: on a serial port or a replay, maybe recording
-        ExportCsv,   // write a capture's readouts as CSV and end; no window
+        RunWindow, // the main window: on a serial port or a replay, maybe recording
+        ExportCsv, // write a capture's readouts as CSV and end; no window
         ShowHelp,
         ShowVersion,
         Invalid,
     };
 
     Action action = Action::RunWindow;
-    QString port;          // --port PATH; empty: probe COM1 to COM8
-    QString recordBase;    // --record BASE; empty: record nothing
+    QString port; // --port PATH; empty: probe COM1 to COM8
+    QString recordBase; // --record BASE; empty: record nothing
     QString replayCapture; // --replay CAPTURE; empty: read a serial port
     QString exportCapture; // --export-csv CAPTURE OUT
     QString exportOut;
-    QString error;         // for Invalid: what is wrong, one line
+    QString error; // for Invalid: what is wrong, one line
 };
 
 // The program's name on the terminal, in messages and in the help.

@@ -37,8 +37,9 @@ void DataFreshness::update()
 {
     const qint64 silentMs = silence_.elapsed();
     const bool stale = !open_ || !byteSinceOpen_ || silentMs >= kSilenceMs;
-    const QString text
-        = silentMs >= kSilenceMs ? QCoreApplication::translate("DataFreshness", "no data for %1 s").arg(silentMs / 1000) : QString();
+    const QString text = silentMs >= kSilenceMs
+        ? QCoreApplication::translate("DataFreshness", "no data for %1 s").arg(silentMs / 1000)
+        : QString();
     if (stale == stale_ && text == silenceText_)
         return;
     stale_ = stale;

@@ -11,5 +11,5 @@ class Form1;
 void installOrderlyEnd(Form1& window);
 
 // The parts, each in a file of its own.
-void installSignalBridge(Form1& window);       // SignalBridge.cpp
-void watchForWindowDestroyed(Form1& window);   // WindowDestroyedWatch.cpp
+void installSignalBridge(Form1& window); // SignalBridge.cpp
+void watchForWindowDestroyed(Form1& window); // WindowDestroyedWatch.cpp

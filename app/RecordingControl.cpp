@@ -119,8 +119,8 @@ void RecordingControl::beginRecording(const QString& base, bool replaceAgreed)
         source.device = session_.port().deviceName();
     }
     source.programVersion = programVersion();
-    const QString error =
-        recorder_.start(base, source, replaceAgreed ? BufferedFile::Creation::Replace : BufferedFile::Creation::NewOnly);
+    const QString error = recorder_.start(
+        base, source, replaceAgreed ? BufferedFile::Creation::Replace : BufferedFile::Creation::NewOnly);
     if (!error.isEmpty()) {
         recordingProblem_ = tr("Not recording: %1").arg(error);
         showState();

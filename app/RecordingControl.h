@@ -41,7 +41,10 @@ public:
     // Ends a replay. ReturnToPorts reopens the port that was open before it
     // (or probes, if none was); StayClosed is for the operator choosing a
     // port, which opens next.
-    enum AfterReplay { ReturnToPorts, StayClosed };
+    enum AfterReplay {
+        ReturnToPorts,
+        StayClosed
+    };
     void stopReplay(AfterReplay after = ReturnToPorts);
     bool isReplaying() const { return replay_ != nullptr; }
     void setReplaySpeed(int speed);

@@ -42,8 +42,7 @@ void installSignalBridge(Form1& window)
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char bytes[16];
-        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) { }
         window.Shutdown();
     });
 
@@ -57,8 +56,6 @@ void installSignalBridge(Form1& window)
 
 #else
 
-void installSignalBridge(Form1&)
-{
-}
+void installSignalBridge(Form1&) { }
 
 #endif

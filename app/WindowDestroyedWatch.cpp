@@ -59,8 +59,6 @@ void watchForWindowDestroyed(Form1& window)
 
 #else
 
-void watchForWindowDestroyed(Form1&)
-{
-}
+void watchForWindowDestroyed(Form1&) { }
 
 #endif

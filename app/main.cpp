@@ -2,7 +2,6 @@
 #include "app/CommandLine.h"
 #include "app/ImageTransfer.h"
 #include "app/OrderlyEnd.h"
-#include "app/OrderlyEnd.h"
 #include "app/PortMapFromEnvironment.h"
 #include "app/RecordingCommands.h"
 #include "app/RecordingControl.h"

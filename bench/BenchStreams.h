@@ -14,10 +14,10 @@
 namespace benchstreams {
 
 enum class Mix {
-    Mixed,        // waveform, readouts and status text, as the board sends them
+    Mixed, // waveform, readouts and status text, as the board sends them
     WaveformOnly, // only the waveform channel
     ReadoutsOnly, // the numeric readouts and the status text, no waveform
-    WorstCase,    // one tenths readout whose every byte is a new value with a decimal
+    WorstCase, // one tenths readout whose every byte is a new value with a decimal
 };
 
 const char* mixName(Mix mix);

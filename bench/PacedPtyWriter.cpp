@@ -39,7 +39,8 @@ void PacedPtyWriter::run()
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     for (const benchstreams::Burst& burst : bursts_) {
-        const auto due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(burst.atSeconds));
+        const auto due
+            = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(burst.atSeconds));
         std::this_thread::sleep_until(due);
         if (!pty_.write(burst.bytes)) {
             failed_ = true;

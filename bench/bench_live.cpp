@@ -19,17 +19,17 @@
 //   --record BASE     records the session to BASE.tcap and BASE.csv from
 //                     the start, as `talvo_to_pc --record BASE` does.
 
+#include "app/ImageTransfer.h"
+#include "app/PortMapFromEnvironment.h"
+#include "app/RecordingControl.h"
 #include "bench/BenchReport.h"
 #include "bench/BenchStreams.h"
 #include "bench/CountingBackend.h"
 #include "bench/PacedPtyWriter.h"
 #include "link/QtSerialBackend.h"
 #include "telemetry/ReadoutTable.h"
-#include "tests/support/PtyPair.h"
-#include "app/PortMapFromEnvironment.h"
 #include "tests/support/BoardFixture.h"
-#include "app/ImageTransfer.h"
-#include "app/RecordingControl.h"
+#include "tests/support/PtyPair.h"
 #include "ui/ReadoutLabel.h"
 
 #include <QApplication>
@@ -73,8 +73,8 @@ int main(int argc, char* argv[])
     QCommandLineParser options;
     options.addHelpOption();
     options.addOption({"expect", "Bytes the board will send on COM1.", "N"});
-    options.addOption({"feed", "Write the mixed stream to an own pty at RATE bytes/s, or as the board does.",
-                       "RATE|board"});
+    options.addOption(
+        {"feed", "Write the mixed stream to an own pty at RATE bytes/s, or as the board does.", "RATE|board"});
     options.addOption({"seconds", "How long to feed.", "S", "10"});
     options.addOption({"timeout", "Give up after this many seconds.", "S", "120"});
     options.addOption({"group", "Group name for the results.", "TEXT", "live"});
@@ -118,7 +118,8 @@ int main(int argc, char* argv[])
     Board board(std::move(backend), pty ? onlyPort1(pty->slavePath()) : portMapFromEnvironment());
     Form1& window = *board.window;
     if (options.isSet("record")) {
-        if (const QString error = board.session->recording().startRecording(options.value("record")); !error.isEmpty()) {
+        if (const QString error = board.session->recording().startRecording(options.value("record"));
+            !error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
@@ -165,8 +166,8 @@ int main(int argc, char* argv[])
                         "bytes");
     benchreport::result(group, QStringLiteral("stream time"), seconds, "s");
     if (writer) {
-        benchreport::result(group, QStringLiteral("rate achieved"), static_cast<double>(writer->bytesWritten()) / seconds,
-                            "bytes/s");
+        benchreport::result(group, QStringLiteral("rate achieved"),
+                            static_cast<double>(writer->bytesWritten()) / seconds, "bytes/s");
         benchreport::result(group, QStringLiteral("writer max lag"), writer->maxLagMs(), "ms");
         benchreport::result(group, QStringLiteral("readouts match the stream"), readoutsMatch(window, stream) ? 1 : 0,
                             "yes=1");

@@ -74,7 +74,8 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     const QString group = options.value("group");
-    benchreport::result(group, QStringLiteral("50 Hz timer, repaint 4 px strip"), cpuPercent(window, true, seconds), "%");
+    benchreport::result(group, QStringLiteral("50 Hz timer, repaint 4 px strip"), cpuPercent(window, true, seconds),
+                        "%");
     benchreport::result(group, QStringLiteral("50 Hz timer, no repaint"), cpuPercent(window, false, seconds), "%");
     return 0;
 }

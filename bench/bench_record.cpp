@@ -55,8 +55,9 @@ QByteArray boardCapture(double hours)
         for (const benchstreams::Burst& b : hour) {
             const auto ms = static_cast<std::uint32_t>((h * 3600.0 + b.atSeconds) * 1000.0);
             for (qsizetype at = 0; at < b.bytes.size(); at += capture::kMaxRecordBytes)
-                capture::appendRecord(out, capture::Direction::In, ms,
-                                      b.bytes.sliced(at, std::min<qsizetype>(capture::kMaxRecordBytes, b.bytes.size() - at)));
+                capture::appendRecord(
+                    out, capture::Direction::In, ms,
+                    b.bytes.sliced(at, std::min<qsizetype>(capture::kMaxRecordBytes, b.bytes.size() - at)));
         }
     }
     return out;
@@ -65,11 +66,13 @@ QByteArray boardCapture(double hours)
 // The line kept full: `megabytes` of the mixed stream in 16-byte records, 960 bytes a second.
 QByteArray lineRateCapture(double megabytes)
 {
-    const QByteArray stream = benchstreams::make(benchstreams::Mix::Mixed, static_cast<qsizetype>(megabytes * 1e6 * 16 / 23));
+    const QByteArray stream
+        = benchstreams::make(benchstreams::Mix::Mixed, static_cast<qsizetype>(megabytes * 1e6 * 16 / 23));
     QByteArray out = captureHeader();
     for (qsizetype at = 0; at < stream.size(); at += 16) {
         const auto ms = static_cast<std::uint32_t>(at * 1000 / 960);
-        capture::appendRecord(out, capture::Direction::In, ms, stream.sliced(at, std::min<qsizetype>(16, stream.size() - at)));
+        capture::appendRecord(out, capture::Direction::In, ms,
+                              stream.sliced(at, std::min<qsizetype>(16, stream.size() - at)));
     }
     return out;
 }
@@ -111,8 +114,8 @@ void reportExport(const QString& name, const QByteArray& capture, int runs)
                         benchreport::median(rates), "MB/s");
     // One row of 40 to 60 bytes per value: the CSV is many times the capture.
     const double ratio = static_cast<double>(csvBytes(capture)) / capture.size();
-    benchreport::result(QStringLiteral("export to CSV (no window)"), name + QStringLiteral(": CSV bytes per capture byte"),
-                        ratio, "x");
+    benchreport::result(QStringLiteral("export to CSV (no window)"),
+                        name + QStringLiteral(": CSV bytes per capture byte"), ratio, "x");
     benchreport::result(QStringLiteral("export to CSV (no window)"), name + QStringLiteral(": CSV written"),
                         benchreport::median(rates) * ratio, "MB/s");
 }
@@ -184,8 +187,8 @@ int main(int argc, char* argv[])
         for (int i = 0; i < runs; ++i)
             costs.push_back(recordingCpuSeconds(hour));
         benchreport::result(QStringLiteral("recording at the board's rate (no window)"),
-                            QStringLiteral("CPU of one core, without syncs"), 100.0 * benchreport::median(costs) / 3600.0,
-                            "%");
+                            QStringLiteral("CPU of one core, without syncs"),
+                            100.0 * benchreport::median(costs) / 3600.0, "%");
         // The syncs: one a second live, each of a small write.
         QTemporaryDir dir;
         BufferedFile file;

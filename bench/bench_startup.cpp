@@ -8,11 +8,11 @@
 // Prints, in milliseconds, the time to each step and to the first expose of
 // the window and the end of the first paint that follows it.
 
+#include "app/ImageTransfer.h"
+#include "app/PortMapFromEnvironment.h"
 #include "bench/BenchReport.h"
 #include "link/QtSerialBackend.h"
-#include "app/PortMapFromEnvironment.h"
 #include "tests/support/BoardFixture.h"
-#include "app/ImageTransfer.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -13,8 +13,8 @@
 
 #include "bench/BenchReport.h"
 #include "bench/BenchStreams.h"
-#include "tests/support/ShownFakeBoard.h"
 #include "protocol/WireFormat.h"
+#include "tests/support/ShownFakeBoard.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

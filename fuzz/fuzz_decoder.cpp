@@ -10,8 +10,8 @@
 //   - every number shown is a value the wire can carry (0..1024), every
 //     chart sample lies on the chart's scale (0..102).
 
-#include "telemetry/Decoder.h"
 #include "protocol/WireFormat.h"
+#include "telemetry/Decoder.h"
 
 #include <QLocale>
 
@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (static_cast<std::size_t>(inOnePiece.statusText().size() + inOnePiece.errorText().size()) > size)
         fail("the Status and Error texts hold more characters than bytes came in");
-    if (inOnePiece.statusText().size() > Decoder::kKeptTextChars || inOnePiece.errorText().size() > Decoder::kKeptTextChars)
+    if (inOnePiece.statusText().size() > Decoder::kKeptTextChars
+        || inOnePiece.errorText().size() > Decoder::kKeptTextChars)
         fail("a Status or Error text is kept beyond its bound");
     if (inOnePiece.statusCharsDropped() != byteByByte.statusCharsDropped()
         || inOnePiece.errorCharsDropped() != byteByByte.errorCharsDropped())

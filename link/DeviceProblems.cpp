@@ -28,8 +28,9 @@ QString noPermissionReason(const QString& device)
     return QCoreApplication::translate("DeviceProblems", "%1: no permission to open it").arg(device);
 #else
     // Serial devices belong to the group dialout; its members may use them.
-    return QCoreApplication::translate("DeviceProblems", "%1: no permission to open it; the user must be in the dialout group "
-                          "(sudo usermod -aG dialout $USER, then log in again)")
+    return QCoreApplication::translate("DeviceProblems",
+                                       "%1: no permission to open it; the user must be in the dialout group "
+                                       "(sudo usermod -aG dialout $USER, then log in again)")
         .arg(device);
 #endif
 }
@@ -46,7 +47,8 @@ std::optional<QString> unusableDeviceReason(const QString& device)
     if (info.isDir())
         return QCoreApplication::translate("DeviceProblems", "%1: it is a folder").arg(notSerialDeviceReason(device));
     if (info.isFile())
-        return QCoreApplication::translate("DeviceProblems", "%1: it is a regular file").arg(notSerialDeviceReason(device));
+        return QCoreApplication::translate("DeviceProblems", "%1: it is a regular file")
+            .arg(notSerialDeviceReason(device));
     return std::nullopt;
 #endif
 }
@@ -56,8 +58,7 @@ QString openFailureReason(const QString& device, QSerialPort::SerialPortError er
     switch (error) {
     // The plain reasons say all there is; the system's texts for them
     // ("Permission error while locking the device") only mislead.
-    case QSerialPort::DeviceNotFoundError:
-        return missingDeviceReason(device);
+    case QSerialPort::DeviceNotFoundError: return missingDeviceReason(device);
     case QSerialPort::UnsupportedOperationError:
         // The device opened but refused the terminal settings: /dev/null,
         // a sound card, anything that is no serial line.
@@ -68,8 +69,7 @@ QString openFailureReason(const QString& device, QSerialPort::SerialPortError er
         // Allowed to open it, so someone else has it: its lock file or an
         // exclusive open (Windows reports a port in use this way, too).
         return inUseReason(device);
-    default:
-        return QStringLiteral("%1: %2").arg(device, systemText);
+    default: return QStringLiteral("%1: %2").arg(device, systemText);
     }
 }
 
@@ -106,8 +106,9 @@ std::optional<QString> lockNameReason(const QString& device, const QString& open
     const qsizetype length = QFile::encodeName(name).size();
     if (length <= kRoom)
         return std::nullopt;
-    return QCoreApplication::translate("DeviceProblems", "%1 cannot be opened: the path of the device, %2, is too long to lock "
-                          "(%3 characters; at most %4)")
+    return QCoreApplication::translate("DeviceProblems",
+                                       "%1 cannot be opened: the path of the device, %2, is too long to lock "
+                                       "(%3 characters; at most %4)")
         .arg(device, opened)
         .arg(length)
         .arg(kRoom);

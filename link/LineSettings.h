@@ -5,8 +5,18 @@
 #include <QString>
 
 struct LineSettings {
-    enum class Parity { None, Even, Odd, Mark, Space };
-    enum class StopBits { One, OneAndHalf, Two };
+    enum class Parity {
+        None,
+        Even,
+        Odd,
+        Mark,
+        Space
+    };
+    enum class StopBits {
+        One,
+        OneAndHalf,
+        Two
+    };
 
     int baud = 9600;
     Parity parity = Parity::None;

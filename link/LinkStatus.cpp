@@ -20,11 +20,13 @@ QString LinkStatus::text() const
         if (outputBlocked)
             return QCoreApplication::translate("LinkStatus", "%1 is not taking output").arg(who());
         return QCoreApplication::translate("LinkStatus", "%1 %2 on %3")
-            .arg(who(), reconnected ? QCoreApplication::translate("LinkStatus", "reopened") : QCoreApplication::translate("LinkStatus", "open"), device);
+            .arg(who(),
+                 reconnected ? QCoreApplication::translate("LinkStatus", "reopened")
+                             : QCoreApplication::translate("LinkStatus", "open"),
+                 device);
     case State::OpenFailed:
         return QCoreApplication::translate("LinkStatus", "%1 could not be opened: %2").arg(who(), reason);
-    case State::Lost:
-        return QCoreApplication::translate("LinkStatus", "%1 lost: %2").arg(who(), reason);
+    case State::Lost: return QCoreApplication::translate("LinkStatus", "%1 lost: %2").arg(who(), reason);
     }
     return {};
 }

@@ -6,10 +6,10 @@
 // What the status bar's indicator tells about the serial link.
 struct LinkStatus {
     enum class State {
-        NoPort,      // nothing open; `reasons` tells why, when a probe found nothing
-        Open,        // open on `port` / `device`
-        OpenFailed,  // opening `port` failed for `reason`
-        Lost,        // `port` was open and its device went away for `reason`
+        NoPort, // nothing open; `reasons` tells why, when a probe found nothing
+        Open, // open on `port` / `device`
+        OpenFailed, // opening `port` failed for `reason`
+        Lost, // `port` was open and its device went away for `reason`
     };
     State state = State::NoPort;
     // 1..8 for COM1 to COM8; 0 for a device opened by its path, which

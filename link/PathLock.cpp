@@ -19,9 +19,9 @@ QString PathLock::lockFileFor(const QString& path)
     // The folders QSerialPort looks in, in its order: the first readable one
     // that has the file already or lets us write it.
     static const QStringList folders = {
-        QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
-        QStringLiteral("/var/spool/uucp"), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"),
-        QStringLiteral("/var/lock/lockdev"), QStringLiteral("/run/lock"), QDir::tempPath(),
+        QStringLiteral("/var/lock"),         QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
+        QStringLiteral("/var/spool/uucp"),   QStringLiteral("/tmp"),       QStringLiteral("/var/tmp"),
+        QStringLiteral("/var/lock/lockdev"), QStringLiteral("/run/lock"),  QDir::tempPath(),
     };
     QString name = path.startsWith(u"/dev/") ? path.mid(5) : path;
     name.replace(u'/', u'_');

@@ -65,7 +65,8 @@ std::uint8_t PortConnection::ProbePorts()
         if (isUnlistedDefault(k)) {
             // A legacy name with no UART behind it opens fine and reads
             // nothing; it is no port to settle on.
-            fail(Failure::NoUart, QCoreApplication::translate("PortConnection", "%1 has no serial port behind it").arg(*device));
+            fail(Failure::NoUart,
+                 QCoreApplication::translate("PortConnection", "%1 has no serial port behind it").arg(*device));
             continue;
         }
         auto trap = [&](auto&& step) {
@@ -102,10 +103,13 @@ QStringList PortConnection::probeReasons() const
     }
     auto group = [&](const QStringList& ports, const QString& one, const QString& many) {
         if (!ports.isEmpty())
-            reasons.append(QStringLiteral("%1 %2").arg(ports.join(QStringLiteral(", ")), ports.size() == 1 ? one : many));
+            reasons.append(
+                QStringLiteral("%1 %2").arg(ports.join(QStringLiteral(", ")), ports.size() == 1 ? one : many));
     };
-    group(noUart, QCoreApplication::translate("PortConnection", "has no serial port behind it"), QCoreApplication::translate("PortConnection", "have no serial port behind them"));
-    group(noDevice, QCoreApplication::translate("PortConnection", "has no device"), QCoreApplication::translate("PortConnection", "have no device"));
+    group(noUart, QCoreApplication::translate("PortConnection", "has no serial port behind it"),
+          QCoreApplication::translate("PortConnection", "have no serial port behind them"));
+    group(noDevice, QCoreApplication::translate("PortConnection", "has no device"),
+          QCoreApplication::translate("PortConnection", "have no device"));
     return reasons;
 }
 
@@ -153,7 +157,8 @@ void PortConnection::ProbeAndOpen()
     none.reasons = probeReasons();
     if (usb.size() > 1)
         none.reasons.prepend(
-            QCoreApplication::translate("PortConnection", "several USB serial ports (%1), choose one in the Port menu").arg(usb.join(QStringLiteral(", "))));
+            QCoreApplication::translate("PortConnection", "several USB serial ports (%1), choose one in the Port menu")
+                .arg(usb.join(QStringLiteral(", "))));
     setStatus(none);
 }
 

@@ -88,7 +88,12 @@ private:
         QString path;
         QString name;
     };
-    enum class Failure { None, NoDevice, NoUart, Error };
+    enum class Failure {
+        None,
+        NoDevice,
+        NoUart,
+        Error
+    };
 
     static std::size_t index(int port) { return static_cast<std::size_t>(port - 1); }
     void setStatus(LinkStatus status);

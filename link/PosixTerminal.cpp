@@ -86,9 +86,7 @@ bool lockDevice(qintptr)
     return true;
 }
 
-void setNonBlocking(qintptr)
-{
-}
+void setNonBlocking(qintptr) { }
 
 WriteResult writeSome(qintptr, QByteArrayView)
 {

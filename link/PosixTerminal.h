@@ -37,9 +37,9 @@ bool lockDevice(qintptr handle);
 void setNonBlocking(qintptr handle);
 
 struct WriteResult {
-    qint64 written = 0;      // bytes the device took
+    qint64 written = 0; // bytes the device took
     bool wouldBlock = false; // it takes nothing more now; try when it is writable
-    QString error;           // the system's reason of a failed write, else empty
+    QString error; // the system's reason of a failed write, else empty
 };
 // Writes as much of `bytes` as the device takes now, without waiting.
 // Windows: never called (QSerialPort writes there); reports an error.

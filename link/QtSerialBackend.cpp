@@ -73,7 +73,9 @@ void QtSerialBackend::open(const QString& device, const LineSettings& settings)
     if (!terminal::lockDevice(port_.handle()) || !pathLock_.lock(device, opened)) {
         port_.close();
         port_.clearError();
-        throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1 is in use by another program (the device is locked)").arg(device));
+        throw SerialError(
+            QCoreApplication::translate("QtSerialBackend", "%1 is in use by another program (the device is locked)")
+                .arg(device));
     }
     device_ = device;
     try {
@@ -95,14 +97,14 @@ void QtSerialBackend::applySettings(const LineSettings& settings)
 {
     if (!port_.isOpen())
         return;
-    const bool ok = port_.setBaudRate(settings.baud)
-        && port_.setParity(toQt(settings.parity))
+    const bool ok = port_.setBaudRate(settings.baud) && port_.setParity(toQt(settings.parity))
         && port_.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits))
         && port_.setStopBits(toQt(settings.stopBits));
     if (!ok) {
         const QString reason = port_.errorString();
         port_.clearError();
-        throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1: cannot set the line settings: %2").arg(device_, reason));
+        throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1: cannot set the line settings: %2")
+                              .arg(device_, reason));
     }
 }
 
@@ -116,7 +118,8 @@ void QtSerialBackend::write(QByteArrayView bytes)
     if (writable_->isEnabled())
         return;
     if (!sendPending())
-        throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1: the write failed, the device is gone").arg(device_));
+        throw SerialError(
+            QCoreApplication::translate("QtSerialBackend", "%1: the write failed, the device is gone").arg(device_));
 #else
     // QSerialPort queues and writes without waiting here.
     if (port_.write(bytes.data(), bytes.size()) != bytes.size()) {
@@ -134,8 +137,10 @@ bool QtSerialBackend::sendPending()
     const terminal::WriteResult sent = terminal::writeSome(port_.handle(), pending_);
     pending_.remove(0, sent.written);
     if (!sent.error.isEmpty()) {
-        loseDevice(hangUpReason(device_, port_.handle())
-                       .value_or(QCoreApplication::translate("QtSerialBackend", "%1: write failed (%2)").arg(device_, sent.error)));
+        loseDevice(
+            hangUpReason(device_, port_.handle())
+                .value_or(
+                    QCoreApplication::translate("QtSerialBackend", "%1: write failed (%2)").arg(device_, sent.error)));
         return false;
     }
     if (sent.written > 0) {
@@ -199,5 +204,6 @@ void QtSerialBackend::onError(QSerialPort::SerialPortError error)
     const std::optional<QString> gone = hangUpReason(device_, port_.handle());
     if (!gone && error == QSerialPort::ReadError)
         return; // a wake-up without data; the device still answers
-    loseDevice(gone.value_or(QCoreApplication::translate("QtSerialBackend", "%1 went away (%2)").arg(device_, port_.errorString())));
+    loseDevice(gone.value_or(
+        QCoreApplication::translate("QtSerialBackend", "%1 went away (%2)").arg(device_, port_.errorString())));
 }

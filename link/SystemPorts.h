@@ -7,8 +7,8 @@
 #include <QString>
 
 struct SystemPortInfo {
-    QString device;      // /dev/ttyUSB0, COM3
-    QString name;        // ttyUSB0
+    QString device; // /dev/ttyUSB0, COM3
+    QString name; // ttyUSB0
     QString description; // FT232R USB UART, may be empty
     bool usb = false;
     // A name that stays with this adapter when it is pulled and plugged in

@@ -7,11 +7,11 @@
 #include <array>
 
 enum class ChannelKind {
-    Ignored,     // the board sends it, the program shows nothing
-    Tenths,      // value / 10 as decimal text
-    Whole,       // value as whole-number text
-    Text,        // text built character by character
-    Waveform,    // value / 10 rounded half to even, to the chart
+    Ignored, // the board sends it, the program shows nothing
+    Tenths, // value / 10 as decimal text
+    Whole, // value as whole-number text
+    Text, // text built character by character
+    Waveform, // value / 10 rounded half to even, to the chart
 };
 
 struct ChannelRoute {

@@ -28,18 +28,15 @@ constexpr int commandLength(char first)
 {
     switch (first) {
     case 'Z':
-    case '5':
-        return 1;
+    case '5': return 1;
     case 'F':
     case 'S':
     case 's':
     case 'f':
     case 't':
     case 'n':
-    case 'o':
-        return 2;
-    default:
-        return 0;
+    case 'o': return 2;
+    default: return 0;
     }
 }
 

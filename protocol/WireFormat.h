@@ -37,7 +37,10 @@ enum Channel : std::uint8_t {
     Fio2 = 15,
 };
 
-constexpr bool isHeader(std::uint8_t b) { return b > kMaxDataByte; }
+constexpr bool isHeader(std::uint8_t b)
+{
+    return b > kMaxDataByte;
+}
 
 struct Header {
     std::uint8_t channel = 0;
@@ -67,9 +70,12 @@ constexpr std::optional<std::uint8_t> makeHeader(std::uint8_t channel, std::uint
     if (channel >= kChannelCount || highSum % 128 != 0 || highSum > 896)
         return std::nullopt;
     int bits = 0;
-    if (highSum & 128) bits |= 0x04;
-    if (highSum & 256) bits |= 0x01;
-    if (highSum & 512) bits |= 0x02;
+    if (highSum & 128)
+        bits |= 0x04;
+    if (highSum & 256)
+        bits |= 0x01;
+    if (highSum & 512)
+        bits |= 0x02;
     const int byte = 0x80 | (channel << 3) | bits;
     if (!isHeader(static_cast<std::uint8_t>(byte)))
         return std::nullopt;

@@ -24,10 +24,7 @@ public:
     // False with error() set if the file cannot be created.
     bool open(const QString& path, Creation creation);
 
-    void append(QByteArrayView bytes)
-    {
-        buffer_.append(bytes);
-    }
+    void append(QByteArrayView bytes) { buffer_.append(bytes); }
     // The buffer itself, for writers that encode in place.
     QByteArray& buffer() { return buffer_; }
     bool full() const { return buffer_.size() >= kBufferBytes; }

@@ -32,7 +32,7 @@ inline constexpr int kMaxRecordBytes = 4096;
 inline constexpr int kRecordHeadBytes = 7;
 
 enum class Direction : std::uint8_t {
-    In = 'I',  // board to program
+    In = 'I', // board to program
     Out = 'O', // program to board
 };
 

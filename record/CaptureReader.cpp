@@ -76,9 +76,10 @@ bool CaptureReader::readHeader()
     header_.version = little<std::uint16_t>(at + 8);
     const std::uint16_t rest = little<std::uint16_t>(at + 10);
     if (header_.version != kVersion)
-        return fail(8, QStringLiteral("capture format version %1; this program reads version %2")
-                           .arg(header_.version)
-                           .arg(kVersion));
+        return fail(8,
+                    QStringLiteral("capture format version %1; this program reads version %2")
+                        .arg(header_.version)
+                        .arg(kVersion));
     if (rest < 8 + 3 * 2 || rest > kMaxHeaderRest)
         return fail(10, QStringLiteral("the header length %1 is out of bounds").arg(rest));
     if (!fill(kFixedHeaderBytes + rest))
@@ -116,31 +117,35 @@ bool CaptureReader::next(capture::Record& record)
     const auto cutOff = [&](qsizetype need) {
         if (readError_)
             return fail(start, QStringLiteral("cannot read the file: %1").arg(in_.errorString()));
-        return fail(start, QStringLiteral("record %1 is cut off: it needs %2 bytes, the file has %3 more")
-                               .arg(records_ + 1)
-                               .arg(need)
-                               .arg(buffer_.size() - pos_));
+        return fail(start,
+                    QStringLiteral("record %1 is cut off: it needs %2 bytes, the file has %3 more")
+                        .arg(records_ + 1)
+                        .arg(need)
+                        .arg(buffer_.size() - pos_));
     };
     const char kind = buffer_.at(pos_);
     if (kind != static_cast<char>(Direction::In) && kind != static_cast<char>(Direction::Out))
-        return fail(start, QStringLiteral("record %1 has the unknown kind 0x%2")
-                               .arg(records_ + 1)
-                               .arg(static_cast<std::uint8_t>(kind), 2, 16, QChar(u'0')));
+        return fail(start,
+                    QStringLiteral("record %1 has the unknown kind 0x%2")
+                        .arg(records_ + 1)
+                        .arg(static_cast<std::uint8_t>(kind), 2, 16, QChar(u'0')));
     if (!fill(kRecordHeadBytes))
         return cutOff(kRecordHeadBytes);
     const char* at = buffer_.constData() + pos_;
     const std::uint32_t time = little<std::uint32_t>(at + 1);
     const std::uint16_t length = little<std::uint16_t>(at + 5);
     if (length < 1 || length > kMaxRecordBytes)
-        return fail(start, QStringLiteral("record %1 has the length %2, outside 1..%3")
-                               .arg(records_ + 1)
-                               .arg(length)
-                               .arg(kMaxRecordBytes));
+        return fail(start,
+                    QStringLiteral("record %1 has the length %2, outside 1..%3")
+                        .arg(records_ + 1)
+                        .arg(length)
+                        .arg(kMaxRecordBytes));
     if (time < lastTime_)
-        return fail(start, QStringLiteral("record %1 goes back in time (%2 ms after %3 ms)")
-                               .arg(records_ + 1)
-                               .arg(time)
-                               .arg(lastTime_));
+        return fail(start,
+                    QStringLiteral("record %1 goes back in time (%2 ms after %3 ms)")
+                        .arg(records_ + 1)
+                        .arg(time)
+                        .arg(lastTime_));
     if (!fill(kRecordHeadBytes + length))
         return cutOff(kRecordHeadBytes + length);
 

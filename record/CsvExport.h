@@ -12,10 +12,10 @@
 class QIODevice;
 
 struct CsvExportResult {
-    bool headerRead = false;         // false: nothing could be read
+    bool headerRead = false; // false: nothing could be read
     qint64 records = 0;
     std::optional<CaptureProblem> stoppedAt; // damage or a read error
-    QString writeError;              // the CSV could not be written
+    QString writeError; // the CSV could not be written
 };
 
 // Reads `capture` from its start and writes the CSV to `csv` in blocks.

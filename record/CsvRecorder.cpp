@@ -23,7 +23,10 @@ Column columnOf(Readout readout)
 {
     switch (readout) {
     case Readout::Etco2: return {"etco2", "mmHg"};
-    case Readout::Temperature: return {"temperature", "\xC2\xB0" "C"};
+    case Readout::Temperature:
+        return {"temperature",
+                "\xC2\xB0"
+                "C"};
     case Readout::Pressure: return {"pressure", "mmHg"};
     case Readout::Status: return {"status", ""};
     case Readout::Respiration: return {"respiration", "bpm"};

@@ -49,17 +49,10 @@ void Decoder::onData(std::uint8_t byte)
     const int value = byte + state_.HighPart128 + state_.HighPart256 + state_.HighPart512;
 
     switch (route.kind) {
-    case ChannelKind::Ignored:
-        return;
-    case ChannelKind::Tenths:
-        sink_.showReadout(route.readout, tenthsText(value, decimalPoint_));
-        return;
-    case ChannelKind::Whole:
-        sink_.showReadout(route.readout, QString::number(value));
-        return;
-    case ChannelKind::Waveform:
-        sink_.plotSample(roundedTenths(value));
-        return;
+    case ChannelKind::Ignored: return;
+    case ChannelKind::Tenths: sink_.showReadout(route.readout, tenthsText(value, decimalPoint_)); return;
+    case ChannelKind::Whole: sink_.showReadout(route.readout, QString::number(value)); return;
+    case ChannelKind::Waveform: sink_.plotSample(roundedTenths(value)); return;
     case ChannelKind::Text: {
         QString& text = textFor(route.readout);
         // The first data byte after a header only makes the text non-empty.

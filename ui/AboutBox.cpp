@@ -51,8 +51,8 @@ AboutBox::AboutBox(QWidget* parent)
     icon->setPixmap(programIcon().pixmap(twips(384), twips(384)));
     icon->setGeometry(twipsRect(240, 240, 384, 384));
 
-    QLabel* title = label(this, "lblTitle", tr("OEM Talvo Test Program"), twipsRect(960, 480, 3888, 480),
-                          12, colours::black);
+    QLabel* title
+        = label(this, "lblTitle", tr("OEM Talvo Test Program"), twipsRect(960, 480, 3888, 480), 12, colours::black);
     title->setWordWrap(false);
     label(this, "lblVersion", QString(), twipsRect(960, 1080, 3888, 228), 9, palette().color(QPalette::WindowText))
         ->setWordWrap(false);

@@ -109,9 +109,7 @@ void Form1::buildControls(QWidget* client)
             w = new ShapeRect(spec.colour, 2, client);
             frames.push_back(w);
             break;
-        case ControlKind::Readout:
-            w = new ReadoutLabel(text, client);
-            break;
+        case ControlKind::Readout: w = new ReadoutLabel(text, client); break;
         case ControlKind::Caption: {
             // Application-workspace text on an opaque 3-D face.
             auto* l = new QLabel(text, client);
@@ -138,9 +136,7 @@ void Form1::buildControls(QWidget* client)
             w = c;
             break;
         }
-        case ControlKind::Picture:
-            w = new QLabel(client);
-            break;
+        case ControlKind::Picture: w = new QLabel(client); break;
         }
         w->setObjectName(QLatin1String(spec.name));
         w->setGeometry(twipsRect(spec.x, spec.y, spec.width, spec.height));
@@ -157,8 +153,7 @@ void Form1::buildControls(QWidget* client)
     };
     for (int r = 0; r < kReadoutCount; ++r) {
         const std::string_view name = readoutName(static_cast<Readout>(r));
-        readouts_[static_cast<std::size_t>(r)] =
-            static_cast<ReadoutLabel*>(find(std::string(name).c_str()));
+        readouts_[static_cast<std::size_t>(r)] = static_cast<ReadoutLabel*>(find(std::string(name).c_str()));
     }
     speed_ = static_cast<ReadoutLabel*>(find("Speed"));
     flow_ = static_cast<ReadoutLabel*>(find("Flow"));
@@ -183,7 +178,8 @@ void Form1::buildControls(QWidget* client)
     auto* zero = static_cast<QPushButton*>(find("Zero"));
 
     // Only the buttons, lists and the chart take the keyboard focus, in this order.
-    const std::array<QWidget*, 8> focusOrder = {selectSpeed, graph_, combo1_, combo2_, zero, fiveCal, fio2Cal, sampleRate};
+    const std::array<QWidget*, 8> focusOrder
+        = {selectSpeed, graph_, combo1_, combo2_, zero, fiveCal, fio2Cal, sampleRate};
     for (QWidget* w : focusOrder)
         w->setFocusPolicy(Qt::StrongFocus);
     for (std::size_t i = 1; i < focusOrder.size(); ++i)
@@ -256,8 +252,8 @@ void Form1::buildStatusBar()
     clock_->setObjectName(QStringLiteral("clock"));
     bar->addWidget(clock_, 1);
     // Left of the link indicator, shown only while there is something to say.
-    for (auto [label, name] : {std::pair{&recordingIndicator_, "recordingIndicator"},
-                               std::pair{&replayIndicator_, "replayIndicator"}}) {
+    for (auto [label, name] :
+         {std::pair{&recordingIndicator_, "recordingIndicator"}, std::pair{&replayIndicator_, "replayIndicator"}}) {
         *label = new QLabel(bar);
         (*label)->setObjectName(QLatin1String(name));
         bar->addPermanentWidget(*label);
@@ -374,7 +370,8 @@ void Form1::showFileMessage(const QString& text)
 void Form1::showInitialBoardView()
 {
     for (int r = 0; r < kReadoutCount; ++r)
-        readouts_[static_cast<std::size_t>(r)]->setText(translated(controlSpec(readoutName(static_cast<Readout>(r))).text));
+        readouts_[static_cast<std::size_t>(r)]->setText(
+            translated(controlSpec(readoutName(static_cast<Readout>(r))).text));
     graph_->reset();
     graph_->DrawGrid();
 }

@@ -33,7 +33,7 @@ public:
     // One of the system's serial ports in the Port menu.
     struct SystemPortItem {
         QString label; // "ttyUSB0 — FT232R USB UART"
-        QString path;  // what choosing it opens
+        QString path; // what choosing it opens
         QString tip;
         bool checked = false;
     };

@@ -84,9 +84,9 @@ const ControlSpec& controlSpec(std::string_view name)
 
 QStringList n2oItems()
 {
-    return {QStringLiteral("0%"), QStringLiteral("10%"), QStringLiteral("20%"), QStringLiteral("30%"),
-            QStringLiteral("40%"), QStringLiteral("50%"), QStringLiteral("60%"), QStringLiteral("70%"),
-            QStringLiteral("80%")};
+    return {QStringLiteral("0%"),  QStringLiteral("10%"), QStringLiteral("20%"),
+            QStringLiteral("30%"), QStringLiteral("40%"), QStringLiteral("50%"),
+            QStringLiteral("60%"), QStringLiteral("70%"), QStringLiteral("80%")};
 }
 
 QStringList o2Items()

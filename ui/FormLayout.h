@@ -10,13 +10,13 @@
 #include <string_view>
 
 enum class ControlKind {
-    Title,   // the window's heading
-    Frame,   // a coloured rectangle around a group of readouts
+    Title, // the window's heading
+    Frame, // a coloured rectangle around a group of readouts
     Readout, // a bordered label showing a value
     Caption, // a label naming a readout, or an axis label of the chart
-    Chart,   // the waveform chart
+    Chart, // the waveform chart
     Button,
-    List,    // a drop-down list, choose only
+    List, // a drop-down list, choose only
     Picture,
 };
 
@@ -24,12 +24,12 @@ struct ControlSpec {
     const char* name;
     ControlKind kind;
     int x, y, width, height; // twips, from the client area's top-left corner
-    const char* text;        // untranslated, in the "Form1" context; null for none
-    double points;           // Arial size; 0 takes the window's font
+    const char* text; // untranslated, in the "Form1" context; null for none
+    double points; // Arial size; 0 takes the window's font
     bool bold;
-    QColor colour;           // text colour, or border colour of a frame; invalid for the default
+    QColor colour; // text colour, or border colour of a frame; invalid for the default
     bool alignRight;
-    const char* toolTip;     // untranslated; null for none
+    const char* toolTip; // untranslated; null for none
 };
 
 std::span<const ControlSpec> formLayout();

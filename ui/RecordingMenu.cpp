@@ -44,8 +44,8 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
     QMenu* speedMenu = file.addMenu(tr("Replay Speed"));
     speedMenu->setObjectName(QStringLiteral("menReplaySpeed"));
     speeds_ = new QActionGroup(this);
-    const std::pair<int, QString> speeds[] = {
-        {1, tr("1\u00D7")}, {5, tr("5\u00D7")}, {20, tr("20\u00D7")}, {0, tr("As Fast as Possible")}};
+    const std::pair<int, QString> speeds[]
+        = {{1, tr("1\u00D7")}, {5, tr("5\u00D7")}, {20, tr("20\u00D7")}, {0, tr("As Fast as Possible")}};
     for (const auto& [speed, text] : speeds) {
         QAction* item = speedMenu->addAction(text);
         item->setObjectName(QStringLiteral("menReplaySpeed%1").arg(speed));
@@ -89,9 +89,8 @@ void RecordingMenu::showSpeed(int speed)
 
 void RecordingMenu::askRecording()
 {
-    const QString picked = QFileDialog::getSaveFileName(&parent_, tr("Start Recording"),
-                                                        defaultRecordingBase() + kCaptureSuffix,
-                                                        tr("Talvo captures (*.tcap)"));
+    const QString picked = QFileDialog::getSaveFileName(
+        &parent_, tr("Start Recording"), defaultRecordingBase() + kCaptureSuffix, tr("Talvo captures (*.tcap)"));
     if (picked.isEmpty())
         return;
     QString base = picked;

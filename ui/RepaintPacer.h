@@ -67,8 +67,8 @@ private:
 
     std::vector<Pending> pending_;
     QTimer timer_;
-    QElapsedTimer sinceFrame_;   // the pace: when the last frame counts as sent
+    QElapsedTimer sinceFrame_; // the pace: when the last frame counts as sent
     QElapsedTimer firstWaiting_; // when the oldest waiting request came
-    QElapsedTimer sinceOpened_;  // when the open frame was handed to Qt
+    QElapsedTimer sinceOpened_; // when the open frame was handed to Qt
     bool frameOpen_ = false;
 };

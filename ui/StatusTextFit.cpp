@@ -34,7 +34,8 @@ QString fitStatusText(const QString& text, const QFontMetrics& metrics, int widt
     // Shorten every path in the middle, step by step, to no less than a
     // dozen characters' width.
     const int floor = metrics.horizontalAdvance(QStringLiteral("/dev/tt") + kEllipsis + QStringLiteral("USB0"));
-    for (int pathWidth = metrics.horizontalAdvance(text) * 3 / 4; pathWidth > floor / 2; pathWidth = pathWidth * 3 / 4) {
+    for (int pathWidth = metrics.horizontalAdvance(text) * 3 / 4; pathWidth > floor / 2;
+         pathWidth = pathWidth * 3 / 4) {
         words = original;
         for (QString& word : words) {
             if (!isPath(word) || metrics.horizontalAdvance(word) <= pathWidth)

@@ -24,7 +24,8 @@ void TestCliProcess::answersWithoutADisplay_data()
     QTest::addColumn<QString>("errFirstLine");
 
     QTest::newRow("--help") << QStringList{"--help"} << 0
-                            << "Usage: talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]" << "";
+                            << "Usage: talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]"
+                            << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0
                                << QStringLiteral("talvo_to_pc ") + QLatin1String(talvo::kVersion) << "";
     QTest::newRow("--bogus") << QStringList{"--bogus"} << 2 << ""
@@ -57,8 +58,10 @@ void TestCliProcess::answersWithoutADisplay()
         QFAIL("the program did not end by itself");
     }
 
-    const QStringList out = QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QStringList err = QString::fromUtf8(program.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList out
+        = QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList err
+        = QString::fromUtf8(program.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), status);
     QCOMPARE(out.value(0), outFirstLine);

@@ -63,14 +63,15 @@ void TestCommandLine::answers_data()
     const int bad = kCommandLineUsageError;
     const QString version = QStringLiteral("talvo_to_pc ") + QLatin1String(talvo::kVersion);
 
-    QTest::newRow("no options") << QStringList{} << Action::RunWindow << go << "" << "";
+    QTest::newRow("no options") << QStringList{} << Action::RunWindow << go << ""
+                                << "";
     QTest::newRow("export") << QStringList{"--export-csv", "a.cap", "out.csv"} << Action::ExportCsv << go << ""
                             << "";
 
     QTest::newRow("--help") << QStringList{"--help"} << Action::ShowHelp << 0 << kUsage << "";
     QTest::newRow("-h") << QStringList{"-h"} << Action::ShowHelp << 0 << kUsage << "";
-    QTest::newRow("help wins over version") << QStringList{"--version", "--help"} << Action::ShowHelp << 0 << kUsage
-                                            << "";
+    QTest::newRow("help wins over version")
+        << QStringList{"--version", "--help"} << Action::ShowHelp << 0 << kUsage << "";
     QTest::newRow("help wins over a conflict")
         << QStringList{"--replay", "a.cap", "--port", "/dev/ttyS0", "--help"} << Action::ShowHelp << 0 << kUsage << "";
     QTest::newRow("--version") << QStringList{"--version"} << Action::ShowVersion << 0 << version << "";
@@ -85,8 +86,9 @@ void TestCommandLine::answers_data()
                                           << "talvo_to_pc: unknown option '--baud'";
     QTest::newRow("unknown before help") << QStringList{"--bogus", "--help"} << Action::Invalid << bad << ""
                                          << "talvo_to_pc: unknown option '--bogus'";
-    QTest::newRow("unknown after a good option") << QStringList{"--port", "/dev/ttyS0", "--speed"} << Action::Invalid
-                                                 << bad << "" << "talvo_to_pc: unknown option '--speed'";
+    QTest::newRow("unknown after a good option")
+        << QStringList{"--port", "/dev/ttyS0", "--speed"} << Action::Invalid << bad << ""
+        << "talvo_to_pc: unknown option '--speed'";
 
     QTest::newRow("port last") << QStringList{"--port"} << Action::Invalid << bad << ""
                                << "talvo_to_pc: option '--port' needs a value";
@@ -112,7 +114,8 @@ void TestCommandLine::answers_data()
         << QStringList{"--export-csv", "a.cap", "out.csv", "more.csv"} << Action::Invalid << bad << ""
         << "talvo_to_pc: unexpected argument 'more.csv'";
     QTest::newRow("port twice") << QStringList{"--port", "/dev/ttyS0", "--port=/dev/ttyS1"} << Action::Invalid << bad
-                                << "" << "talvo_to_pc: option '--port' is given more than once";
+                                << ""
+                                << "talvo_to_pc: option '--port' is given more than once";
 
     QTest::newRow("replay with port") << QStringList{"--replay", "a.cap", "--port", "/dev/ttyS0"} << Action::Invalid
                                       << bad << ""
@@ -165,27 +168,65 @@ void TestCommandLine::runOptions_data()
     QTest::addColumn<QString>("exportCapture");
     QTest::addColumn<QString>("exportOut");
 
-    QTest::newRow("nothing") << QStringList{} << Action::RunWindow << "" << "" << "" << "" << "";
-    QTest::newRow("port") << QStringList{"--port", "/dev/ttyUSB0"} << Action::RunWindow << "/dev/ttyUSB0" << ""
-                          << "" << "" << "";
-    QTest::newRow("port inline, record") << QStringList{"--port=/dev/ttyUSB0", "--record", "run1"}
-                                         << Action::RunWindow << "/dev/ttyUSB0" << "run1" << "" << "" << "";
-    QTest::newRow("single dash long option") << QStringList{"-port", "/dev/ttyS3"} << Action::RunWindow
-                                             << "/dev/ttyS3" << "" << "" << "" << "";
-    QTest::newRow("value with a dash, inline") << QStringList{"--record=-odd"} << Action::RunWindow << "" << "-odd"
-                                               << "" << "" << "";
+    QTest::newRow("nothing") << QStringList{} << Action::RunWindow << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("port") << QStringList{"--port", "/dev/ttyUSB0"} << Action::RunWindow << "/dev/ttyUSB0"
+                          << ""
+                          << ""
+                          << ""
+                          << "";
+    QTest::newRow("port inline, record") << QStringList{"--port=/dev/ttyUSB0", "--record", "run1"} << Action::RunWindow
+                                         << "/dev/ttyUSB0"
+                                         << "run1"
+                                         << ""
+                                         << ""
+                                         << "";
+    QTest::newRow("single dash long option") << QStringList{"-port", "/dev/ttyS3"} << Action::RunWindow << "/dev/ttyS3"
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "";
+    QTest::newRow("value with a dash, inline") << QStringList{"--record=-odd"} << Action::RunWindow << ""
+                                               << "-odd"
+                                               << ""
+                                               << ""
+                                               << "";
     QTest::newRow("path with spaces") << QStringList{"--port", "/dev/serial/by-id/usb adapter"} << Action::RunWindow
-                                      << "/dev/serial/by-id/usb adapter" << "" << "" << "" << "";
+                                      << "/dev/serial/by-id/usb adapter"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "";
     QTest::newRow("replay and record") << QStringList{"--replay", "a.cap", "--record", "copy"} << Action::RunWindow
-                                       << "" << "copy" << "a.cap" << "" << "";
-    QTest::newRow("export") << QStringList{"--export-csv", "a.cap", "out.csv"} << Action::ExportCsv << "" << ""
-                            << "" << "a.cap" << "out.csv";
+                                       << ""
+                                       << "copy"
+                                       << "a.cap"
+                                       << ""
+                                       << "";
+    QTest::newRow("export") << QStringList{"--export-csv", "a.cap", "out.csv"} << Action::ExportCsv << ""
+                            << ""
+                            << ""
+                            << "a.cap"
+                            << "out.csv";
     QTest::newRow("export, OUT first") << QStringList{"out.csv", "--export-csv=a.cap"} << Action::ExportCsv << ""
-                                       << "" << "" << "a.cap" << "out.csv";
-    QTest::newRow("export, OUT after --") << QStringList{"--export-csv", "a.cap", "--", "-out.csv"}
-                                          << Action::ExportCsv << "" << "" << "" << "a.cap" << "-out.csv";
-    QTest::newRow("export to -") << QStringList{"--export-csv", "a.cap", "-"} << Action::ExportCsv << "" << "" << ""
-                                 << "a.cap" << "-";
+                                       << ""
+                                       << ""
+                                       << "a.cap"
+                                       << "out.csv";
+    QTest::newRow("export, OUT after --")
+        << QStringList{"--export-csv", "a.cap", "--", "-out.csv"} << Action::ExportCsv << ""
+        << ""
+        << ""
+        << "a.cap"
+        << "-out.csv";
+    QTest::newRow("export to -") << QStringList{"--export-csv", "a.cap", "-"} << Action::ExportCsv << ""
+                                 << ""
+                                 << ""
+                                 << "a.cap"
+                                 << "-";
 }
 
 void TestCommandLine::runOptions()

@@ -43,10 +43,10 @@ struct Xserver : Child {
     QString display;
     bool start()
     {
-        process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                               QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1024x768x24")});
+        process.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("1024x768x24")});
         if (!process.waitForStarted(20000))
             return false;
         QDeadlineTimer deadline(20000);
@@ -133,8 +133,7 @@ void TestOrderlyEnd::destroyedWindowEndsTheProgram()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), x.display);
     destroyer.process.setProcessEnvironment(env);
-    destroyer.process.start(QStringLiteral(TALVO_X_DESTROY_WINDOW),
-                            {QString::number(program.process.processId())});
+    destroyer.process.start(QStringLiteral(TALVO_X_DESTROY_WINDOW), {QString::number(program.process.processId())});
     QVERIFY(destroyer.process.waitForFinished(30000));
     QCOMPARE(destroyer.process.exitCode(), 0);
 

@@ -71,7 +71,8 @@ void TestRecordOptions::recordedLiveThenExported()
     QProcess program;
     program.setProcessEnvironment(programEnvironment());
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(TALVO_TO_PC_PATH), {QStringLiteral("--record"), base, QStringLiteral("--port"), pty.slavePath()});
+    program.start(QStringLiteral(TALVO_TO_PC_PATH),
+                  {QStringLiteral("--record"), base, QStringLiteral("--port"), pty.slavePath()});
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
     QCOMPARE(pty.read(10, 15000), QByteArray("s0f1t7n0o2"));
 
@@ -125,7 +126,8 @@ void TestRecordOptions::existingFilesAreNeverReplaced()
         f.write("evidence");
     }
     QByteArray messages;
-    const int status = runToEnd({QStringLiteral("--record"), base, QStringLiteral("--port"), pty.slavePath()}, &messages);
+    const int status
+        = runToEnd({QStringLiteral("--record"), base, QStringLiteral("--port"), pty.slavePath()}, &messages);
     QVERIFY2(status != 0 && status != -1, messages.constData());
     QVERIFY2(messages.contains("--record"), messages.constData());
     QCOMPARE(readFile(base + existing), QByteArray("evidence"));

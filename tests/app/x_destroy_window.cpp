@@ -27,8 +27,8 @@ int destroyWindowsOf(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pidAtom,
         std::free(attributes);
         if (!mapped)
             continue;
-        xcb_get_property_reply_t* property = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        xcb_get_property_reply_t* property
+            = xcb_get_property_reply(c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         if (property && xcb_get_property_value_length(property) == 4
             && *static_cast<const unsigned*>(xcb_get_property_value(property)) == pid) {
             xcb_destroy_window(c, children[i]);
@@ -57,8 +57,7 @@ int main(int argc, char* argv[])
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const char name[] = "_NET_WM_PID";
-    xcb_intern_atom_reply_t* atom
-        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
     const xcb_atom_t pidAtom = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(atom);
 

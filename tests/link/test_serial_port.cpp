@@ -70,14 +70,22 @@ void TestSerialPort::malformedSettingsThrow_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("empty") << "" << "expected";
-    QTest::newRow("three parts") << "9600,n,8" << "expected";
-    QTest::newRow("five parts") << "9600,n,8,1,1" << "expected";
-    QTest::newRow("baud text") << "fast,n,8,1" << "baud";
-    QTest::newRow("baud zero") << "0,n,8,1" << "baud";
-    QTest::newRow("parity x") << "9600,x,8,1" << "parity";
-    QTest::newRow("data bits 9") << "9600,n,9,1" << "data bits";
-    QTest::newRow("stop bits 3") << "9600,n,8,3" << "stop bits";
+    QTest::newRow("empty") << ""
+                           << "expected";
+    QTest::newRow("three parts") << "9600,n,8"
+                                 << "expected";
+    QTest::newRow("five parts") << "9600,n,8,1,1"
+                                << "expected";
+    QTest::newRow("baud text") << "fast,n,8,1"
+                               << "baud";
+    QTest::newRow("baud zero") << "0,n,8,1"
+                               << "baud";
+    QTest::newRow("parity x") << "9600,x,8,1"
+                              << "parity";
+    QTest::newRow("data bits 9") << "9600,n,9,1"
+                                 << "data bits";
+    QTest::newRow("stop bits 3") << "9600,n,8,3"
+                                 << "stop bits";
 }
 
 void TestSerialPort::malformedSettingsThrow()
@@ -222,7 +230,7 @@ struct Collector final : TelemetrySink {
         if (r == Readout::Inco2)
             values.append(text);
     }
-    void plotSample(int) override {}
+    void plotSample(int) override { }
 };
 
 struct DecoderInput final : ByteConsumer {

@@ -22,14 +22,8 @@ struct CaptureBytes {
         recordEnds << bytes.size();
     }
 
-    CaptureBytes& in(std::uint32_t timeMs, QByteArrayView data)
-    {
-        return add(capture::Direction::In, timeMs, data);
-    }
-    CaptureBytes& out(std::uint32_t timeMs, QByteArrayView data)
-    {
-        return add(capture::Direction::Out, timeMs, data);
-    }
+    CaptureBytes& in(std::uint32_t timeMs, QByteArrayView data) { return add(capture::Direction::In, timeMs, data); }
+    CaptureBytes& out(std::uint32_t timeMs, QByteArrayView data) { return add(capture::Direction::Out, timeMs, data); }
     CaptureBytes& add(capture::Direction direction, std::uint32_t timeMs, QByteArrayView data)
     {
         capture::appendRecord(bytes, direction, timeMs, data);

@@ -54,7 +54,11 @@ ReadBack readAll(const QByteArray& bytes)
 CaptureBytes sample()
 {
     CaptureBytes c;
-    c.in(0, "\x81\x10").out(3, "s0").in(17, QByteArray(capture::kMaxRecordBytes, '\x05')).in(17, "\x98 OK").in(1000, "\x01");
+    c.in(0, "\x81\x10")
+        .out(3, "s0")
+        .in(17, QByteArray(capture::kMaxRecordBytes, '\x05'))
+        .in(17, "\x98 OK")
+        .in(1000, "\x01");
     return c;
 }
 

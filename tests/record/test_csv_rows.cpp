@@ -60,15 +60,17 @@ void TestCsvRows::rowsOfAKnownStream()
 
     const QByteArray csv = rowsOf({in(0, first), {capture::Direction::Out, 1500, "f1"}, in(61'234, second)});
     QCOMPARE(CsvRecorder::headerRow(), QByteArray("time_s,wall_time,readout,value,unit,text\r\n"));
-    QCOMPARE(csv, QByteArray("0.000,2025-12-06T05:46:40.000Z,etco2,38.5,mmHg,\r\n"
-                             "0.000,2025-12-06T05:46:40.000Z,waveform,40,chart,\r\n"
-                             "0.000,2025-12-06T05:46:40.000Z,temperature,35.2,\xC2\xB0" "C,\r\n"
-                             "1.500,2025-12-06T05:46:41.500Z,command,,,f1\r\n"
-                             "61.234,2025-12-06T05:47:41.234Z,pressure,760,mmHg,\r\n"
-                             "61.234,2025-12-06T05:47:41.234Z,respiration,15,bpm,\r\n"
-                             "61.234,2025-12-06T05:47:41.234Z,fio2,21,%,\r\n"
-                             "61.234,2025-12-06T05:47:41.234Z,inco2,0.5,mmHg,\r\n"
-                             "61.234,2025-12-06T05:47:41.234Z,flow,100,,\r\n"));
+    QCOMPARE(csv,
+             QByteArray("0.000,2025-12-06T05:46:40.000Z,etco2,38.5,mmHg,\r\n"
+                        "0.000,2025-12-06T05:46:40.000Z,waveform,40,chart,\r\n"
+                        "0.000,2025-12-06T05:46:40.000Z,temperature,35.2,\xC2\xB0"
+                        "C,\r\n"
+                        "1.500,2025-12-06T05:46:41.500Z,command,,,f1\r\n"
+                        "61.234,2025-12-06T05:47:41.234Z,pressure,760,mmHg,\r\n"
+                        "61.234,2025-12-06T05:47:41.234Z,respiration,15,bpm,\r\n"
+                        "61.234,2025-12-06T05:47:41.234Z,fio2,21,%,\r\n"
+                        "61.234,2025-12-06T05:47:41.234Z,inco2,0.5,mmHg,\r\n"
+                        "61.234,2025-12-06T05:47:41.234Z,flow,100,,\r\n"));
 }
 
 void TestCsvRows::timesAcrossBoundaries_data()
@@ -81,24 +83,19 @@ void TestCsvRows::timesAcrossBoundaries_data()
         << kStart << QList<std::uint32_t>{0, 0, 1, 998}
         << QByteArray("0.000,2025-12-06T05:46:40.000Z 0.000,2025-12-06T05:46:40.000Z "
                       "0.001,2025-12-06T05:46:40.001Z 0.998,2025-12-06T05:46:40.998Z");
-    QTest::newRow("next second")
-        << kStart + 998 << QList<std::uint32_t>{0, 1, 2, 1001}
-        << QByteArray("0.000,2025-12-06T05:46:40.998Z 0.001,2025-12-06T05:46:40.999Z "
-                      "0.002,2025-12-06T05:46:41.000Z 1.001,2025-12-06T05:46:41.999Z");
-    QTest::newRow("next day")
-        << qint64(1'765'065'599'999) << QList<std::uint32_t>{0, 1}
-        << QByteArray("0.000,2025-12-06T23:59:59.999Z 0.001,2025-12-07T00:00:00.000Z");
-    QTest::newRow("next year")
-        << qint64(1'798'761'599'500) << QList<std::uint32_t>{499, 500, 86'400'500}
-        << QByteArray("0.499,2026-12-31T23:59:59.999Z 0.500,2027-01-01T00:00:00.000Z "
-                      "86400.500,2027-01-02T00:00:00.000Z");
-    QTest::newRow("before 1970")
-        << qint64(-1500) << QList<std::uint32_t>{0, 499, 500, 1500}
-        << QByteArray("0.000,1969-12-31T23:59:58.500Z 0.499,1969-12-31T23:59:58.999Z "
-                      "0.500,1969-12-31T23:59:59.000Z 1.500,1970-01-01T00:00:00.000Z");
+    QTest::newRow("next second") << kStart + 998 << QList<std::uint32_t>{0, 1, 2, 1001}
+                                 << QByteArray("0.000,2025-12-06T05:46:40.998Z 0.001,2025-12-06T05:46:40.999Z "
+                                               "0.002,2025-12-06T05:46:41.000Z 1.001,2025-12-06T05:46:41.999Z");
+    QTest::newRow("next day") << qint64(1'765'065'599'999) << QList<std::uint32_t>{0, 1}
+                              << QByteArray("0.000,2025-12-06T23:59:59.999Z 0.001,2025-12-07T00:00:00.000Z");
+    QTest::newRow("next year") << qint64(1'798'761'599'500) << QList<std::uint32_t>{499, 500, 86'400'500}
+                               << QByteArray("0.499,2026-12-31T23:59:59.999Z 0.500,2027-01-01T00:00:00.000Z "
+                                             "86400.500,2027-01-02T00:00:00.000Z");
+    QTest::newRow("before 1970") << qint64(-1500) << QList<std::uint32_t>{0, 499, 500, 1500}
+                                 << QByteArray("0.000,1969-12-31T23:59:58.500Z 0.499,1969-12-31T23:59:58.999Z "
+                                               "0.500,1969-12-31T23:59:59.000Z 1.500,1970-01-01T00:00:00.000Z");
     QTest::newRow("last millisecond a record can have")
-        << kStart << QList<std::uint32_t>{4'294'967'295u}
-        << QByteArray("4294967.295,2026-01-24T22:49:27.295Z");
+        << kStart << QList<std::uint32_t>{4'294'967'295u} << QByteArray("4294967.295,2026-01-24T22:49:27.295Z");
 }
 
 void TestCsvRows::timesAcrossBoundaries()
@@ -136,15 +133,17 @@ void TestCsvRows::textIsWrittenWhenTheNextHeaderEndsIt()
     // by finish() with the last record's time.
     const QByteArray csv = rowsOf({in(10, status.first(3)), in(20, status.sliced(3)), in(30, error),
                                    in(40, QByteArray("\xB0") + afterError), in(50, "\x03")});
-    QCOMPARE(csv, QByteArray("0.030,2025-12-06T05:46:40.030Z,status,,, WARM\r\n"
-                             "0.040,2025-12-06T05:46:40.040Z,error,,, E1\r\n"
-                             "0.040,2025-12-06T05:46:40.040Z,respiration,12,bpm,\r\n"
-                             "0.050,2025-12-06T05:46:40.050Z,respiration,3,bpm,\r\n"));
+    QCOMPARE(csv,
+             QByteArray("0.030,2025-12-06T05:46:40.030Z,status,,, WARM\r\n"
+                        "0.040,2025-12-06T05:46:40.040Z,error,,, E1\r\n"
+                        "0.040,2025-12-06T05:46:40.040Z,respiration,12,bpm,\r\n"
+                        "0.050,2025-12-06T05:46:40.050Z,respiration,3,bpm,\r\n"));
 
     // A header with no data after it leaves the text empty, and that is written too.
     const QByteArray empty = rowsOf({in(0, QByteArray("\x98\xB8", 2))});
-    QCOMPARE(empty, QByteArray("0.000,2025-12-06T05:46:40.000Z,status,,,\r\n"
-                               "0.000,2025-12-06T05:46:40.000Z,error,,,\r\n"));
+    QCOMPARE(empty,
+             QByteArray("0.000,2025-12-06T05:46:40.000Z,status,,,\r\n"
+                        "0.000,2025-12-06T05:46:40.000Z,error,,,\r\n"));
 }
 
 void TestCsvRows::textFields_data()

@@ -47,8 +47,8 @@ void TestRecordSimulator::recordReplayAndExportShowWhatWasLive()
     const QString link = dir.filePath(QStringLiteral("COM1"));
     QProcess sim;
     sim.setProcessChannelMode(QProcess::MergedChannels);
-    sim.start(QStringLiteral(TALVO_BOARD_SIM), {QStringLiteral("--pty"), link, QStringLiteral("--seconds"),
-                                                QStringLiteral("60")});
+    sim.start(QStringLiteral(TALVO_BOARD_SIM),
+              {QStringLiteral("--pty"), link, QStringLiteral("--seconds"), QStringLiteral("60")});
     QVERIFY(sim.waitForStarted());
     QByteArray simOutput;
     QTRY_VERIFY_WITH_TIMEOUT((simOutput += sim.readAll()).contains("serving on"), 5000);

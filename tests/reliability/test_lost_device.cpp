@@ -2,9 +2,9 @@
 // real pseudo-terminals through the window and QSerialPort.
 
 #include "link/QtSerialBackend.h"
-#include "tests/support/BoardFixture.h"
 #include "tests/reliability/PluggableDevice.h"
 #include "tests/reliability/ProcessMeter.h"
+#include "tests/support/BoardFixture.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/WaveformChart.h"
 
@@ -105,7 +105,8 @@ bool setSettings(const QString& device, speed_t speed, tcflag_t dataBits, bool p
     bool ok = ::tcgetattr(fd, &t) == 0;
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
-    t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB | CSTOPB)) | dataBits | (parity ? PARENB : 0) | (twoStopBits ? CSTOPB : 0);
+    t.c_cflag
+        = (t.c_cflag & ~(CSIZE | PARENB | CSTOPB)) | dataBits | (parity ? PARENB : 0) | (twoStopBits ? CSTOPB : 0);
     ok = ok && ::tcsetattr(fd, TCSANOW, &t) == 0;
     ::close(fd);
     return ok;

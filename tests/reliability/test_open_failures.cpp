@@ -53,11 +53,16 @@ void TestOpenFailures::failureIsNamedAndPortGreyed_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing device") << "missing" << "does not exist";
-    QTest::newRow("held by another program") << "held" << "is in use by another program";
-    QTest::newRow("regular file") << "file" << "is not a serial device: it is a regular file";
-    QTest::newRow("folder") << "folder" << "is not a serial device: it is a folder";
-    QTest::newRow("device that is no terminal") << "devnull" << "is not a serial device";
+    QTest::newRow("missing device") << "missing"
+                                    << "does not exist";
+    QTest::newRow("held by another program") << "held"
+                                             << "is in use by another program";
+    QTest::newRow("regular file") << "file"
+                                  << "is not a serial device: it is a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "is not a serial device: it is a folder";
+    QTest::newRow("device that is no terminal") << "devnull"
+                                                << "is not a serial device";
 }
 
 void TestOpenFailures::failureIsNamedAndPortGreyed()
@@ -100,7 +105,8 @@ void TestOpenFailures::failureIsNamedAndPortGreyed()
     QVERIFY2(w.portAction(1)->toolTip().startsWith(why), qPrintable(w.portAction(1)->toolTip()));
     const QString full = w.linkIndicator()->toolTip();
     QVERIFY2(full.startsWith(QStringLiteral("No port open: ") + why), qPrintable(full));
-    QVERIFY2(full.endsWith(QStringLiteral("; COM2, COM3, COM4, COM5, COM6, COM7, COM8 have no device")), qPrintable(full));
+    QVERIFY2(full.endsWith(QStringLiteral("; COM2, COM3, COM4, COM5, COM6, COM7, COM8 have no device")),
+             qPrintable(full));
     QVERIFY(w.linkIndicator()->text().startsWith(QStringLiteral("No port open: COM1 ")));
 
     // Opening it on purpose says why it failed, naming the path.
@@ -108,7 +114,8 @@ void TestOpenFailures::failureIsNamedAndPortGreyed()
     QVERIFY(!session.port().PortOpen());
     QVERIFY(!w.portAction(1)->isChecked());
     const QString shown = w.linkIndicator()->toolTip();
-    QVERIFY2(shown.startsWith(QStringLiteral("COM1 could not be opened: %1 %2").arg(device, reason)), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("COM1 could not be opened: %1 %2").arg(device, reason)),
+             qPrintable(shown));
 }
 
 void TestOpenFailures::noPermissionNamesTheRemedy()
@@ -120,8 +127,9 @@ void TestOpenFailures::noPermissionNamesTheRemedy()
     QVERIFY(pty.isValid());
     // Only root may use the terminal; the way to it is open to everyone.
     QVERIFY(QFile::setPermissions(pty.ttyPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    QVERIFY(QFile::setPermissions(QFileInfo(pty.slavePath()).path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(QFileInfo(pty.slavePath()).path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
     QProcess child;
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/talvo_open_as_user"),
                 {QStringLiteral("nobody"), pty.slavePath()});

@@ -5,8 +5,8 @@
 
 #include "link/QtSerialBackend.h"
 #include "tests/reliability/NoiseWriter.h"
-#include "tests/support/BoardFixture.h"
 #include "tests/reliability/ProcessMeter.h"
+#include "tests/support/BoardFixture.h"
 #include "tests/support/PtyPair.h"
 #include "ui/Form1.h"
 #include "ui/ReadoutLabel.h"
@@ -76,7 +76,8 @@ void TestRandomFlood::tenMegabytesOfNoise()
             ++clockChanges;
         }
         if (ticks == 5)
-            QMetaObject::invokeMethod(&watcher, [&] { queuedCallAt = noise.written(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &watcher, [&] { queuedCallAt = noise.written(); }, Qt::QueuedConnection);
         noise.allowFinish(clockChanges >= 2 && queuedCallAt >= 0);
     });
     watcher.start();

@@ -135,8 +135,7 @@ void TestWaitingOutput::stoppedOutputIsToldAndResumes()
 
     QVERIFY(output.restart());
     QCOMPARE(p.receive(3, 10000), QByteArray("ZF2"));
-    QTRY_VERIFY_WITH_TIMEOUT(p.indicator().startsWith(QStringLiteral("COM1 open on %1").arg(p.pty.slavePath())),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.indicator().startsWith(QStringLiteral("COM1 open on %1").arg(p.pty.slavePath())), 10000);
     QCOMPARE(lost.count(), 0);
 }
 

@@ -46,17 +46,16 @@ void TestSimCommands::printsWhatArrives_data()
                                                         "command: o2 (O2 compensation 20 %)",
                                                         "command: o9 (O2 compensation 90 %)"}
                                          << QByteArray();
-    QTest::newRow("split inside a command") << Chunks{"F", "2"} << QStringList{"command: F2 (flow 150 ml/min)"}
-                                            << QByteArray();
-    QTest::newRow("split every which way") << Chunks{"s", "0f", "1t", "7Z", "", "n", "3"}
-                                           << QStringList{"command: s0 (start-up waveform 50 Hz)",
-                                                          "command: f1 (start-up flow 100 ml/min)",
-                                                          "command: t7 (start-up t7, no visible effect)",
-                                                          "command: Z (zero calibration)",
-                                                          "command: n3 (N2O compensation 30 %)"}
-                                           << QByteArray();
-    QTest::newRow("unfinished command waits") << Chunks{"ZF"} << QStringList{"command: Z (zero calibration)"}
-                                              << QByteArray("F");
+    QTest::newRow("split inside a command")
+        << Chunks{"F", "2"} << QStringList{"command: F2 (flow 150 ml/min)"} << QByteArray();
+    QTest::newRow("split every which way")
+        << Chunks{"s", "0f", "1t", "7Z", "", "n", "3"}
+        << QStringList{"command: s0 (start-up waveform 50 Hz)", "command: f1 (start-up flow 100 ml/min)",
+                       "command: t7 (start-up t7, no visible effect)", "command: Z (zero calibration)",
+                       "command: n3 (N2O compensation 30 %)"}
+        << QByteArray();
+    QTest::newRow("unfinished command waits")
+        << Chunks{"ZF"} << QStringList{"command: Z (zero calibration)"} << QByteArray("F");
     QTest::newRow("unknown bytes between commands")
         << Chunks{"AZ\r\n\xff"}
         << QStringList{"unknown byte 0x41 'A'", "command: Z (zero calibration)", "unknown byte 0x0d",

@@ -39,9 +39,8 @@ void TestSimOptions::acceptsGoodCommandLines()
     QVERIFY(!defaults.options.fast && !defaults.options.seconds && !defaults.options.byteLimit);
     QVERIFY(defaults.options.errorText.empty());
 
-    const OptionsOutcome all = parseOptions(toArgs({"--device=/dev/ttyS0", "--rr", "12", "--error",
-                                                    "Pump \u20AC", "--fast", "--seconds", "1.5", "--bytes=1000",
-                                                    "--seed", "7"}));
+    const OptionsOutcome all = parseOptions(toArgs({"--device=/dev/ttyS0", "--rr", "12", "--error", "Pump \u20AC",
+                                                    "--fast", "--seconds", "1.5", "--bytes=1000", "--seed", "7"}));
     QCOMPARE(all.kind, OptionsOutcome::Kind::Run);
     QCOMPARE(all.options.lineKind, LineKind::Device);
     QCOMPARE(all.options.path, std::string("/dev/ttyS0"));
@@ -74,8 +73,8 @@ void TestSimOptions::refusesBadCommandLines_data()
     QTest::newRow("zero bytes") << QStringList{"--pty", "a", "--bytes", "0"} << "not a positive whole number";
     QTest::newRow("negative seed") << QStringList{"--pty", "a", "--seed", "-1"} << "--seed: '-1'";
     QTest::newRow("value for --fast") << QStringList{"--pty", "a", "--fast=1"} << "takes no value";
-    QTest::newRow("error text the board cannot send") << QStringList{"--pty", "a", "--error", "\u00e4"}
-                                                       << "only send ASCII characters and the euro sign";
+    QTest::newRow("error text the board cannot send")
+        << QStringList{"--pty", "a", "--error", "\u00e4"} << "only send ASCII characters and the euro sign";
 }
 
 void TestSimOptions::refusesBadCommandLines()

@@ -5,9 +5,9 @@
 #include "board_sim/BoardText.h"
 #include "board_sim/StreamEncoder.h"
 #include "protocol/ChannelTable.h"
+#include "protocol/WireFormat.h"
 #include "telemetry/Decoder.h"
 #include "telemetry/ReadoutTable.h"
-#include "protocol/WireFormat.h"
 
 #include <QTest>
 
@@ -19,7 +19,11 @@ using boardsim::StreamEncoder;
 
 namespace {
 
-enum class Order { Ascending, Descending, Interleaved };
+enum class Order {
+    Ascending,
+    Descending,
+    Interleaved
+};
 
 // What the decoder should show for a value, worked out here rather than
 // borrowed from the decoder: tenths as "38.5" or "38", whole values as they are.
@@ -128,16 +132,13 @@ void TestSimRoundTrip::everyValueOnEveryChannel()
         QCOMPARE(bytes.back() + heldHighPart(decoder), value);
         switch (route.kind) {
         case ChannelKind::Tenths:
-        case ChannelKind::Whole:
-            QCOMPARE(table.text(route.readout), expectedText(route.kind, value));
-            break;
+        case ChannelKind::Whole: QCOMPARE(table.text(route.readout), expectedText(route.kind, value)); break;
         case ChannelKind::Waveform:
             QCOMPARE(table.samples().size(), samplesBefore + 1);
             QCOMPARE(table.samples().back(), expectedSample(value));
             break;
         case ChannelKind::Ignored:
-        case ChannelKind::Text:
-            break;
+        case ChannelKind::Text: break;
         }
 
         if (order == Order::Interleaved) {
@@ -164,8 +165,8 @@ void TestSimRoundTrip::textsReadBack_data()
 
     QTest::newRow("status OK") << int(wire::Status) << QByteArray("OK") << QStringLiteral(" OK");
     QTest::newRow("calibration status") << int(wire::Status) << QByteArray("CAL 5%") << QStringLiteral(" CAL 5%");
-    QTest::newRow("error with euro sign") << int(wire::Error) << QByteArray("Pump \xE2\x82\xAC")
-                                          << QStringLiteral(" Pump \u20AC");
+    QTest::newRow("error with euro sign")
+        << int(wire::Error) << QByteArray("Pump \xE2\x82\xAC") << QStringLiteral(" Pump \u20AC");
     QTest::newRow("euro sign alone") << int(wire::Error) << QByteArray("\xE2\x82\xAC") << QStringLiteral(" \u20AC");
     QTest::newRow("empty text clears") << int(wire::Error) << QByteArray() << QString();
 
@@ -245,8 +246,8 @@ void TestSimRoundTrip::refusesWhatCannotBeSent()
     }
 
     const auto ch = static_cast<std::uint8_t>(channel);
-    const EncodeResult result = text.isEmpty() ? encoder.encodeValue(ch, value, bytes)
-                                               : encoder.encodeText(ch, text.toStdString(), bytes);
+    const EncodeResult result
+        = text.isEmpty() ? encoder.encodeValue(ch, value, bytes) : encoder.encodeText(ch, text.toStdString(), bytes);
     QCOMPARE(result, expected);
     QVERIFY(bytes.empty());
 

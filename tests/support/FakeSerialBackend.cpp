@@ -8,17 +8,13 @@ void FakeSerialBackend::open(const QString& device, const LineSettings& settings
     if (isOpen())
         throw SerialError(QStringLiteral("%1 is already open").arg(open_));
     switch (devices_.value(device, Device::Absent)) {
-    case Device::Absent:
-        throw SerialError(QStringLiteral("%1 does not exist").arg(device));
-    case Device::Busy:
-        throw SerialError(QStringLiteral("%1: Device or resource busy").arg(device));
-    case Device::NotSerial:
-        throw SerialError(QStringLiteral("%1: Inappropriate ioctl for device").arg(device));
+    case Device::Absent: throw SerialError(QStringLiteral("%1 does not exist").arg(device));
+    case Device::Busy: throw SerialError(QStringLiteral("%1: Device or resource busy").arg(device));
+    case Device::NotSerial: throw SerialError(QStringLiteral("%1: Inappropriate ioctl for device").arg(device));
     case Device::Forbidden:
         // What the real backend says when the system refuses this user.
         throw SerialError(noPermissionReason(device));
-    case Device::Present:
-        break;
+    case Device::Present: break;
     }
     open_ = device;
     settings_ = settings;

@@ -11,7 +11,13 @@
 class FakeSerialBackend final : public SerialBackend {
     Q_OBJECT
 public:
-    enum class Device { Absent, Present, Busy, NotSerial, Forbidden };
+    enum class Device {
+        Absent,
+        Present,
+        Busy,
+        NotSerial,
+        Forbidden
+    };
 
     void setDevice(const QString& name, Device state) { devices_[name] = state; }
 
@@ -22,7 +28,11 @@ public:
 
     QByteArray written() const { return written_; }
     const QList<QByteArray>& writes() const { return writes_; }
-    void clearWritten() { written_.clear(); writes_.clear(); }
+    void clearWritten()
+    {
+        written_.clear();
+        writes_.clear();
+    }
     // Every successful open, in order, by device name.
     const QStringList& opens() const { return opens_; }
     const LineSettings& settings() const { return settings_; }

@@ -3,8 +3,8 @@
 // serial device, the test plays the board on the master side.
 
 #include <QByteArray>
-#include <QString>
 #include <QDir>
+#include <QString>
 #include <QTemporaryDir>
 
 class PtyPair {

@@ -1,8 +1,8 @@
 // The byte step of the decoder, driven byte by byte into a plain readout table.
 
+#include "protocol/WireFormat.h"
 #include "telemetry/Decoder.h"
 #include "telemetry/ReadoutTable.h"
-#include "protocol/WireFormat.h"
 
 #include <QtTest>
 
@@ -54,8 +54,7 @@ void TestDecoder::readouts_data()
     QTest::newRow("flowrate") << bytes({0x80 | (12 << 3), 100}) << Readout::Flowrate << "100";
     QTest::newRow("inco2") << bytes({0x80 | (13 << 3), 12}) << Readout::Inco2 << "1.2";
     QTest::newRow("fio2 209") << bytes({0x80 | (15 << 3) | 4, 81}) << Readout::Fio2 << "20.9";
-    QTest::newRow("several values after one header")
-        << bytes({0x80 | (13 << 3), 1, 2, 3}) << Readout::Inco2 << "0.3";
+    QTest::newRow("several values after one header") << bytes({0x80 | (13 << 3), 1, 2, 3}) << Readout::Inco2 << "0.3";
 
     // Text channels: a header empties the text, the first data byte makes it
     // a single space, each further byte appends its character.
@@ -66,10 +65,10 @@ void TestDecoder::readouts_data()
     QTest::newRow("error text") << bytes({0xB8, 0, 'E', '1'}) << Readout::Error << " E1";
     QTest::newRow("high parts do not matter for text") << bytes({0x9F, 0, 'A'}) << Readout::Status << " A";
     QTest::newRow("128 is the euro sign") << bytes({0x98, 0, 128}) << Readout::Status << QString::fromUtf16(u" \u20AC");
-    QTest::newRow("control characters kept") << bytes({0x98, 0, 9, 10, 0}) << Readout::Status
-                                            << QString::fromLatin1(" \t\n\0", 4);
-    QTest::newRow("other channel's header keeps text") << bytes({0x98, 0, 'A', 0x80 | (6 << 3), 1})
-                                                      << Readout::Status << " A";
+    QTest::newRow("control characters kept")
+        << bytes({0x98, 0, 9, 10, 0}) << Readout::Status << QString::fromLatin1(" \t\n\0", 4);
+    QTest::newRow("other channel's header keeps text")
+        << bytes({0x98, 0, 'A', 0x80 | (6 << 3), 1}) << Readout::Status << " A";
 }
 
 void TestDecoder::readouts()
@@ -205,13 +204,12 @@ void TestDecoder::longTextIsKeptToItsBound()
             lastSize = text.size();
             ++calls;
         }
-        void plotSample(int) override {}
+        void plotSample(int) override { }
     } sink;
     Decoder decoder(sink, QLocale::c());
     const auto text = [&] { return readout == Readout::Status ? decoder.statusText() : decoder.errorText(); };
-    const auto dropped = [&] {
-        return readout == Readout::Status ? decoder.statusCharsDropped() : decoder.errorCharsDropped();
-    };
+    const auto dropped
+        = [&] { return readout == Readout::Status ? decoder.statusCharsDropped() : decoder.errorCharsDropped(); };
     const std::uint8_t header = static_cast<std::uint8_t>(0x80 | (channel << 3));
     constexpr int kMore = 200000;
     decoder.feed(header);

@@ -3,8 +3,8 @@
 // exactly, clicks send their commands, and the board's bytes show live.
 
 #include "link/QtSerialBackend.h"
-#include "tests/support/PtyPair.h"
 #include "tests/support/BoardFixture.h"
+#include "tests/support/PtyPair.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/WaveformChart.h"
 
@@ -100,18 +100,27 @@ void TestBoardOverPty::clicksSendCommands_data()
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QString>("flow");
     QTest::addColumn<QString>("speed");
-    QTest::newRow("Sample Rate three times") << QStringList{"Command4", "Command4", "Command4"}
-                                             << QByteArray("F2F0F1") << "100" << "50";
-    QTest::newRow("Sample Rate once") << QStringList{"Command4"} << QByteArray("F2") << "150" << "50";
+    QTest::newRow("Sample Rate three times")
+        << QStringList{"Command4", "Command4", "Command4"} << QByteArray("F2F0F1") << "100"
+        << "50";
+    QTest::newRow("Sample Rate once") << QStringList{"Command4"} << QByteArray("F2") << "150"
+                                      << "50";
     QTest::newRow("Graph Speed twice") << QStringList{"SelectSpeed", "SelectSpeed"} << QByteArray("S1S0") << "100"
                                        << "50";
-    QTest::newRow("Graph Speed once") << QStringList{"SelectSpeed"} << QByteArray("S1") << "100" << "25";
-    QTest::newRow("Zero Cal") << QStringList{"Zero"} << QByteArray("Z") << "100" << "50";
-    QTest::newRow("5% Cal") << QStringList{"Command2"} << QByteArray("5") << "100" << "50";
-    QTest::newRow("N2O 80%") << QStringList{"Combo1=80%"} << QByteArray("n8") << "100" << "50";
-    QTest::newRow("O2 20% again") << QStringList{"Combo2=20%"} << QByteArray("o2") << "100" << "50";
-    QTest::newRow("O2 90% twice") << QStringList{"Combo2=90%", "Combo2=90%"} << QByteArray("o9o9") << "100" << "50";
-    QTest::newRow("N2O 10%") << QStringList{"Combo1=10%"} << QByteArray("n1") << "100" << "50";
+    QTest::newRow("Graph Speed once") << QStringList{"SelectSpeed"} << QByteArray("S1") << "100"
+                                      << "25";
+    QTest::newRow("Zero Cal") << QStringList{"Zero"} << QByteArray("Z") << "100"
+                              << "50";
+    QTest::newRow("5% Cal") << QStringList{"Command2"} << QByteArray("5") << "100"
+                            << "50";
+    QTest::newRow("N2O 80%") << QStringList{"Combo1=80%"} << QByteArray("n8") << "100"
+                             << "50";
+    QTest::newRow("O2 20% again") << QStringList{"Combo2=20%"} << QByteArray("o2") << "100"
+                                  << "50";
+    QTest::newRow("O2 90% twice") << QStringList{"Combo2=90%", "Combo2=90%"} << QByteArray("o9o9") << "100"
+                                  << "50";
+    QTest::newRow("N2O 10%") << QStringList{"Combo1=10%"} << QByteArray("n1") << "100"
+                             << "50";
 }
 
 void TestBoardOverPty::clicksSendCommands()
@@ -149,13 +158,13 @@ void TestBoardOverPty::boardBytesShowLive()
             out.append(static_cast<char>(x));
         return out;
     };
-    QVERIFY(pty->write(b({0x80 | 1, 124})));              // etCO2 38
-    QVERIFY(pty->write(b({0x80 | (6 << 3), 16})));        // respiration 16
-    QVERIFY(pty->write(b({0x80 | (15 << 3) | 4, 81})));   // FiO2 20.9
-    QVERIFY(pty->write(b({0x80 | (13 << 3), 12})));       // inCO2 1.2
-    QVERIFY(pty->write(b({0x80 | (2 << 3) | 6, 120})));   // pressure 760
-    QVERIFY(pty->write(b({0x80 | (1 << 3) | 6, 92})));    // temperature 512 + 128 + 92: 73.2
-    QVERIFY(pty->write(b({0x80 | (12 << 3), 100})));      // flow 100
+    QVERIFY(pty->write(b({0x80 | 1, 124}))); // etCO2 38
+    QVERIFY(pty->write(b({0x80 | (6 << 3), 16}))); // respiration 16
+    QVERIFY(pty->write(b({0x80 | (15 << 3) | 4, 81}))); // FiO2 20.9
+    QVERIFY(pty->write(b({0x80 | (13 << 3), 12}))); // inCO2 1.2
+    QVERIFY(pty->write(b({0x80 | (2 << 3) | 6, 120}))); // pressure 760
+    QVERIFY(pty->write(b({0x80 | (1 << 3) | 6, 92}))); // temperature 512 + 128 + 92: 73.2
+    QVERIFY(pty->write(b({0x80 | (12 << 3), 100}))); // flow 100
     QVERIFY(pty->write(b({0x80 | (3 << 3), 0, 'O', 'K'}))); // status " OK"
     QVERIFY(pty->write(b({0x80 | (7 << 3), 0, 'E', '7'}))); // error " E7"
     QVERIFY(pty->write(b({0x80 | (5 << 3) | 1, 124, 124, 124}))); // three waveform columns of 38

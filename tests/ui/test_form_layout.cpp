@@ -68,16 +68,11 @@ bool hasKind(QWidget* w, ControlKind kind)
     switch (kind) {
     case ControlKind::Title:
     case ControlKind::Caption:
-    case ControlKind::Picture:
-        return qobject_cast<QLabel*>(w) != nullptr;
-    case ControlKind::Frame:
-        return qobject_cast<ShapeRect*>(w) != nullptr;
-    case ControlKind::Readout:
-        return qobject_cast<ReadoutLabel*>(w) != nullptr;
-    case ControlKind::Chart:
-        return qobject_cast<WaveformChart*>(w) != nullptr;
-    case ControlKind::Button:
-        return qobject_cast<QPushButton*>(w) != nullptr;
+    case ControlKind::Picture: return qobject_cast<QLabel*>(w) != nullptr;
+    case ControlKind::Frame: return qobject_cast<ShapeRect*>(w) != nullptr;
+    case ControlKind::Readout: return qobject_cast<ReadoutLabel*>(w) != nullptr;
+    case ControlKind::Chart: return qobject_cast<WaveformChart*>(w) != nullptr;
+    case ControlKind::Button: return qobject_cast<QPushButton*>(w) != nullptr;
     case ControlKind::List: {
         auto* c = qobject_cast<QComboBox*>(w);
         return c && !c->isEditable();
@@ -134,9 +129,10 @@ void TestFormLayout::controlsFollowTheTable()
     // 15 twips to the logical pixel, within one pixel.
     const QRect got = w->geometry();
     const auto near = [](int pixels, int twips) { return std::abs(pixels * 15 - twips) <= 15; };
-    QVERIFY2(near(got.x(), spec.x) && near(got.y(), spec.y) && near(got.width(), spec.width)
-                 && near(got.height(), spec.height),
-             qPrintable(QStringLiteral("at %1,%2 %3x%4 px").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
+    QVERIFY2(
+        near(got.x(), spec.x) && near(got.y(), spec.y) && near(got.width(), spec.width)
+            && near(got.height(), spec.height),
+        qPrintable(QStringLiteral("at %1,%2 %3x%4 px").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
 
     if (spec.text)
         QCOMPARE(textOf(w), QString::fromUtf8(spec.text));
@@ -211,7 +207,8 @@ void TestFormLayout::paintedTextColours()
     const QColor wanted = workspace ? w.palette().color(QPalette::Dark) : spec.colour;
     const QColor painted = darkestPixel(control(w, spec.name));
     // The darkest pixels of the text are the text's colour itself, not black.
-    QVERIFY2(near(painted, wanted, 24), qPrintable(QStringLiteral("painted %1, wanted %2").arg(rgb(painted), rgb(wanted))));
+    QVERIFY2(near(painted, wanted, 24),
+             qPrintable(QStringLiteral("painted %1, wanted %2").arg(rgb(painted), rgb(wanted))));
 }
 
 void TestFormLayout::enterPressesTheFocusedButton_data()
@@ -300,16 +297,18 @@ void TestFormLayout::menus()
         if (!a->isSeparator())
             fileItems << a->text();
     }
-    QCOMPARE(fileItems, QStringList({"Start Recording\u2026", "Stop Recording", "Open Recording\u2026",
-                                     "Stop Replay", "Replay Speed", "Save Chart Image\u2026", "&Exit"}));
+    QCOMPARE(fileItems,
+             QStringList({"Start Recording\u2026", "Stop Recording", "Open Recording\u2026", "Stop Replay",
+                          "Replay Speed", "Save Chart Image\u2026", "&Exit"}));
     auto* port = w.findChild<QMenu*>(QStringLiteral("menPort"));
     QStringList ports;
     for (QAction* a : port->actions())
         ports << a->text() + (a->isChecked() ? "*" : "");
     // The COM items, then (between two separators, the second shown only
     // with ports in between) the system's ports, of which there are none here.
-    QCOMPARE(ports, QStringList({"COM1*", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "", "",
-                                 "&Other Port\u2026", "&Rescan Ports"}));
+    QCOMPARE(ports,
+             QStringList({"COM1*", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "", "", "&Other Port\u2026",
+                          "&Rescan Ports"}));
 }
 
 void TestFormLayout::focusOrder()
@@ -329,7 +328,8 @@ void TestFormLayout::focusOrder()
         while (current != start && !(current->focusPolicy() & Qt::TabFocus && current->isVisibleTo(&w)))
             current = current->nextInFocusChain();
     } while (current != start && order.size() < 20);
-    QCOMPARE(order, QStringList({"SelectSpeed", "Graph", "Combo1", "Combo2", "Zero", "Command2", "Command3", "Command4"}));
+    QCOMPARE(order,
+             QStringList({"SelectSpeed", "Graph", "Combo1", "Combo2", "Zero", "Command2", "Command3", "Command4"}));
 }
 
 void TestFormLayout::clockFormat_data()

@@ -8,8 +8,8 @@
 #include "tests/support/StreamWriter.h"
 #include "ui/ReadoutNames.h"
 
-#include "telemetry/ReadoutTable.h"
 #include "protocol/WireFormat.h"
+#include "telemetry/ReadoutTable.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/RepaintPacer.h"
 #include "ui/WaveformChart.h"

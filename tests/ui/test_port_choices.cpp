@@ -105,8 +105,8 @@ void TestPortChoices::systemPortsListedUsbFirst()
     w.Load();
 
     QCOMPARE(labels(w.systemPortActions()),
-             QStringList({QStringLiteral("ttyUSB0 \u2014 FT232R USB UART"), QStringLiteral("ttyUSB1 \u2014 FT232R USB UART"),
-                          QStringLiteral("ttyS4")}));
+             QStringList({QStringLiteral("ttyUSB0 \u2014 FT232R USB UART"),
+                          QStringLiteral("ttyUSB1 \u2014 FT232R USB UART"), QStringLiteral("ttyS4")}));
     // Below COM8 and a separator; Other Port… and Rescan Ports follow.
     const QList<QAction*> items = w.portMenu()->actions();
     QVERIFY(items.at(8)->isSeparator());
@@ -400,7 +400,8 @@ void TestPortChoices::portItemLeavesClockAlone()
         item->showStatusText(&w);
         QCOMPARE(w.statusBar()->currentMessage(), QString());
         QVERIFY(!clock->isHidden());
-        QCOMPARE(item->toolTip(), QStringLiteral("%1 is %2").arg(item->text(), fakeDevice(item == w.portAction(1) ? 1 : 2)));
+        QCOMPARE(item->toolTip(),
+                 QStringLiteral("%1 is %2").arg(item->text(), fakeDevice(item == w.portAction(1) ? 1 : 2)));
     }
 }
 

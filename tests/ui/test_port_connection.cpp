@@ -2,8 +2,8 @@
 // on fake serial devices.
 
 #include "tests/support/BoardFixture.h"
-#include "ui/WaveformChart.h"
 #include "ui/ReadoutLabel.h"
+#include "ui/WaveformChart.h"
 
 #include <QAction>
 #include <QLabel>

@@ -19,15 +19,17 @@ void TestStatusTextFit::fits_data()
     QTest::addColumn<int>("widthInChars");
     QTest::addColumn<QString>("mustStart");
     QTest::addColumn<QString>("mustEnd");
-    const QString byId = QStringLiteral(
-        "ttyUSB0 open on /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    const QString byId
+        = QStringLiteral("ttyUSB0 open on /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     QTest::newRow("fits as it is") << QStringLiteral("COM1 open on /dev/ttyS0") << 60 << "COM1 open on /dev/ttyS0"
                                    << "COM1 open on /dev/ttyS0";
-    QTest::newRow("long path shortened in the middle") << byId << 40 << "ttyUSB0 open on /dev/" << "port0";
+    QTest::newRow("long path shortened in the middle") << byId << 40 << "ttyUSB0 open on /dev/"
+                                                       << "port0";
     QTest::newRow("many reasons: words dropped at the end")
         << QStringLiteral("No port open: COM1 /dev/ttyUSB0 does not exist; COM2 /dev/ttyS1 is in use by another "
                           "program; COM3 /dev/ttyS2 is in use by another program")
-        << 50 << "No port open: COM1 /dev/ttyUSB0 does not exist;" << "\u2026";
+        << 50 << "No port open: COM1 /dev/ttyUSB0 does not exist;"
+        << "\u2026";
 }
 
 void TestStatusTextFit::fits()

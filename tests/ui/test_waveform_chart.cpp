@@ -191,10 +191,12 @@ void TestWaveformChart::gridSurvivesFullSweep()
         if (dx >= barLeft && dx <= barLeft + 1)
             continue; // just wiped, ahead of the cursor
         for (int row : {10, 30, 50, 70})
-            QVERIFY2(pixel(dx, chart->deviceY(h - row)) == kGrey, qPrintable(QStringLiteral("x %1 row %2").arg(x).arg(row)));
+            QVERIFY2(pixel(dx, chart->deviceY(h - row)) == kGrey,
+                     qPrintable(QStringLiteral("x %1 row %2").arg(x).arg(row)));
         if (x % 4 == 0) {
             for (int row : {20, 40, 60})
-                QVERIFY2(pixel(dx, chart->deviceY(h - row)) == kGrey, qPrintable(QStringLiteral("x %1 row %2").arg(x).arg(row)));
+                QVERIFY2(pixel(dx, chart->deviceY(h - row)) == kGrey,
+                         qPrintable(QStringLiteral("x %1 row %2").arg(x).arg(row)));
         }
     }
 }

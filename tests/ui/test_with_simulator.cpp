@@ -32,8 +32,9 @@ void TestWithSimulator::readoutsChartAndFlowFollowTheBoard()
     const QString link = dir.filePath(QStringLiteral("COM1"));
     QProcess sim;
     sim.setProcessChannelMode(QProcess::MergedChannels);
-    sim.start(QStringLiteral(TALVO_BOARD_SIM), {QStringLiteral("--pty"), link, QStringLiteral("--rr"), QStringLiteral("15"),
-                                                QStringLiteral("--seconds"), QStringLiteral("60")});
+    sim.start(QStringLiteral(TALVO_BOARD_SIM),
+              {QStringLiteral("--pty"), link, QStringLiteral("--rr"), QStringLiteral("15"), QStringLiteral("--seconds"),
+               QStringLiteral("60")});
     QVERIFY(sim.waitForStarted());
     QByteArray simOutput;
     QTRY_VERIFY_WITH_TIMEOUT((simOutput += sim.readAll()).contains("serving on"), 5000);

@@ -41,7 +41,7 @@ BoardGenerator::BoardGenerator(const BoardSettings& settings, ProblemReporter re
     , errorText_(settings.errorText)
 {
     jobs_.push_back({JobKind::Waveform, 0ms});
-    const JobKind readouts[] = {JobKind::Etco2, JobKind::Inco2, JobKind::Respiration, JobKind::Fio2,
+    const JobKind readouts[] = {JobKind::Etco2,    JobKind::Inco2,       JobKind::Respiration, JobKind::Fio2,
                                 JobKind::Pressure, JobKind::Temperature, JobKind::Flowrate};
     SimTime offset = 10ms;
     for (const JobKind kind : readouts) {
@@ -54,8 +54,7 @@ BoardGenerator::BoardGenerator(const BoardSettings& settings, ProblemReporter re
 
 BoardGenerator::Job* BoardGenerator::earliestJob()
 {
-    auto it = std::min_element(jobs_.begin(), jobs_.end(),
-                               [](const Job& a, const Job& b) { return a.next < b.next; });
+    auto it = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) { return a.next < b.next; });
     return it->next == kNever ? nullptr : &*it;
 }
 
@@ -102,8 +101,7 @@ void BoardGenerator::handle(const Command& command)
     case CommandAction::StartupT7:
     case CommandAction::N2oCompensation:
     case CommandAction::O2Compensation:
-    case CommandAction::Unrecognised:
-        break;
+    case CommandAction::Unrecognised: break;
     }
 }
 
@@ -157,9 +155,7 @@ SimTime BoardGenerator::run(JobKind kind, SimTime t, Bytes& out)
             return std::min(t + kCalibrationStatusInterval, calibrationUntil_);
         return t + kStatusInterval;
     }
-    case JobKind::Error:
-        sendText(wire::Error, errorText_, out);
-        return t + kErrorInterval;
+    case JobKind::Error: sendText(wire::Error, errorText_, out); return t + kErrorInterval;
     }
     return kNever;
 }

@@ -147,8 +147,8 @@ void BoardLoop::runFast()
 void BoardLoop::waitForLine(short events, std::chrono::milliseconds timeout)
 {
     if (options_.seconds) {
-        const auto left = std::chrono::duration<double>(*options_.seconds)
-            - std::chrono::duration<double>(Clock::now() - start_);
+        const auto left
+            = std::chrono::duration<double>(*options_.seconds) - std::chrono::duration<double>(Clock::now() - start_);
         timeout = std::min(timeout, std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(left)));
     }
     pollfd fds[2] = {{stop_.fd(), POLLIN, 0}, {line_.fd(), events, 0}};

@@ -50,22 +50,14 @@ std::string meaning(const Command& c)
 {
     const std::string prefix = c.startup ? "start-up " : "";
     switch (c.action) {
-    case CommandAction::ZeroCalibration:
-        return "zero calibration";
-    case CommandAction::FivePercentCalibration:
-        return "5 % calibration";
-    case CommandAction::SetFlow:
-        return prefix + "flow " + std::to_string(c.amount) + " ml/min";
-    case CommandAction::SetWaveformRate:
-        return prefix + "waveform " + std::to_string(c.amount) + " Hz";
-    case CommandAction::StartupT7:
-        return "start-up t7, no visible effect";
-    case CommandAction::N2oCompensation:
-        return "N2O compensation " + std::to_string(c.amount) + " %";
-    case CommandAction::O2Compensation:
-        return "O2 compensation " + std::to_string(c.amount) + " %";
-    case CommandAction::Unrecognised:
-        break;
+    case CommandAction::ZeroCalibration: return "zero calibration";
+    case CommandAction::FivePercentCalibration: return "5 % calibration";
+    case CommandAction::SetFlow: return prefix + "flow " + std::to_string(c.amount) + " ml/min";
+    case CommandAction::SetWaveformRate: return prefix + "waveform " + std::to_string(c.amount) + " Hz";
+    case CommandAction::StartupT7: return "start-up t7, no visible effect";
+    case CommandAction::N2oCompensation: return "N2O compensation " + std::to_string(c.amount) + " %";
+    case CommandAction::O2Compensation: return "O2 compensation " + std::to_string(c.amount) + " %";
+    case CommandAction::Unrecognised: break;
     }
     return {};
 }
@@ -75,16 +67,26 @@ std::string meaning(const Command& c)
 Command interpretCommand(std::string_view text)
 {
     using namespace commands;
-    if (text == Zero) return make(text, CommandAction::ZeroCalibration);
-    if (text == FivePercentCal) return make(text, CommandAction::FivePercentCalibration);
-    if (text == Flow60) return make(text, CommandAction::SetFlow, 60);
-    if (text == Flow100) return make(text, CommandAction::SetFlow, 100);
-    if (text == Flow150) return make(text, CommandAction::SetFlow, 150);
-    if (text == Rate50) return make(text, CommandAction::SetWaveformRate, 50);
-    if (text == Rate25) return make(text, CommandAction::SetWaveformRate, 25);
-    if (text == StartRate50) return make(text, CommandAction::SetWaveformRate, 50, true);
-    if (text == StartFlow100) return make(text, CommandAction::SetFlow, 100, true);
-    if (text == StartT7) return make(text, CommandAction::StartupT7, 0, true);
+    if (text == Zero)
+        return make(text, CommandAction::ZeroCalibration);
+    if (text == FivePercentCal)
+        return make(text, CommandAction::FivePercentCalibration);
+    if (text == Flow60)
+        return make(text, CommandAction::SetFlow, 60);
+    if (text == Flow100)
+        return make(text, CommandAction::SetFlow, 100);
+    if (text == Flow150)
+        return make(text, CommandAction::SetFlow, 150);
+    if (text == Rate50)
+        return make(text, CommandAction::SetWaveformRate, 50);
+    if (text == Rate25)
+        return make(text, CommandAction::SetWaveformRate, 25);
+    if (text == StartRate50)
+        return make(text, CommandAction::SetWaveformRate, 50, true);
+    if (text == StartFlow100)
+        return make(text, CommandAction::SetFlow, 100, true);
+    if (text == StartT7)
+        return make(text, CommandAction::StartupT7, 0, true);
     if (text.size() == 2 && text[0] == N2oPrefix)
         return interpretCompensation(text, CommandAction::N2oCompensation, 0, 80);
     if (text.size() == 2 && text[0] == O2Prefix)

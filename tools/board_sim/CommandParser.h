@@ -14,16 +14,16 @@ namespace boardsim {
 enum class CommandAction {
     ZeroCalibration,
     FivePercentCalibration,
-    SetFlow,             // amount: ml/min
-    SetWaveformRate,     // amount: samples a second
-    StartupT7,           // sent at start-up; changes nothing that can be seen
-    N2oCompensation,     // amount: percent
-    O2Compensation,      // amount: percent
-    Unrecognised,        // a known first character with a second one that makes no command
+    SetFlow, // amount: ml/min
+    SetWaveformRate, // amount: samples a second
+    StartupT7, // sent at start-up; changes nothing that can be seen
+    N2oCompensation, // amount: percent
+    O2Compensation, // amount: percent
+    Unrecognised, // a known first character with a second one that makes no command
 };
 
 struct Command {
-    std::string text;    // exactly the bytes received
+    std::string text; // exactly the bytes received
     CommandAction action = CommandAction::Unrecognised;
     int amount = 0;
     bool startup = false; // the lower-case form sent once when the program starts

@@ -23,10 +23,9 @@ std::optional<std::string> linkTarget(const std::string& path)
 
 } // namespace
 
-std::optional<OwnedSymlink> OwnedSymlink::create(const std::string& path, const std::string& target,
-                                                 std::string& error)
+std::optional<OwnedSymlink> OwnedSymlink::create(const std::string& path, const std::string& target, std::string& error)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         error = path + " exists and is not a symbolic link; not replacing it";
         return std::nullopt;

@@ -11,8 +11,7 @@ class OwnedSymlink {
 public:
     // Puts a link to `target` at `path`. An existing symbolic link at `path`
     // is replaced; any other file there is left alone and that is an error.
-    static std::optional<OwnedSymlink> create(const std::string& path, const std::string& target,
-                                              std::string& error);
+    static std::optional<OwnedSymlink> create(const std::string& path, const std::string& target, std::string& error);
 
     OwnedSymlink(OwnedSymlink&& other) noexcept;
     OwnedSymlink& operator=(OwnedSymlink&& other) noexcept;

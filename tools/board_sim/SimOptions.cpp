@@ -155,11 +155,16 @@ private:
 
         using Setter = bool (Parser::*)(const std::string&);
         Setter setter = nullptr;
-        if (name == "--rr") setter = &Parser::setRate;
-        else if (name == "--error") setter = &Parser::setErrorText;
-        else if (name == "--seconds") setter = &Parser::setSeconds;
-        else if (name == "--bytes") setter = &Parser::setByteLimit;
-        else if (name == "--seed") setter = &Parser::setSeed;
+        if (name == "--rr")
+            setter = &Parser::setRate;
+        else if (name == "--error")
+            setter = &Parser::setErrorText;
+        else if (name == "--seconds")
+            setter = &Parser::setSeconds;
+        else if (name == "--bytes")
+            setter = &Parser::setByteLimit;
+        else if (name == "--seed")
+            setter = &Parser::setSeed;
         const bool isLine = name == "--pty" || name == "--device";
         if (!setter && !isLine) {
             if (arg.starts_with("-"))
@@ -183,30 +188,31 @@ OptionsOutcome parseOptions(const std::vector<std::string>& args)
 
 std::string helpText(const std::string& program)
 {
-    return "Usage: " + program + " (--pty PATH | --device PATH) [options]\n"
-        "Simulates the CO2 monitor board on a serial line (9600 baud, 8-N-1, raw):\n"
-        "sends a breathing capnogram and readouts, and prints every command it receives.\n"
-        "\n"
-        "  --pty PATH       create a pseudo-terminal and put a symbolic link to it at PATH\n"
-        "                   (an old symbolic link there is replaced, any other file is not);\n"
-        "                   the link is removed on exit\n"
-        "  --device PATH    use an existing serial device instead, e.g. /dev/ttyUSB0\n"
-        "  --rr BPM         respiration rate in breaths a minute, 4..60 (default 15;\n"
-        "                   12..20 is usual for an adult at rest)\n"
-        "  --error TEXT     send TEXT as the error text every 2 seconds (ASCII and €)\n"
-        "  --fast           send as fast as the reader takes the bytes instead of at\n"
-        "                   9600 baud; simulated time runs ahead (for benchmarks)\n"
-        "  --seconds N      stop after N seconds (default: run until stopped)\n"
-        "  --bytes N        stop after writing N bytes\n"
-        "  --seed N         seed for the random variation, to repeat a run exactly\n"
-        "  -h, --help       show this help\n"
-        "\n"
-        "Options also take the form --name=value.\n"
-        "Output: one line when ready, 'talvo_board_sim: serving on PATH -> /dev/pts/N';\n"
-        "then one line per received command, 'command: TEXT (meaning)', or\n"
-        "'unknown byte 0xNN' / 'unknown command \"TEXT\"' for what it cannot parse.\n"
-        "Stops on SIGINT or SIGTERM. Exit status: 0 when stopped, 1 when the line\n"
-        "cannot be opened, 2 for a bad command line.\n";
+    return "Usage: " + program
+        + " (--pty PATH | --device PATH) [options]\n"
+          "Simulates the CO2 monitor board on a serial line (9600 baud, 8-N-1, raw):\n"
+          "sends a breathing capnogram and readouts, and prints every command it receives.\n"
+          "\n"
+          "  --pty PATH       create a pseudo-terminal and put a symbolic link to it at PATH\n"
+          "                   (an old symbolic link there is replaced, any other file is not);\n"
+          "                   the link is removed on exit\n"
+          "  --device PATH    use an existing serial device instead, e.g. /dev/ttyUSB0\n"
+          "  --rr BPM         respiration rate in breaths a minute, 4..60 (default 15;\n"
+          "                   12..20 is usual for an adult at rest)\n"
+          "  --error TEXT     send TEXT as the error text every 2 seconds (ASCII and €)\n"
+          "  --fast           send as fast as the reader takes the bytes instead of at\n"
+          "                   9600 baud; simulated time runs ahead (for benchmarks)\n"
+          "  --seconds N      stop after N seconds (default: run until stopped)\n"
+          "  --bytes N        stop after writing N bytes\n"
+          "  --seed N         seed for the random variation, to repeat a run exactly\n"
+          "  -h, --help       show this help\n"
+          "\n"
+          "Options also take the form --name=value.\n"
+          "Output: one line when ready, 'talvo_board_sim: serving on PATH -> /dev/pts/N';\n"
+          "then one line per received command, 'command: TEXT (meaning)', or\n"
+          "'unknown byte 0xNN' / 'unknown command \"TEXT\"' for what it cannot parse.\n"
+          "Stops on SIGINT or SIGTERM. Exit status: 0 when stopped, 1 when the line\n"
+          "cannot be opened, 2 for a bad command line.\n";
 }
 
 } // namespace boardsim

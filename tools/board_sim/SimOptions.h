@@ -9,7 +9,7 @@
 namespace boardsim {
 
 enum class LineKind {
-    Pty,    // make a pseudo-terminal and link to it
+    Pty, // make a pseudo-terminal and link to it
     Device, // open an existing serial device
 };
 
@@ -25,7 +25,11 @@ struct SimOptions {
 };
 
 struct OptionsOutcome {
-    enum class Kind { Run, Help, Invalid };
+    enum class Kind {
+        Run,
+        Help,
+        Invalid
+    };
     Kind kind = Kind::Invalid;
     SimOptions options;
     std::string error; // for Invalid: what is wrong, in one line
