@@ -50,9 +50,9 @@ QString translated(const char* text)
     return text ? QCoreApplication::translate("Form1", text) : QString();
 }
 
-QFont fontOf(const ControlSpec& spec, const QFont& windowFont)
+QFont fontOf(const ControlEntry& entry, const QFont& windowFont)
 {
-    return spec.points > 0 ? arial(spec.points, spec.bold) : windowFont;
+    return entry.points > 0 ? arial(entry.points, entry.bold) : windowFont;
 }
 
 } // namespace
@@ -95,10 +95,10 @@ Form1::~Form1()
 void Form1::buildControls(QWidget* client)
 {
     std::vector<QWidget*> frames;
-    for (const ControlSpec& spec : formLayout()) {
-        const QString text = translated(spec.text);
+    for (const ControlEntry& entry : formLayout()) {
+        const QString text = translated(entry.text);
         QWidget* w = nullptr;
-        switch (spec.kind) {
+        switch (entry.kind) {
         case ControlKind::Title: {
             auto* l = new QLabel(text, client);
             l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -106,14 +106,14 @@ void Form1::buildControls(QWidget* client)
             break;
         }
         case ControlKind::Frame:
-            w = new ShapeRect(spec.colour, 2, client);
+            w = new ShapeRect(entry.colour, 2, client);
             frames.push_back(w);
             break;
         case ControlKind::Readout: w = new ReadoutLabel(text, client); break;
         case ControlKind::Caption: {
             // Application-workspace text on an opaque 3-D face.
             auto* l = new QLabel(text, client);
-            l->setAlignment((spec.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+            l->setAlignment((entry.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
             l->setWordWrap(true);
             l->setAutoFillBackground(true);
             l->setBackgroundRole(QPalette::Button);
@@ -138,14 +138,14 @@ void Form1::buildControls(QWidget* client)
         }
         case ControlKind::Picture: w = new QLabel(client); break;
         }
-        w->setObjectName(QLatin1String(spec.name));
-        w->setGeometry(twipsRect(spec.x, spec.y, spec.width, spec.height));
-        if (spec.kind != ControlKind::Frame && spec.kind != ControlKind::Chart && spec.kind != ControlKind::Picture)
-            w->setFont(fontOf(spec, font()));
-        if (spec.colour.isValid() && spec.kind != ControlKind::Frame)
-            setTextColour(w, spec.colour);
-        if (spec.toolTip)
-            w->setToolTip(translated(spec.toolTip));
+        w->setObjectName(QLatin1String(entry.name));
+        w->setGeometry(twipsRect(entry.x, entry.y, entry.width, entry.height));
+        if (entry.kind != ControlKind::Frame && entry.kind != ControlKind::Chart && entry.kind != ControlKind::Picture)
+            w->setFont(fontOf(entry, font()));
+        if (entry.colour.isValid() && entry.kind != ControlKind::Frame)
+            setTextColour(w, entry.colour);
+        if (entry.toolTip)
+            w->setToolTip(translated(entry.toolTip));
     }
 
     const auto find = [client](const char* name) {
@@ -371,7 +371,7 @@ void Form1::showInitialBoardView()
 {
     for (int r = 0; r < kReadoutCount; ++r)
         readouts_[static_cast<std::size_t>(r)]->setText(
-            translated(controlSpec(readoutName(static_cast<Readout>(r))).text));
+            translated(controlEntry(readoutName(static_cast<Readout>(r))).text));
     graph_->reset();
     graph_->DrawGrid();
 }

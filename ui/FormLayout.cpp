@@ -14,11 +14,11 @@ namespace {
 using K = ControlKind;
 const QColor kDefault;
 
-const std::vector<ControlSpec>& table()
+const std::vector<ControlEntry>& table()
 {
     // One control a line, as the layout reads best.
     // clang-format off
-    static const std::vector<ControlSpec> rows = {
+    static const std::vector<ControlEntry> rows = {
         {"Label11", K::Title, 120, 0, 9132, 372, QT_TRANSLATE_NOOP("Form1", "Talvo OEM  -  RK 47310  -  Evaluation Software"), 12.6, true, colours::darkGrey, false, nullptr},
         {"Shape3", K::Frame, 120, 600, 2292, 1212, nullptr, 0, false, colours::orange, false, nullptr},
         {"Shape1", K::Frame, 2760, 600, 1092, 1212, nullptr, 0, false, colours::purple, false, nullptr},
@@ -68,15 +68,15 @@ const std::vector<ControlSpec>& table()
 
 } // namespace
 
-std::span<const ControlSpec> formLayout()
+std::span<const ControlEntry> formLayout()
 {
     return table();
 }
 
-const ControlSpec& controlSpec(std::string_view name)
+const ControlEntry& controlEntry(std::string_view name)
 {
     const auto& rows = table();
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const ControlSpec& c) { return name == c.name; });
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const ControlEntry& c) { return name == c.name; });
     if (it == rows.end())
         throw std::out_of_range("no control named " + std::string(name));
     return *it;

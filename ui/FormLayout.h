@@ -20,7 +20,7 @@ enum class ControlKind {
     Picture,
 };
 
-struct ControlSpec {
+struct ControlEntry {
     const char* name;
     ControlKind kind;
     int x, y, width, height; // twips, from the client area's top-left corner
@@ -32,9 +32,9 @@ struct ControlSpec {
     const char* toolTip; // untranslated; null for none
 };
 
-std::span<const ControlSpec> formLayout();
+std::span<const ControlEntry> formLayout();
 // The row for `name`; every control of the window has one.
-const ControlSpec& controlSpec(std::string_view name);
+const ControlEntry& controlEntry(std::string_view name);
 
 // The lists' items, in order.
 QStringList n2oItems();

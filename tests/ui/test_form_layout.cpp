@@ -114,43 +114,43 @@ void TestFormLayout::controlsFollowTheTable_data()
 {
     QTest::addColumn<int>("row");
     int row = 0;
-    for (const ControlSpec& spec : formLayout())
-        QTest::newRow(spec.name) << row++;
+    for (const ControlEntry& entry : formLayout())
+        QTest::newRow(entry.name) << row++;
 }
 
 void TestFormLayout::controlsFollowTheTable()
 {
     QFETCH(int, row);
-    const ControlSpec& spec = formLayout()[static_cast<std::size_t>(row)];
+    const ControlEntry& entry = formLayout()[static_cast<std::size_t>(row)];
     FakeBoard board;
-    QWidget* w = control(*board.window, spec.name);
-    QVERIFY2(hasKind(w, spec.kind), w->metaObject()->className());
+    QWidget* w = control(*board.window, entry.name);
+    QVERIFY2(hasKind(w, entry.kind), w->metaObject()->className());
 
     // 15 twips to the logical pixel, within one pixel.
     const QRect got = w->geometry();
     const auto near = [](int pixels, int twips) { return std::abs(pixels * 15 - twips) <= 15; };
     QVERIFY2(
-        near(got.x(), spec.x) && near(got.y(), spec.y) && near(got.width(), spec.width)
-            && near(got.height(), spec.height),
+        near(got.x(), entry.x) && near(got.y(), entry.y) && near(got.width(), entry.width)
+            && near(got.height(), entry.height),
         qPrintable(QStringLiteral("at %1,%2 %3x%4 px").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
 
-    if (spec.text)
-        QCOMPARE(textOf(w), QString::fromUtf8(spec.text));
-    QCOMPARE(w->toolTip(), spec.toolTip ? QString::fromUtf8(spec.toolTip) : QString());
+    if (entry.text)
+        QCOMPARE(textOf(w), QString::fromUtf8(entry.text));
+    QCOMPARE(w->toolTip(), entry.toolTip ? QString::fromUtf8(entry.toolTip) : QString());
 
-    if (spec.kind == ControlKind::Frame) {
+    if (entry.kind == ControlKind::Frame) {
         auto* frame = qobject_cast<ShapeRect*>(w);
-        QCOMPARE(frame->borderColour(), spec.colour);
+        QCOMPARE(frame->borderColour(), entry.colour);
         QCOMPARE(frame->borderWidth(), 2);
         return;
     }
-    if (spec.kind == ControlKind::Chart || spec.kind == ControlKind::Picture)
+    if (entry.kind == ControlKind::Chart || entry.kind == ControlKind::Picture)
         return;
     QCOMPARE(w->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(w->font().pointSizeF(), spec.points > 0 ? spec.points : 9.6);
-    QCOMPARE(w->font().bold(), spec.bold);
-    if (spec.colour.isValid())
-        QCOMPARE(w->palette().color(QPalette::WindowText), spec.colour);
+    QCOMPARE(w->font().pointSizeF(), entry.points > 0 ? entry.points : 9.6);
+    QCOMPARE(w->font().bold(), entry.bold);
+    if (entry.colour.isValid())
+        QCOMPARE(w->palette().color(QPalette::WindowText), entry.colour);
     if (auto* r = qobject_cast<ReadoutLabel*>(w)) {
         QCOMPARE(r->frameShadow(), QFrame::Sunken);
         QCOMPARE(r->backgroundRole(), QPalette::Base);
@@ -163,23 +163,24 @@ void TestFormLayout::layoutInvariants()
     Form1& w = *board.window;
     const QRect client = w.centralWidget()->rect();
     QStringList names;
-    for (const ControlSpec& spec : formLayout()) {
-        QVERIFY2(!names.contains(QLatin1String(spec.name)), spec.name);
-        names << QLatin1String(spec.name);
-        QWidget* c = control(w, spec.name);
-        QVERIFY2(client.contains(c->geometry()), spec.name);
-        QVERIFY2(c->isVisibleTo(&w), spec.name);
+    for (const ControlEntry& entry : formLayout()) {
+        QVERIFY2(!names.contains(QLatin1String(entry.name)), entry.name);
+        names << QLatin1String(entry.name);
+        QWidget* c = control(w, entry.name);
+        QVERIFY2(client.contains(c->geometry()), entry.name);
+        QVERIFY2(c->isVisibleTo(&w), entry.name);
     }
     // Frames enclose groups and may meet the captions below them; nothing
     // else overlaps anything.
-    const auto specs = formLayout();
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        for (std::size_t j = i + 1; j < specs.size(); ++j) {
-            if (specs[i].kind == ControlKind::Frame || specs[j].kind == ControlKind::Frame)
+    const auto entries = formLayout();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t j = i + 1; j < entries.size(); ++j) {
+            if (entries[i].kind == ControlKind::Frame || entries[j].kind == ControlKind::Frame)
                 continue;
-            const QRect a = control(w, specs[i].name)->geometry();
-            const QRect b = control(w, specs[j].name)->geometry();
-            QVERIFY2(!a.intersects(b), qPrintable(QStringLiteral("%1 overlaps %2").arg(specs[i].name, specs[j].name)));
+            const QRect a = control(w, entries[i].name)->geometry();
+            const QRect b = control(w, entries[j].name)->geometry();
+            QVERIFY2(!a.intersects(b),
+                     qPrintable(QStringLiteral("%1 overlaps %2").arg(entries[i].name, entries[j].name)));
         }
     }
     // Every readout the decoder writes has its control in the table.
@@ -190,22 +191,22 @@ void TestFormLayout::layoutInvariants()
 void TestFormLayout::paintedTextColours_data()
 {
     QTest::addColumn<bool>("workspace"); // application workspace, else the table's colour
-    for (const ControlSpec& spec : formLayout()) {
-        if (spec.kind == ControlKind::Caption || spec.kind == ControlKind::Title)
-            QTest::newRow(spec.name) << (spec.kind == ControlKind::Caption);
+    for (const ControlEntry& entry : formLayout()) {
+        if (entry.kind == ControlKind::Caption || entry.kind == ControlKind::Title)
+            QTest::newRow(entry.name) << (entry.kind == ControlKind::Caption);
     }
 }
 
 void TestFormLayout::paintedTextColours()
 {
     QFETCH(bool, workspace);
-    const ControlSpec& spec = controlSpec(QTest::currentDataTag());
+    const ControlEntry& entry = controlEntry(QTest::currentDataTag());
     FakeBoard board;
     Form1& w = *board.window;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const QColor wanted = workspace ? w.palette().color(QPalette::Dark) : spec.colour;
-    const QColor painted = darkestPixel(control(w, spec.name));
+    const QColor wanted = workspace ? w.palette().color(QPalette::Dark) : entry.colour;
+    const QColor painted = darkestPixel(control(w, entry.name));
     // The darkest pixels of the text are the text's colour itself, not black.
     QVERIFY2(near(painted, wanted, 24),
              qPrintable(QStringLiteral("painted %1, wanted %2").arg(rgb(painted), rgb(wanted))));
