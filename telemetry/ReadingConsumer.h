@@ -13,6 +13,7 @@
 
 #include "protocol/Readout.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
