@@ -11,7 +11,6 @@
 // are milliseconds on the session's clock (nowMs()).
 
 #include "app/DataFreshness.h"
-#include "telemetry/ByteConsumer.h"
 #include "link/DeviceCommands.h"
 #include "link/PortConnection.h"
 #include "link/PortMap.h"
@@ -19,6 +18,7 @@
 #include "link/SerialBackend.h"
 #include "link/SerialPort.h"
 #include "link/SystemPorts.h"
+#include "telemetry/ByteConsumer.h"
 #include "telemetry/ChunkPipeline.h"
 
 #include <QElapsedTimer>

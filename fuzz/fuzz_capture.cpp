@@ -11,8 +11,8 @@
 //   - the CSV grows with what was read, never more than a bounded amount
 //     per input byte.
 
-#include "record/CaptureReader.h"
 #include "record/CapturePlayback.h"
+#include "record/CaptureReader.h"
 #include "record/CsvRecorder.h"
 
 #include <QBuffer>

@@ -65,7 +65,8 @@ constexpr bool eachReadoutOnOneChannel()
     for (const ReadoutInfo& info : kReadoutTable) {
         int channels = 0;
         for (const ChannelRoute& route : kChannelTable) {
-            if (route.kind != ChannelKind::Ignored && route.kind != ChannelKind::Waveform && route.readout == info.readout)
+            if (route.kind != ChannelKind::Ignored && route.kind != ChannelKind::Waveform
+                && route.readout == info.readout)
                 ++channels;
         }
         if (channels != 1)

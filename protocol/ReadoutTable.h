@@ -111,5 +111,6 @@ constexpr bool rowsSound()
 
 static_assert(readout_table_checks::inEnumOrder(), "kReadoutTable must list the readouts in the order of Readout");
 static_assert(readout_table_checks::namesUnique(), "readout names and controls must be unique");
-static_assert(readout_table_checks::rowsSound(), "every readout needs a CSV name, a title and a control; texts have no unit");
+static_assert(readout_table_checks::rowsSound(),
+              "every readout needs a CSV name, a title and a control; texts have no unit");
 static_assert(readout_table_checks::isCsvName(kWaveformInfo.name));

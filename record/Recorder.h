@@ -13,10 +13,10 @@
 // A write error stops the recording: both files are closed as they are,
 // failed() tells why, and the program goes on without it.
 
-#include "telemetry/ByteConsumer.h"
 #include "record/BufferedFile.h"
 #include "record/CaptureFormat.h"
 #include "record/CsvRecorder.h"
+#include "telemetry/ByteConsumer.h"
 #include "telemetry/ReadingConsumer.h"
 
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-template<class Consumer>
+template <class Consumer>
 class ConsumerList {
 public:
     void add(Consumer& consumer)
@@ -31,7 +31,7 @@ public:
 
     bool empty() const { return list_.empty(); }
 
-    template<class Call>
+    template <class Call>
     void forEach(Call&& call)
     {
         ++depth_;

@@ -143,7 +143,10 @@ void TestCsvRows::aTextStartedBeforeTheWriterIsNotWritten()
     // A writer added to a running pipeline (a recording started mid-text)
     // never writes the cut text it did not see begin; the next one it does.
     ChunkPipeline pipeline;
-    pipeline.receive(QByteArray("\x98\x00" "AB", 4), 0);
+    pipeline.receive(QByteArray("\x98\x00"
+                                "AB",
+                                4),
+                     0);
     CsvRecorder rows(kStart);
     pipeline.addReadingConsumer(rows);
     pipeline.receive(QByteArray("CD"), 10);

@@ -47,8 +47,7 @@ struct ByteTally final : ByteConsumer {
         if (busyMs > 0) {
             QElapsedTimer busy;
             busy.start();
-            while (busy.elapsed() < busyMs) {
-            }
+            while (busy.elapsed() < busyMs) { }
         }
     }
 };

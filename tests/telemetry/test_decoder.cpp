@@ -162,13 +162,13 @@ void TestDecoder::eventsCarryTheirChunksTime_data()
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QStringList>("events");
     // Each chunk i arrives at time 10 * (i + 1).
-    QTest::newRow("values and a sample")
-        << QList<QByteArray>{bytes({0x85, 1}), bytes({0x80 | (5 << 3) | 4, 2, 0x80 | (2 << 3) | 5})}
-        << QStringList{"10 reading etco2 385", "20 waveform 130"};
+    QTest::newRow("values and a sample") << QList<QByteArray>{bytes({0x85, 1}),
+                                                              bytes({0x80 | (5 << 3) | 4, 2, 0x80 | (2 << 3) | 5})}
+                                         << QStringList{"10 reading etco2 385", "20 waveform 130"};
     QTest::newRow("a text completes at the next header, with its time")
         << QList<QByteArray>{bytes({0x98, 0, 'O'}), bytes({'K'}), bytes({0x80 | (6 << 3), 12})}
-        << QStringList{"10 text status ", "10 text status  ", "10 text status  O", "20 text status  OK",
-                       "30 completed status  OK", "30 reading respiration 12"};
+        << QStringList{"10 text status ",    "10 text status  ",        "10 text status  O",
+                       "20 text status  OK", "30 completed status  OK", "30 reading respiration 12"};
     QTest::newRow("a header of the same text completes it before clearing it")
         << QList<QByteArray>{bytes({0xB8, 0}), bytes({0xB8})}
         << QStringList{"10 text error ", "10 text error  ", "20 completed error  ", "20 text error "};
@@ -200,7 +200,8 @@ void TestDecoder::finishCompletesAnOpenTextOnce()
     decoder.feed(bytes({0x98, 0, 'A'}), 5);
     decoder.finish(70);
     decoder.finish(80);
-    QCOMPARE(log.events(), (QStringList{"5 text status ", "5 text status  ", "5 text status  A", "70 completed status  A"}));
+    QCOMPARE(log.events(),
+             (QStringList{"5 text status ", "5 text status  ", "5 text status  A", "70 completed status  A"}));
 }
 
 void TestDecoder::resetStartsAfresh()
