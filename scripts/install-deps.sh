@@ -20,16 +20,15 @@ run_packages=(
     libqcustomplot-dev
     fonts-liberation
     # Without a display the run command starts the program on a virtual X
-    # server, and tells how to take a screenshot of it (import).
-    xvfb
+    # server with a cookie of its own (xauth), and tells how to take a
+    # screenshot of it (import).
+    xvfb xauth
     imagemagick
 )
 # END run packages
 
 # BEGIN test packages
 test_packages=(
-    # xvfb-run and the Xvfb-based tests and benchmarks.
-    xauth
     # The test that destroys the window from another X client.
     libxcb1-dev
     # The sanitizer build and the fuzzers.

@@ -76,8 +76,16 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 if ((own_x)); then
+    # Only clients with the cookie get in (the folder is the user's alone), and
+    # none over the network. The server takes every cookie in its file,
+    # whatever display it is filed under; clients look theirs up by display.
+    export XAUTHORITY=$demo_dir/Xauthority
+    cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+    touch "$XAUTHORITY"
+    xauth -q add :0 . "$cookie"
     # Xvfb picks a free display number itself and writes it to the file.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$demo_dir/display" >"$demo_dir/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$demo_dir/display" \
+        >"$demo_dir/xvfb.log" 2>&1 &
     x_pid=$!
     for _ in $(seq 200); do
         grep -q '^[0-9][0-9]*$' "$demo_dir/display" && break
@@ -94,9 +102,11 @@ if ((own_x)); then
         echo "run-demo: the virtual X server did not say its display in time" >&2
         exit 1
     fi
+    xauth -q add "$display" . "$cookie"
     export DISPLAY=$display QT_QPA_PLATFORM=xcb
     unset WAYLAND_DISPLAY
-    echo "run-demo: no display, so the window is on a virtual X server; to see it: import -window root -display $display shot.png"
+    echo "run-demo: no display, so the window is on a virtual X server; to see it:" \
+        "XAUTHORITY=$XAUTHORITY import -window root -display $display shot.png"
     echo "run-demo: to stop: Ctrl+C (ends the program, the simulator and the virtual X server)"
 fi
 

@@ -42,7 +42,7 @@ dups=$(printf '%s\n' "${test[@]}" | sort | uniq -d)
 
 # What building and running the program and the simulator need, with or
 # without a display, is in the run set.
-for p in build-essential cmake qt6-base-dev qt6-serialport-dev qt6-qpa-plugins qt6-svg-dev libqcustomplot-dev xvfb imagemagick; do
+for p in build-essential cmake qt6-base-dev qt6-serialport-dev qt6-qpa-plugins qt6-svg-dev libqcustomplot-dev xvfb xauth imagemagick; do
     contains "$p" "${run[@]}" || problem "the run set lacks $p"
 done
 # Tools only the tests, sanitizers, benchmarks and package checks use are not.
