@@ -28,7 +28,10 @@ int main(int argc, char* argv[])
 
     chooseImageTransfer();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Talvo_to_pc"));
+    // What the program remembers (QSettings) lives in one file of its own,
+    // ~/.config/Talvo/talvo_to_pc.conf on Linux.
+    QApplication::setOrganizationName(QStringLiteral("Talvo"));
+    QApplication::setApplicationName(QStringLiteral("talvo_to_pc"));
     QApplication::setApplicationVersion(QString::fromLatin1(talvo::kVersion));
     QGuiApplication::setDesktopFileName(QLatin1String(talvo::kAppId));
 

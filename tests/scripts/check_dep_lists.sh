@@ -58,9 +58,11 @@ grep -q '^bash scripts/install-deps.sh test ' "$src/scripts/test.sh" || problem 
 # A name apt does not know would stop a fresh install (checked where apt has
 # package lists).
 if command -v apt-cache >/dev/null 2>&1 && apt-cache show cmake >/dev/null 2>&1; then
-    for p in "${test[@]}"; do
-        apt-cache show "$p" >/dev/null 2>&1 || problem "apt knows no package $p"
-    done
+    if ! apt-cache show "${test[@]}" >/dev/null 2>&1; then
+        for p in "${test[@]}"; do
+            apt-cache show "$p" >/dev/null 2>&1 || problem "apt knows no package $p"
+        done
+    fi
 fi
 
 # A bad argument is refused rather than taken as either set.

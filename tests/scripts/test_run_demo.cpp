@@ -198,7 +198,7 @@ void TestRunDemo::withoutDisplayRunsOnItsOwnXServer()
     QVERIFY(demo.script.waitForFinished(60000));
     QCOMPARE(demo.script.exitCode(), 130);
     for (const QString& name : names)
-        QTRY_VERIFY2_WITH_TIMEOUT(!alive(demo.started.at(name)), qPrintable(name + u" still runs"), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!alive(demo.started.at(name)), qPrintable(name + QStringLiteral(" still runs")), 30000);
 }
 
 QTEST_GUILESS_MAIN(TestRunDemo)
