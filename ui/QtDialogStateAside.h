@@ -4,8 +4,9 @@
 // every Qt program. While one of these lives, that file is one in a scratch
 // folder of this object's, removed with it; so everything the program
 // remembers stays in its own settings file (the folder last used: see
-// DialogFolders.h). Create one around each file dialog; not reentrant, and
-// only on the GUI thread.
+// DialogFolders.h). Create one around each file dialog, and read the
+// program's own settings before or after it, not while it lives; not
+// reentrant, and only on the GUI thread.
 
 #include <QTemporaryDir>
 

@@ -110,11 +110,12 @@ void RecordingMenu::showSpeed(int speed)
 
 void RecordingMenu::askRecording()
 {
+    // Settings are read before the dialog: while it is open they are Qt's scratch.
+    const QString offered = defaultRecordingBase() + kCaptureSuffix;
     QString picked;
     {
         QtDialogStateAside aside;
-        picked = QFileDialog::getSaveFileName(&parent_, recordingDialogTitle(), defaultRecordingBase() + kCaptureSuffix,
-                                              tr("Talvo captures (*.tcap)"));
+        picked = QFileDialog::getSaveFileName(&parent_, recordingDialogTitle(), offered, tr("Talvo captures (*.tcap)"));
     }
     if (picked.isEmpty())
         return;
@@ -147,10 +148,11 @@ void RecordingMenu::askRecording()
 
 void RecordingMenu::askReplay()
 {
+    const QString folder = startFolder();
     QString chosen;
     {
         QtDialogStateAside aside;
-        chosen = QFileDialog::getOpenFileName(&parent_, tr("Open Recording"), startFolder(),
+        chosen = QFileDialog::getOpenFileName(&parent_, tr("Open Recording"), folder,
                                               tr("Talvo captures (*.tcap);;All files (*)"));
     }
     if (chosen.isEmpty())
@@ -161,13 +163,11 @@ void RecordingMenu::askReplay()
 
 void RecordingMenu::askChartImage()
 {
+    const QString offered = QDir(startFolder()).filePath(QStringLiteral("talvo-chart-") + stamp() + QStringLiteral(".png"));
     QString chosen;
     {
         QtDialogStateAside aside;
-        chosen = QFileDialog::getSaveFileName(
-            &parent_, tr("Save Chart Image"),
-            QDir(startFolder()).filePath(QStringLiteral("talvo-chart-") + stamp() + QStringLiteral(".png")),
-            tr("PNG images (*.png)"));
+        chosen = QFileDialog::getSaveFileName(&parent_, tr("Save Chart Image"), offered, tr("PNG images (*.png)"));
     }
     if (chosen.isEmpty())
         return;

@@ -13,7 +13,9 @@
 
 #include <talvo/Version.h>
 
+#include <QAction>
 #include <QLabel>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +30,7 @@ private slots:
     void existingFilesAreNeverReplaced();
     void theRefusalNamesWhatExists_data();
     void theRefusalNamesWhatExists();
+    void stopSaysWhereTheFilesWent();
     void aWriteErrorIsToldAndTheWindowGoesOn();
     void chartImageAtDevicePixels();
 };
@@ -258,6 +261,26 @@ void TestRecording::theRefusalNamesWhatExists()
     Recorder recorder;
     const QString late = recorder.start(base, {});
     QVERIFY2(late.contains(named), qPrintable(late));
+}
+
+void TestRecording::stopSaysWhereTheFilesWent()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("run1"));
+    FakeBoard board({1});
+    board.window->Load();
+    QAction* openFolder = board.window->findChild<QAction*>(QStringLiteral("menRecordFolder"));
+    QVERIFY(openFolder);
+    QVERIFY(!openFolder->isEnabled());
+    QCOMPARE(board.session->recording().startRecording(base), QString());
+    QVERIFY(openFolder->isEnabled()); // the folder of the recording, while it runs and after
+
+    board.session->recording().stopRecording();
+    const QString said = board.window->statusBar()->currentMessage();
+    QVERIFY2(said.contains(QDir::toNativeSeparators(dir.path())) && said.contains(QStringLiteral("run1.tcap and run1.csv"))
+                 && said.contains(QStringLiteral("Open Recording Folder")),
+             qPrintable(said));
+    QCOMPARE(openFolder->toolTip(), QDir::toNativeSeparators(dir.path()));
 }
 
 void TestRecording::aWriteErrorIsToldAndTheWindowGoesOn()
