@@ -67,9 +67,8 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
 
     connect(start_, &QAction::triggered, this, &RecordingMenu::askRecording);
     connect(stop_, &QAction::triggered, this, &RecordingMenu::stopRecordingRequested);
-    connect(openFolder_, &QAction::triggered, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(recordingFolder_));
-    });
+    connect(openFolder_, &QAction::triggered, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(recordingFolder_)); });
     connect(open_, &QAction::triggered, this, &RecordingMenu::askReplay);
     connect(stopReplay_, &QAction::triggered, this, &RecordingMenu::stopReplayRequested);
     connect(chart, &QAction::triggered, this, &RecordingMenu::askChartImage);
@@ -136,11 +135,11 @@ void RecordingMenu::askRecording()
             unasked << QFileInfo(path).fileName();
     }
     if (!unasked.isEmpty()
-        && QMessageBox::question(&parent_, tr("Start Recording"),
-                                 unasked.size() == 1
-                                     ? tr("%1 exists already.\nDo you want to replace it?").arg(unasked.first())
-                                     : tr("%1 exist already.\nDo you want to replace them?")
-                                           .arg(unasked.join(tr(" and "))))
+        && QMessageBox::question(
+               &parent_, tr("Start Recording"),
+               unasked.size() == 1
+                   ? tr("%1 exists already.\nDo you want to replace it?").arg(unasked.first())
+                   : tr("%1 exist already.\nDo you want to replace them?").arg(unasked.join(tr(" and "))))
             != QMessageBox::Yes)
         return;
     emit recordRequested(base, QFileInfo::exists(capture) || QFileInfo::exists(csv));
@@ -163,7 +162,8 @@ void RecordingMenu::askReplay()
 
 void RecordingMenu::askChartImage()
 {
-    const QString offered = QDir(startFolder()).filePath(QStringLiteral("talvo-chart-") + stamp() + QStringLiteral(".png"));
+    const QString offered
+        = QDir(startFolder()).filePath(QStringLiteral("talvo-chart-") + stamp() + QStringLiteral(".png"));
     QString chosen;
     {
         QtDialogStateAside aside;

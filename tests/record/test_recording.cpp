@@ -15,9 +15,9 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QStatusBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -277,7 +277,8 @@ void TestRecording::stopSaysWhereTheFilesWent()
 
     board.session->recording().stopRecording();
     const QString said = board.window->statusBar()->currentMessage();
-    QVERIFY2(said.contains(QDir::toNativeSeparators(dir.path())) && said.contains(QStringLiteral("run1.tcap and run1.csv"))
+    QVERIFY2(said.contains(QDir::toNativeSeparators(dir.path()))
+                 && said.contains(QStringLiteral("run1.tcap and run1.csv"))
                  && said.contains(QStringLiteral("Open Recording Folder")),
              qPrintable(said));
     QCOMPARE(openFolder->toolTip(), QDir::toNativeSeparators(dir.path()));

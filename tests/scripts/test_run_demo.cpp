@@ -166,7 +166,8 @@ void TestRunDemo::withoutDisplayRunsOnItsOwnXServer()
     qputenv("XAUTHORITY", cookieFile);
     QVERIFY(xServerLetsIn(display));
 
-    const QStringList names = {QStringLiteral("Xvfb"), QStringLiteral("talvo_board_sim"), QStringLiteral("talvo_to_pc")};
+    const QStringList names
+        = {QStringLiteral("Xvfb"), QStringLiteral("talvo_board_sim"), QStringLiteral("talvo_to_pc")};
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             for (const auto& [name, pid] : childrenOf(scriptPid))
@@ -198,7 +199,8 @@ void TestRunDemo::withoutDisplayRunsOnItsOwnXServer()
     QVERIFY(demo.script.waitForFinished(60000));
     QCOMPARE(demo.script.exitCode(), 130);
     for (const QString& name : names)
-        QTRY_VERIFY2_WITH_TIMEOUT(!alive(demo.started.at(name)), qPrintable(name + QStringLiteral(" still runs")), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!alive(demo.started.at(name)), qPrintable(name + QStringLiteral(" still runs")),
+                                  30000);
 }
 
 QTEST_GUILESS_MAIN(TestRunDemo)

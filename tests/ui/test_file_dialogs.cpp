@@ -98,8 +98,8 @@ void TestFileDialogs::startFolder_data()
         << QStringList{"Documents"} << "Dokumente" << QString() << QString();
     QTest::newRow("the folder used last") << QStringList{"Documents", "runs/may"} << QString() << "runs/may"
                                           << "runs/may";
-    QTest::newRow("the folder used last is gone")
-        << QStringList{"Documents"} << QString() << "runs/may" << "Documents";
+    QTest::newRow("the folder used last is gone") << QStringList{"Documents"} << QString() << "runs/may"
+                                                  << "Documents";
 }
 
 void TestFileDialogs::startFolder()
