@@ -3,10 +3,12 @@
 #include <talvo/Version.h>
 
 #include "app/BoardSession.h"
+#include "ui/ChartImage.h"
 #include "ui/Form1.h"
 #include "ui/WaveformChart.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -94,9 +96,11 @@ QString RecordingControl::startRecording(const QString& base, bool replaceAgreed
     if (isRecording())
         return tr("a recording is running already");
     if (!replaceAgreed) {
-        if (const QStringList existing = Recorder::existingFiles(base); !existing.isEmpty())
-            return tr("%1 exists already; a recording never replaces a file")
-                .arg(QDir::toNativeSeparators(existing.join(tr(" and "))));
+        if (QStringList existing = Recorder::existingFiles(base); !existing.isEmpty()) {
+            for (QString& path : existing)
+                path = QDir::toNativeSeparators(path);
+            return Recorder::refusalToReplace(existing);
+        }
     }
     if (!loaded_) {
         const QFileInfo folder(QFileInfo(base).absolutePath());
@@ -131,6 +135,7 @@ void RecordingControl::beginRecording(const QString& base, bool replaceAgreed)
     }
     recordingProblem_.clear();
     indicatorTimer_.start();
+    view_.showRecordingFolder(QFileInfo(base).absolutePath());
     showState();
 }
 
@@ -146,8 +151,14 @@ void RecordingControl::onLoadDone()
 void RecordingControl::stopRecording()
 {
     deferredBase_.clear();
+    const bool wasRecording = recorder_.isRecording();
     recorder_.stop();
     showState();
+    if (wasRecording) {
+        const QFileInfo base(recorder_.base());
+        view_.showFileMessage(tr("Recording saved in %1: %2.tcap and %2.csv (File > Open Recording Folder)")
+                                  .arg(QDir::toNativeSeparators(base.absolutePath()), base.fileName()));
+    }
 }
 
 void RecordingControl::onRecordingFailed(const QString& reason)
@@ -268,10 +279,26 @@ void RecordingControl::setReplaySpeed(int speed)
     showState();
 }
 
+QString RecordingControl::chartSource() const
+{
+    if (replay_)
+        return tr("replay of %1").arg(QFileInfo(replay_->path()).fileName());
+    if (!session_.port().PortOpen())
+        return tr("no port open");
+    const int port = session_.connection().status().port;
+    const QString device = QDir::toNativeSeparators(session_.port().deviceName());
+    return port > 0 ? QStringLiteral("%1 (%2)").arg(portCaption(port), device) : device;
+}
+
+QImage RecordingControl::chartImageAt(const QDateTime& when) const
+{
+    return chartImage(view_, chartImageCaption(chartSource(), when));
+}
+
 QString RecordingControl::saveChart(const QString& path)
 {
     QImageWriter writer(path, "png");
-    if (!writer.write(view_.chart()->image()))
+    if (!writer.write(chartImageAt(QDateTime::currentDateTime())))
         return writer.errorString();
     return {};
 }

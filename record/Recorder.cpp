@@ -30,12 +30,19 @@ QStringList Recorder::existingFiles(const QString& base)
     return found;
 }
 
+QString Recorder::refusalToReplace(const QStringList& existing)
+{
+    return existing.size() == 1
+        ? tr("%1 exists already; a recording never replaces a file").arg(existing.first())
+        : tr("%1 exist already; a recording never replaces a file").arg(existing.join(tr(" and ")));
+}
+
 QString Recorder::start(const QString& base, const Source& source, BufferedFile::Creation creation)
 {
     stop();
     if (creation == BufferedFile::Creation::NewOnly) {
         if (const QStringList existing = existingFiles(base); !existing.isEmpty())
-            return tr("%1 exists already; a recording never replaces a file").arg(existing.join(tr(" and ")));
+            return refusalToReplace(existing);
     }
     auto capture = std::make_unique<BufferedFile>();
     auto csv = std::make_unique<BufferedFile>();

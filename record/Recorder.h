@@ -41,6 +41,8 @@ public:
     static QString csvPath(const QString& base) { return base + QStringLiteral(".csv"); }
     // Those of them that exist already.
     static QStringList existingFiles(const QString& base);
+    // Why a recording over `existing` (one or two paths) does not start.
+    static QString refusalToReplace(const QStringList& existing);
 
     struct Source {
         QString port;

@@ -370,6 +370,11 @@ void Form1::showFileMessage(const QString& text)
     statusBar()->showMessage(text, 10'000);
 }
 
+void Form1::showRecordingFolder(const QString& folder)
+{
+    recordingMenu_->setRecordingFolder(folder);
+}
+
 void Form1::showInitialBoardView()
 {
     for (int r = 0; r < kReadoutCount; ++r)

@@ -80,6 +80,8 @@ public:
     void showReplaySpeed(int speed);
     // A passing message about a file, in the status bar.
     void showFileMessage(const QString& text);
+    // The folder File > Open Recording Folder opens.
+    void showRecordingFolder(const QString& folder);
     // Every decoder readout back to its initial text and the chart to its
     // freshly drawn grid: what the window shows before the first byte.
     void showInitialBoardView();

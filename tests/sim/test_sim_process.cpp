@@ -5,6 +5,8 @@
 #include "telemetry/Decoder.h"
 #include "telemetry/ReadingLog.h"
 
+#include <talvo/Version.h>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +154,7 @@ private slots:
     void servesTelemetryAndTakesCommands();
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
+    void saysItsVersion();
     void handlesWhatIsAlreadyAtTheLinkPath_data();
     void handlesWhatIsAlreadyAtTheLinkPath();
     void fastModeSendsExactlyTheBytesAskedFor();
@@ -226,6 +229,22 @@ void TestSimProcess::refusesBadCommandLines()
     QVERIFY(errors.contains("--help"));
     QVERIFY(process.readAllStandardOutput().isEmpty());
     QVERIFY(!QFileInfo(dir_.filePath("x")).isSymLink());
+}
+
+void TestSimProcess::saysItsVersion()
+{
+    // The version is the program's: both come from the same build.
+    QProcess process;
+    process.setWorkingDirectory(dir_.path());
+    process.start(QStringLiteral(TALVO_BOARD_SIM_PATH), {QStringLiteral("--version")});
+    QVERIFY(process.waitForFinished(kWaitMs));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("talvo_board_sim " TALVO_VERSION "\n"));
+    QVERIFY(process.readAllStandardError().isEmpty());
+
+    process.start(QStringLiteral(TALVO_BOARD_SIM_PATH), {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(kWaitMs));
+    QVERIFY(process.readAllStandardOutput().contains("  --version "));
 }
 
 void TestSimProcess::handlesWhatIsAlreadyAtTheLinkPath_data()

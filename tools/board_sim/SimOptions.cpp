@@ -35,7 +35,7 @@ public:
         for (; index < args.size(); ++index) {
             if (!one(args[index]))
                 return outcome;
-            if (outcome.kind == OptionsOutcome::Kind::Help)
+            if (outcome.kind == OptionsOutcome::Kind::Help || outcome.kind == OptionsOutcome::Kind::Version)
                 return outcome;
         }
         if (sawPty && sawDevice)
@@ -146,6 +146,10 @@ private:
             outcome.kind = OptionsOutcome::Kind::Help;
             return true;
         }
+        if (name == "--version") {
+            outcome.kind = OptionsOutcome::Kind::Version;
+            return true;
+        }
         if (name == "--fast") {
             if (inlineValue)
                 return fail("option --fast takes no value");
@@ -206,6 +210,7 @@ std::string helpText(const std::string& program)
           "  --bytes N        stop after writing N bytes\n"
           "  --seed N         seed for the random variation, to repeat a run exactly\n"
           "  -h, --help       show this help\n"
+          "  --version        show the version (the program's, which it comes with)\n"
           "\n"
           "Options also take the form --name=value.\n"
           "Output: one line when ready, 'talvo_board_sim: serving on PATH -> /dev/pts/N';\n"

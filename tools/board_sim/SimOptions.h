@@ -28,6 +28,7 @@ struct OptionsOutcome {
     enum class Kind {
         Run,
         Help,
+        Version,
         Invalid
     };
     Kind kind = Kind::Invalid;
