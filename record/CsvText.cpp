@@ -34,13 +34,13 @@ bool startsLikeFormula(QStringView text)
     if (text.isEmpty())
         return false;
     const QChar c = text.front();
-    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@';
 }
 
 bool needsQuotes(QStringView text)
 {
     for (const QChar c : text) {
-        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r')
+        if (c == u',' || c == u'"')
             return true;
     }
     return false;
@@ -50,6 +50,8 @@ bool needsQuotes(QStringView text)
 
 void appendTextField(QByteArray& out, QStringView raw)
 {
+    // Tabs and line breaks are pictures from here on: no field needs quoting
+    // for them, and none starts like a formula with them.
     const QString text = withControlPictures(raw);
     const bool formula = startsLikeFormula(text);
     if (!needsQuotes(text) && !formula) {
