@@ -3,6 +3,8 @@
 // something already there: not a file, not a symbolic link (dangling or
 // not), and never through a link into what it points to.
 
+#include "record/SystemFile.h"
+
 #include <QFile>
 #include <QString>
 
@@ -41,7 +43,7 @@ public:
 private:
     QString path_;
     QString tempPath_; // the file written, beside path_
-    QFile file_;
+    SystemFile file_;
     bool published_ = false;
     bool nameWasTaken_ = false;
     QString error_;
