@@ -127,6 +127,7 @@ void QtSerialBackend::write(QByteArrayView bytes)
         port_.clearError();
         throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1: write failed: %2").arg(device_, reason));
     }
+    emit wentOut(bytes.toByteArray());
 #endif
 }
 
@@ -135,7 +136,11 @@ bool QtSerialBackend::sendPending()
     if (!port_.isOpen())
         return false;
     const terminal::WriteResult sent = terminal::writeSome(port_.handle(), pending_);
-    pending_.remove(0, sent.written);
+    if (sent.written > 0) {
+        const QByteArray out = pending_.first(sent.written);
+        pending_.remove(0, sent.written);
+        emit wentOut(out);
+    }
     if (!sent.error.isEmpty()) {
         loseDevice(
             hangUpReason(device_, port_.handle())
