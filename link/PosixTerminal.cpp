@@ -47,6 +47,11 @@ void setNonBlocking(qintptr handle)
         ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
+QString wouldBlockText()
+{
+    return qt_error_string(EAGAIN);
+}
+
 WriteResult writeSome(qintptr handle, QByteArrayView bytes)
 {
     WriteResult result;
@@ -87,6 +92,11 @@ bool lockDevice(qintptr)
 }
 
 void setNonBlocking(qintptr) { }
+
+QString wouldBlockText()
+{
+    return {};
+}
 
 WriteResult writeSome(qintptr, QByteArrayView)
 {

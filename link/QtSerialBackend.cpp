@@ -1,6 +1,7 @@
 #include "link/QtSerialBackend.h"
 
 #include "link/DeviceProblems.h"
+#include "link/LockFiles.h"
 #include "link/PosixTerminal.h"
 #include "link/SerialError.h"
 
@@ -36,6 +37,7 @@ QSerialPort::StopBits toQt(LineSettings::StopBits s)
 
 QtSerialBackend::QtSerialBackend(QObject* parent)
     : SerialBackend(parent)
+    , lockFolders_(systemLockFolders())
 {
     connect(&port_, &QSerialPort::readyRead, this, &SerialBackend::readyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialBackend::onError);
@@ -62,6 +64,16 @@ void QtSerialBackend::open(const QString& device, const LineSettings& settings)
     const QString opened = deviceToOpen(device);
     if (const std::optional<QString> tooLong = lockNameReason(device, opened))
         throw SerialError(*tooLong);
+    // QSerialPort would take over a lock file it cannot read as its own (a
+    // terminal program's), live or not: those are asked here first.
+    for (const QString& path : {opened, device}) {
+        if (const std::optional<LockHolder> holder = liveLockHolder(path, lockFolders_))
+            throw SerialError(QCoreApplication::translate("QtSerialBackend",
+                                                          "%1 is in use by another program (process %2 holds %3)")
+                                  .arg(device)
+                                  .arg(holder->pid)
+                                  .arg(holder->file));
+    }
     port_.setPortName(opened);
     if (!port_.open(QIODevice::ReadWrite)) {
         const QString reason = openFailureReason(device, port_.error(), port_.errorString());
@@ -206,9 +218,22 @@ void QtSerialBackend::onError(QSerialPort::SerialPortError error)
     // still answers.
     if (!port_.isOpen() || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError))
         return;
+    //
+    // A ResourceError of a device that still answers is a read that found
+    // nothing: another program reading the same device took the bytes first
+    // (EAGAIN). QSerialPort stops reading then; reading is restarted instead
+    // of giving the device up, which would only reopen it again and again.
     const std::optional<QString> gone = hangUpReason(device_, port_.handle());
     if (!gone && error == QSerialPort::ReadError)
         return; // a wake-up without data; the device still answers
+    if (!gone && !terminal::wouldBlockText().isEmpty() && port_.errorString() == terminal::wouldBlockText()) {
+        port_.clearError();
+        if (port_.bytesAvailable() == 0) {
+            char byte;
+            port_.peek(&byte, 1); // with nothing buffered, this turns QSerialPort's reading back on
+        }
+        return;
+    }
     loseDevice(gone.value_or(
         QCoreApplication::translate("QtSerialBackend", "%1 went away (%2)").arg(device_, port_.errorString())));
 }

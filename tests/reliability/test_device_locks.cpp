@@ -13,10 +13,16 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -93,6 +99,9 @@ private slots:
     void longLinkOpensAndItsStaleLockIsTakenOver();
     void deviceWhosePathIsTooLongToLockIsNamed();
     void reopeningAfterAPullRespectsTheLock();
+    void aLiveLockFileOfAnotherProgramMeansInUse_data();
+    void aLiveLockFileOfAnotherProgramMeansInUse();
+    void aReaderThatTakesTheBytesDoesNotMakeItReopen();
 };
 
 void TestDeviceLocks::secondPathToTheDeviceFindsItInUse_data()
@@ -208,6 +217,117 @@ void TestDeviceLocks::reopeningAfterAPullRespectsTheLock()
     other.close();
     QTRY_VERIFY_WITH_TIMEOUT(board.port().PortOpen(), 10 * PortConnection::kReopenIntervalMs);
     QCOMPARE(board.window->linkIndicator()->text(), QStringLiteral("COM1 reopened on %1").arg(device.path()));
+}
+
+void TestDeviceLocks::aLiveLockFileOfAnotherProgramMeansInUse_data()
+{
+    // How the other program wrote its process id.
+    QTest::addColumn<QString>("format");
+    // Where: a lock folder of the test's own, or the system's (as root).
+    QTest::addColumn<bool>("system");
+    for (const char* format : {"ten characters", "a line", "binary", "with more lines"})
+        QTest::addRow("%s", format) << QString::fromLatin1(format) << false;
+    QTest::newRow("ten characters, system folder") << "ten characters" << true;
+}
+
+void TestDeviceLocks::aLiveLockFileOfAnotherProgramMeansInUse()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, system);
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QTemporaryDir dir;
+    const QString folder = system ? QStringLiteral("/var/lock") : dir.path();
+    if (system && !QFileInfo(folder).isWritable())
+        QSKIP("the system's lock folder is not writable here");
+    QString name = pty.ttyPath().mid(5); // pts/N
+    name.replace(u'/', u'_');
+    const QString lockFile = folder + QStringLiteral("/LCK..") + name;
+    QVERIFY(!QFile::exists(lockFile));
+
+    // The other program: alive until the test kills it.
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(other.waitForStarted());
+    const qint64 pid = other.processId();
+    QByteArray lock;
+    if (format == u"ten characters") {
+        lock = QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+    } else if (format == u"a line") {
+        lock = QByteArray::number(pid) + '\n';
+    } else if (format == u"binary") {
+        const int binary = static_cast<int>(pid);
+        lock = QByteArray(reinterpret_cast<const char*>(&binary), sizeof binary);
+    } else {
+        lock = QByteArray::number(pid) + "\nminicom\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+    }
+    {
+        QFile f(lockFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lock);
+    }
+    const auto removeLock = qScopeGuard([&] { QFile::remove(lockFile); });
+
+    QtSerialBackend backend;
+    if (!system)
+        backend.setLockFolders({folder});
+    const QString reason = openFailure(backend, pty.slavePath());
+    QVERIFY2(reason.contains(QStringLiteral("is in use by another program")), qPrintable(reason));
+    QVERIFY2(reason.contains(QString::number(pid)), qPrintable(reason));
+    QVERIFY(!backend.isOpen());
+    {
+        QFile f(lockFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), lock); // left as the other program wrote it
+    }
+
+    // Once that program is gone its lock is stale, whoever made it.
+    other.kill();
+    QVERIFY(other.waitForFinished(10000));
+    QCOMPARE(openFailure(backend, pty.slavePath()), QString());
+    backend.close();
+}
+
+void TestDeviceLocks::aReaderThatTakesTheBytesDoesNotMakeItReopen()
+{
+    // Another program reads the device without any lock: the two split the
+    // bytes, and a wake-up often finds the bytes gone. That must not count
+    // as the device going away.
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    Board board(std::make_unique<QtSerialBackend>(), onlyPort1(pty.slavePath()));
+    board.window->Load();
+    QVERIFY(board.port().PortOpen());
+    QSignalSpy lost(&board.port(), &SerialPort::lost);
+
+    const int thief = ::open(QFile::encodeName(pty.ttyPath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(thief >= 0);
+    std::atomic<bool> stop = false;
+    std::atomic<qint64> taken = 0;
+    std::thread reader([&] {
+        char bytes[256];
+        while (!stop) {
+            pollfd in{thief, POLLIN, 0};
+            if (::poll(&in, 1, 20) > 0) {
+                const ssize_t n = ::read(thief, bytes, sizeof bytes);
+                if (n > 0)
+                    taken += n;
+            }
+        }
+    });
+    const auto endReader = qScopeGuard([&] {
+        stop = true;
+        reader.join();
+        ::close(thief);
+    });
+
+    for (int i = 0; i < 4000 && lost.isEmpty(); ++i) {
+        QVERIFY(pty.write("\x81\x10"));
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(taken > 0, 10000);
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(board.port().PortOpen());
 }
 
 QTEST_MAIN(TestDeviceLocks)
