@@ -47,11 +47,6 @@ void setNonBlocking(qintptr handle)
         ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-QString wouldBlockText()
-{
-    return qt_error_string(EAGAIN);
-}
-
 WriteResult writeSome(qintptr handle, QByteArrayView bytes)
 {
     WriteResult result;
@@ -92,11 +87,6 @@ bool lockDevice(qintptr)
 }
 
 void setNonBlocking(qintptr) { }
-
-QString wouldBlockText()
-{
-    return {};
-}
 
 WriteResult writeSome(qintptr, QByteArrayView)
 {

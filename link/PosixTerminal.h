@@ -36,11 +36,6 @@ bool lockDevice(qintptr handle);
 // Windows: does nothing.
 void setNonBlocking(qintptr handle);
 
-// The system's text for a read or write that found nothing to do without
-// waiting (EAGAIN), as QSerialPort reports it.
-// Windows: empty.
-QString wouldBlockText();
-
 struct WriteResult {
     qint64 written = 0; // bytes the device took
     bool wouldBlock = false; // it takes nothing more now; try when it is writable

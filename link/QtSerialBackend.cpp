@@ -219,21 +219,27 @@ void QtSerialBackend::onError(QSerialPort::SerialPortError error)
     if (!port_.isOpen() || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError))
         return;
     //
-    // A ResourceError of a device that still answers is a read that found
-    // nothing: another program reading the same device took the bytes first
-    // (EAGAIN). QSerialPort stops reading then; reading is restarted instead
-    // of giving the device up, which would only reopen it again and again.
+    // A wake-up whose read finds nothing happens too when another program
+    // reading the same device took the bytes first. QSerialPort then reports
+    // what errno held from before, often EAGAIN, as a ResourceError, and stops
+    // reading. A device that still answers is kept: reading is restarted
+    // instead of giving the device up, which would only reopen it again and
+    // again while the two split the bytes.
     const std::optional<QString> gone = hangUpReason(device_, port_.handle());
-    if (!gone && error == QSerialPort::ReadError)
-        return; // a wake-up without data; the device still answers
-    if (!gone && !terminal::wouldBlockText().isEmpty() && port_.errorString() == terminal::wouldBlockText()) {
-        port_.clearError();
-        if (port_.bytesAvailable() == 0) {
-            char byte;
-            port_.peek(&byte, 1); // with nothing buffered, this turns QSerialPort's reading back on
-        }
+    if (gone) {
+        loseDevice(*gone);
         return;
     }
-    loseDevice(gone.value_or(
-        QCoreApplication::translate("QtSerialBackend", "%1 went away (%2)").arg(device_, port_.errorString())));
+#ifndef Q_OS_UNIX
+    // Without a way to ask the device, a ResourceError is taken as its loss.
+    if (error == QSerialPort::ResourceError) {
+        loseDevice(QCoreApplication::translate("QtSerialBackend", "%1 went away (%2)").arg(device_, port_.errorString()));
+        return;
+    }
+#endif
+    port_.clearError();
+    if (error == QSerialPort::ResourceError && port_.bytesAvailable() == 0) {
+        char byte;
+        port_.peek(&byte, 1); // with nothing buffered, this turns QSerialPort's reading back on
+    }
 }

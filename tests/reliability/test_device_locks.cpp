@@ -9,20 +9,21 @@
 #include "tests/reliability/PluggableDevice.h"
 #include "tests/support/BoardFixture.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/StreamWriter.h"
+#include "ui/ReadoutLabel.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
-#include <thread>
 
+#include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -295,39 +296,47 @@ void TestDeviceLocks::aReaderThatTakesTheBytesDoesNotMakeItReopen()
     // as the device going away.
     PtyPair pty;
     QVERIFY(pty.isValid());
+
+    // It is woken with this one by the same bytes and, as often as not,
+    // reads them first.
+    const int thief = ::open(QFile::encodeName(pty.ttyPath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(thief >= 0);
+    const auto closeThief = qScopeGuard([thief] { ::close(thief); });
+    qint64 taken = 0;
+    // A read that finds nothing returns 0 here; QSerialPort then reports
+    // whatever the last failed call left in errno, often EAGAIN (the event
+    // loop's own non-blocking reads leave it): as here.
+    int empty[2] = {-1, -1};
+    QCOMPARE(::pipe2(empty, O_NONBLOCK | O_CLOEXEC), 0);
+    const auto closeEmpty = qScopeGuard([&empty] {
+        ::close(empty[0]);
+        ::close(empty[1]);
+    });
+    QSocketNotifier woken(thief, QSocketNotifier::Read);
+    connect(&woken, &QSocketNotifier::activated, this, [&] {
+        char bytes[256];
+        for (ssize_t n; (n = ::read(thief, bytes, sizeof bytes)) > 0;)
+            taken += n;
+        [[maybe_unused]] const ssize_t none = ::read(empty[0], bytes, 1);
+    });
     Board board(std::make_unique<QtSerialBackend>(), onlyPort1(pty.slavePath()));
     board.window->Load();
     QVERIFY(board.port().PortOpen());
     QSignalSpy lost(&board.port(), &SerialPort::lost);
 
-    const int thief = ::open(QFile::encodeName(pty.ttyPath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    QVERIFY(thief >= 0);
-    std::atomic<bool> stop = false;
-    std::atomic<qint64> taken = 0;
-    std::thread reader([&] {
-        char bytes[256];
-        while (!stop) {
-            pollfd in{thief, POLLIN, 0};
-            if (::poll(&in, 1, 20) > 0) {
-                const ssize_t n = ::read(thief, bytes, sizeof bytes);
-                if (n > 0)
-                    taken += n;
-            }
-        }
-    });
-    const auto endReader = qScopeGuard([&] {
-        stop = true;
-        reader.join();
-        ::close(thief);
-    });
-
-    for (int i = 0; i < 4000 && lost.isEmpty(); ++i) {
+    for (int i = 0; i < 2000 && lost.isEmpty(); ++i) {
         QVERIFY(pty.write("\x81\x10"));
-        QCoreApplication::processEvents();
+        QTest::qWait(1); // both wake on the same poll
     }
     QTRY_VERIFY_WITH_TIMEOUT(taken > 0, 10000);
     QCOMPARE(lost.count(), 0);
     QVERIFY(board.port().PortOpen());
+    // It still reads: once the other program stops, every byte is its own.
+    woken.setEnabled(false);
+    QByteArray last;
+    StreamWriter(last).value(wire::Etco2, 385);
+    QVERIFY(pty.write(last));
+    QTRY_COMPARE_WITH_TIMEOUT(board.window->readout(Readout::Etco2)->text(), QLocale().toString(38.5), 10000);
 }
 
 QTEST_MAIN(TestDeviceLocks)
