@@ -38,8 +38,7 @@ int exportCsv(const QString& capture, const QString& out, QTextStream& err, bool
     }
     if (!csv.publish(replaceOut)) {
         if (csv.nameWasTaken())
-            err << "talvo_to_pc: " << out << " appeared while exporting; an export never replaces a file"
-                << Qt::endl;
+            err << "talvo_to_pc: " << out << " appeared while exporting; an export never replaces a file" << Qt::endl;
         else
             err << "talvo_to_pc: cannot write " << out << ": " << csv.error() << Qt::endl;
         return 1;

@@ -68,11 +68,11 @@ void QtSerialBackend::open(const QString& device, const LineSettings& settings)
     // terminal program's), live or not: those are asked here first.
     for (const QString& path : {opened, device}) {
         if (const std::optional<LockHolder> holder = liveLockHolder(path, lockFolders_))
-            throw SerialError(QCoreApplication::translate("QtSerialBackend",
-                                                          "%1 is in use by another program (process %2 holds %3)")
-                                  .arg(device)
-                                  .arg(holder->pid)
-                                  .arg(holder->file));
+            throw SerialError(
+                QCoreApplication::translate("QtSerialBackend", "%1 is in use by another program (process %2 holds %3)")
+                    .arg(device)
+                    .arg(holder->pid)
+                    .arg(holder->file));
     }
     port_.setPortName(opened);
     if (!port_.open(QIODevice::ReadWrite)) {
@@ -233,7 +233,8 @@ void QtSerialBackend::onError(QSerialPort::SerialPortError error)
 #ifndef Q_OS_UNIX
     // Without a way to ask the device, a ResourceError is taken as its loss.
     if (error == QSerialPort::ResourceError) {
-        loseDevice(QCoreApplication::translate("QtSerialBackend", "%1 went away (%2)").arg(device_, port_.errorString()));
+        loseDevice(
+            QCoreApplication::translate("QtSerialBackend", "%1 went away (%2)").arg(device_, port_.errorString()));
         return;
     }
 #endif

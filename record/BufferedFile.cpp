@@ -207,8 +207,8 @@ bool BufferedFile::checkWriter()
         if (!writer_->error.isEmpty())
             failure = writer_->error;
         else if (writer_->busy && stalledMs >= maxStallMs_)
-            failure = QCoreApplication::translate("BufferedFile", "the disk took no data for %1 s")
-                          .arg(stalledMs / 1000);
+            failure
+                = QCoreApplication::translate("BufferedFile", "the disk took no data for %1 s").arg(stalledMs / 1000);
         else if (writer_->waitingBytes + buffer_.size() > maxWaitingBytes_)
             failure = QCoreApplication::translate("BufferedFile", "the disk does not keep up: %1 KB wait to be written")
                           .arg((writer_->waitingBytes + buffer_.size()) / 1024);
@@ -261,8 +261,7 @@ bool BufferedFile::waitForWriter(Done done)
 
 bool BufferedFile::flushAndWait()
 {
-    return flush()
-        && waitForWriter([](const Writer& w) { return (w.chunks.empty() && !w.busy) || !w.error.isEmpty(); })
+    return flush() && waitForWriter([](const Writer& w) { return (w.chunks.empty() && !w.busy) || !w.error.isEmpty(); })
         && checkWriter();
 }
 

@@ -115,11 +115,16 @@ void TestRecordOptions::existingFilesAreNeverReplaced_data()
     QTest::addColumn<QString>("existing");
     // What has the name: a file, or a symbolic link to a file or to nothing.
     QTest::addColumn<QString>("kind");
-    QTest::newRow("capture") << ".tcap" << "file";
-    QTest::newRow("CSV") << ".csv" << "file";
-    QTest::newRow("capture, dangling link") << ".tcap" << "dangling link";
-    QTest::newRow("CSV, dangling link") << ".csv" << "dangling link";
-    QTest::newRow("CSV, link to a file") << ".csv" << "link";
+    QTest::newRow("capture") << ".tcap"
+                             << "file";
+    QTest::newRow("CSV") << ".csv"
+                         << "file";
+    QTest::newRow("capture, dangling link") << ".tcap"
+                                            << "dangling link";
+    QTest::newRow("CSV, dangling link") << ".csv"
+                                        << "dangling link";
+    QTest::newRow("CSV, link to a file") << ".csv"
+                                         << "link";
 }
 
 void TestRecordOptions::existingFilesAreNeverReplaced()

@@ -159,8 +159,8 @@ void TestCaptureFile::damageStopsReading_data()
     QTest::newRow("header text out of bounds") << hugeText << false << 0 << "out of bounds";
     // A start whose wall clock the CSV could not write as a date of four digits.
     QTest::newRow("start before 1970") << CaptureBytes(-1).bytes << false << 0 << "outside the years 1970 to 9999";
-    QTest::newRow("start in the year 10000") << CaptureBytes(253'402'300'800'000).bytes << false << 0
-                                             << "outside the years 1970 to 9999";
+    QTest::newRow("start in the year 10000")
+        << CaptureBytes(253'402'300'800'000).bytes << false << 0 << "outside the years 1970 to 9999";
     QTest::newRow("start far out") << CaptureBytes(std::numeric_limits<qint64>::max()).bytes << false << 0
                                    << "outside the years 1970 to 9999";
     // Its records could run past the end of 9999.
@@ -330,9 +330,12 @@ void TestCaptureFile::onlyARegularFileIsACapture_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("FIFO") << "fifo" << "a FIFO";
-    QTest::newRow("folder") << "folder" << "a folder";
-    QTest::newRow("device") << "device" << "a device";
+    QTest::newRow("FIFO") << "fifo"
+                          << "a FIFO";
+    QTest::newRow("folder") << "folder"
+                            << "a folder";
+    QTest::newRow("device") << "device"
+                            << "a device";
 }
 
 void TestCaptureFile::onlyARegularFileIsACapture()

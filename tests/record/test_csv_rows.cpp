@@ -159,8 +159,14 @@ void TestCsvRows::textFields_data()
     row("empty", QString(), QByteArray());
     row("comma", QStringLiteral(" a,b"), QByteArray("\" a,b\""));
     row("quote", QStringLiteral(" say \"hi\""), QByteArray("\" say \"\"hi\"\"\""));
-    row("line feed", QStringLiteral(" a\nb"), QByteArray(" a\xE2\x90\x8A" "b"), QStringLiteral(" a\u240Ab"));
-    row("carriage return", QStringLiteral(" a\rb"), QByteArray(" a\xE2\x90\x8D" "b"), QStringLiteral(" a\u240Db"));
+    row("line feed", QStringLiteral(" a\nb"),
+        QByteArray(" a\xE2\x90\x8A"
+                   "b"),
+        QStringLiteral(" a\u240Ab"));
+    row("carriage return", QStringLiteral(" a\rb"),
+        QByteArray(" a\xE2\x90\x8D"
+                   "b"),
+        QStringLiteral(" a\u240Db"));
     row("formula =", QStringLiteral("=1+1"), QByteArray("\"'=1+1\""));
     row("formula +", QStringLiteral("+1"), QByteArray("\"'+1\""));
     row("formula -", QStringLiteral("-2+3"), QByteArray("\"'-2+3\""));
@@ -170,7 +176,10 @@ void TestCsvRows::textFields_data()
     row("formula and quote", QStringLiteral("=\"x\""), QByteArray("\"'=\"\"x\"\"\""));
     row("= later is text", QStringLiteral(" =1"), QByteArray(" =1"));
     row("euro sign", QStringLiteral(" 5\u20AC"), QByteArray(" 5\xE2\x82\xAC"));
-    row("NUL inside", QString::fromLatin1(" A\0B", 4), QByteArray(" A\xE2\x90\x80" "B"), QStringLiteral(" A\u2400B"));
+    row("NUL inside", QString::fromLatin1(" A\0B", 4),
+        QByteArray(" A\xE2\x90\x80"
+                   "B"),
+        QStringLiteral(" A\u2400B"));
     row("escape and unit separator", QStringLiteral("\x1B[2J\x1F"), QByteArray("\xE2\x90\x9B[2J\xE2\x90\x9F"),
         QStringLiteral("\u241B[2J\u241F"));
     row("delete", QStringLiteral(" x\x7F"), QByteArray(" x\xE2\x90\xA1"), QStringLiteral(" x\u2421"));

@@ -16,11 +16,10 @@
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSocketNotifier>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QtTest>
-
 
 #include <cerrno>
 #include <fcntl.h>

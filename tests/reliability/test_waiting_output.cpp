@@ -6,8 +6,8 @@
 #include "app/RecordingControl.h"
 #include "link/DeviceCommands.h"
 #include "link/QtSerialBackend.h"
-#include "tests/support/BoardFixture.h"
 #include "record/CaptureReader.h"
+#include "tests/support/BoardFixture.h"
 #include "tests/support/PtyPair.h"
 
 #include <QLabel>
@@ -187,9 +187,9 @@ void TestWaitingOutput::commandsAreRecordedAsTheyGoOut()
     }
     QVERIFY2(!reader.problem(), qPrintable(reader.problem().value_or(CaptureProblem{}).reason));
     QCOMPARE(sent, QList<QByteArray>{"Z"});
-    QVERIFY2(times.first() >= resumedAfterMs, qPrintable(QStringLiteral("recorded at %1 ms, resumed after %2 ms")
-                                                             .arg(times.first())
-                                                             .arg(resumedAfterMs)));
+    QVERIFY2(
+        times.first() >= resumedAfterMs,
+        qPrintable(QStringLiteral("recorded at %1 ms, resumed after %2 ms").arg(times.first()).arg(resumedAfterMs)));
 }
 
 QTEST_MAIN(TestWaitingOutput)
