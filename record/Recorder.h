@@ -6,8 +6,9 @@
 // flushed every BufferedFile::kFlushIntervalMs and synced to the disk once
 // a second, so a killed program loses at most the last second.
 //
-// A write error stops the recording: both files are closed as they are,
-// failed() tells why, and the program goes on without it.
+// A write error, a disk that takes no data for too long, or the files
+// removed stop the recording: both files are closed as they are, failed()
+// tells why, and the program goes on without it.
 
 #include "link/ByteConsumer.h"
 #include "record/BufferedFile.h"
@@ -58,7 +59,7 @@ public:
     void flush();
 
     void consume(QByteArrayView chunk) override;
-    // A command the program wrote to the board.
+    // Bytes of a command the device took, now (DeviceCommands' sent observer).
     void sent(QByteArrayView command);
 
 signals:
