@@ -158,6 +158,9 @@ bool BufferedFile::fail(const QString& what)
 bool BufferedFile::open(const QString& path, Creation creation)
 {
     close();
+    error_.clear();
+    buffer_.clear();
+    writtenAtClose_ = 0;
     path_ = path;
     auto writer = std::make_shared<Writer>();
     if (const QString why = createNewFile(writer->file, path, creation == Creation::Replace); !why.isEmpty())
@@ -170,6 +173,9 @@ bool BufferedFile::open(const QString& path, Creation creation)
 bool BufferedFile::adopt(int fd, const QString& name)
 {
     close();
+    error_.clear();
+    buffer_.clear();
+    writtenAtClose_ = 0;
     path_ = name;
     auto writer = std::make_shared<Writer>();
     if (!writer->file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
