@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -23,6 +24,10 @@ int main(int argc, char* argv[])
     if (const int status = handleCommandLineEarly(argc, argv, commandLine); status != kCommandLineContinue)
         return status;
 
+#ifdef SIGXFSZ
+    // A file-size limit makes a write fail with EFBIG, told like any write error, instead of killing us.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QTextStream err(stderr);
     if (commandLine.action == CommandLine::Action::ExportCsv)
         return exportCsv(commandLine.exportCapture, commandLine.exportOut, err);

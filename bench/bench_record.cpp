@@ -206,6 +206,7 @@ int main(int argc, char* argv[])
             file.flush();
             file.syncToDisk();
         }
+        file.close(); // the writer thread has done the syncs (requests close together may share one)
         const double perSync = (benchreport::processCpuSeconds() - start) / syncs;
         benchreport::result(QStringLiteral("recording at the board's rate (no window)"),
                             QStringLiteral("CPU of one core, two syncs a second"), 100.0 * 2 * perSync, "%");

@@ -3,6 +3,8 @@
 #include "link/SerialError.h"
 #include "link/SerialPort.h"
 
+#include <utility>
+
 LabelStep nextFlowStep(const QString& flowLabel)
 {
     if (flowLabel == u"100")
@@ -27,19 +29,42 @@ QByteArray compensationCommand(char prefix, const QString& itemText)
     return command;
 }
 
+DeviceCommands::DeviceCommands(SerialPort& port)
+    : port_(port)
+{
+    wentOut_ = QObject::connect(&port_, &SerialPort::wentOut, [this](const QByteArray& bytes) { onWentOut(bytes); });
+}
+
+DeviceCommands::~DeviceCommands()
+{
+    QObject::disconnect(wentOut_);
+}
+
+void DeviceCommands::onWentOut(const QByteArray& bytes)
+{
+    if (sending_)
+        sentNow_.append(bytes);
+    else
+        tellSent(bytes);
+}
+
 bool DeviceCommands::SendCommand(QByteArrayView text)
 {
     if (!port_.PortOpen())
         return false;
-    qsizetype i = 0;
+    // Told as one record once the loop is done: the part that went out at
+    // once, usually all of it.
+    sending_ = true;
+    sentNow_.clear();
+    bool ok = true;
     try {
-        for (; i < text.size(); ++i)
+        for (qsizetype i = 0; i < text.size(); ++i)
             port_.Output(text.sliced(i, 1));
     } catch (const SerialError&) {
         // The device failed under us; the port reports the loss on its own.
-        tellSent(text.first(i));
-        return false;
+        ok = false;
     }
-    tellSent(text);
-    return true;
+    sending_ = false;
+    tellSent(std::exchange(sentNow_, QByteArray()));
+    return ok;
 }

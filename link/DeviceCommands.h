@@ -5,6 +5,7 @@
 #include "protocol/CommandTexts.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -32,21 +33,25 @@ QByteArray compensationCommand(char prefix, const QString& itemText);
 
 class DeviceCommands {
 public:
-    explicit DeviceCommands(SerialPort& port)
-        : port_(port)
-    {
-    }
+    explicit DeviceCommands(SerialPort& port);
+    ~DeviceCommands();
+    DeviceCommands(const DeviceCommands&) = delete;
+    DeviceCommands& operator=(const DeviceCommands&) = delete;
 
     // Writes the command one character per write, in order. While no port is
-    // open it writes nothing; returns whether the command went out.
+    // open it writes nothing; returns whether the port took the command (it
+    // may still wait in the output queue).
     bool SendCommand(QByteArrayView text);
 
-    // Told of every command as it went out: all of it, or the part written
-    // before the device failed. Nothing is told while no port is open.
+    // Told of output when and as far as it went out to the device: a command
+    // the device takes at once is told whole when sent; one that waits in the
+    // output queue is told as the device takes it, part by part, and what
+    // never went out (the device was lost first) is never told.
     using SentObserver = std::function<void(QByteArrayView written)>;
     void setSentObserver(SentObserver observer) { sentObserver_ = std::move(observer); }
 
 private:
+    void onWentOut(const QByteArray& bytes);
     void tellSent(QByteArrayView written) const
     {
         if (sentObserver_ && !written.isEmpty())
@@ -55,4 +60,8 @@ private:
 
     SerialPort& port_;
     SentObserver sentObserver_;
+    QMetaObject::Connection wentOut_;
+    // While SendCommand runs: what went out of it so far, told as one.
+    bool sending_ = false;
+    QByteArray sentNow_;
 };

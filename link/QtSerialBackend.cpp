@@ -1,6 +1,7 @@
 #include "link/QtSerialBackend.h"
 
 #include "link/DeviceProblems.h"
+#include "link/LockFiles.h"
 #include "link/PosixTerminal.h"
 #include "link/SerialError.h"
 
@@ -36,6 +37,7 @@ QSerialPort::StopBits toQt(LineSettings::StopBits s)
 
 QtSerialBackend::QtSerialBackend(QObject* parent)
     : SerialBackend(parent)
+    , lockFolders_(systemLockFolders())
 {
     connect(&port_, &QSerialPort::readyRead, this, &SerialBackend::readyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialBackend::onError);
@@ -62,6 +64,16 @@ void QtSerialBackend::open(const QString& device, const LineSettings& settings)
     const QString opened = deviceToOpen(device);
     if (const std::optional<QString> tooLong = lockNameReason(device, opened))
         throw SerialError(*tooLong);
+    // QSerialPort would take over a lock file it cannot read as its own (a
+    // terminal program's), live or not: those are asked here first.
+    for (const QString& path : {opened, device}) {
+        if (const std::optional<LockHolder> holder = liveLockHolder(path, lockFolders_))
+            throw SerialError(
+                QCoreApplication::translate("QtSerialBackend", "%1 is in use by another program (process %2 holds %3)")
+                    .arg(device)
+                    .arg(holder->pid)
+                    .arg(holder->file));
+    }
     port_.setPortName(opened);
     if (!port_.open(QIODevice::ReadWrite)) {
         const QString reason = openFailureReason(device, port_.error(), port_.errorString());
@@ -127,6 +139,7 @@ void QtSerialBackend::write(QByteArrayView bytes)
         port_.clearError();
         throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1: write failed: %2").arg(device_, reason));
     }
+    emit wentOut(bytes.toByteArray());
 #endif
 }
 
@@ -135,7 +148,11 @@ bool QtSerialBackend::sendPending()
     if (!port_.isOpen())
         return false;
     const terminal::WriteResult sent = terminal::writeSome(port_.handle(), pending_);
-    pending_.remove(0, sent.written);
+    if (sent.written > 0) {
+        const QByteArray out = pending_.first(sent.written);
+        pending_.remove(0, sent.written);
+        emit wentOut(out);
+    }
     if (!sent.error.isEmpty()) {
         loseDevice(
             hangUpReason(device_, port_.handle())
@@ -201,9 +218,29 @@ void QtSerialBackend::onError(QSerialPort::SerialPortError error)
     // still answers.
     if (!port_.isOpen() || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError))
         return;
+    //
+    // A wake-up whose read finds nothing happens too when another program
+    // reading the same device took the bytes first. QSerialPort then reports
+    // what errno held from before, often EAGAIN, as a ResourceError, and stops
+    // reading. A device that still answers is kept: reading is restarted
+    // instead of giving the device up, which would only reopen it again and
+    // again while the two split the bytes.
     const std::optional<QString> gone = hangUpReason(device_, port_.handle());
-    if (!gone && error == QSerialPort::ReadError)
-        return; // a wake-up without data; the device still answers
-    loseDevice(gone.value_or(
-        QCoreApplication::translate("QtSerialBackend", "%1 went away (%2)").arg(device_, port_.errorString())));
+    if (gone) {
+        loseDevice(*gone);
+        return;
+    }
+#ifndef Q_OS_UNIX
+    // Without a way to ask the device, a ResourceError is taken as its loss.
+    if (error == QSerialPort::ResourceError) {
+        loseDevice(
+            QCoreApplication::translate("QtSerialBackend", "%1 went away (%2)").arg(device_, port_.errorString()));
+        return;
+    }
+#endif
+    port_.clearError();
+    if (error == QSerialPort::ResourceError && port_.bytesAvailable() == 0) {
+        char byte;
+        port_.peek(&byte, 1); // with nothing buffered, this turns QSerialPort's reading back on
+    }
 }

@@ -33,6 +33,10 @@ public:
     // Bytes written but not yet taken by the device.
     qint64 bytesToWrite() const { return pending_.size(); }
 
+    // The folders whose lock files of other programs make a device busy
+    // (systemLockFolders() unless told otherwise).
+    void setLockFolders(const QStringList& folders) { lockFolders_ = folders; }
+
 private:
     void onError(QSerialPort::SerialPortError error);
     // Hands the device what it takes now; false when the device is lost.
@@ -43,6 +47,7 @@ private:
     QSerialPort port_;
     PathLock pathLock_;
     QString device_;
+    QStringList lockFolders_;
     QByteArray pending_;
     std::unique_ptr<QSocketNotifier> writable_;
     QTimer blockedTimer_;

@@ -21,7 +21,7 @@ public:
 
     // Each of these throws SerialError with the system's reason on failure.
     // write() queues what the device cannot take at once and sends it, in
-    // order, when it can.
+    // order, when it can; wentOut() tells what the device took when it did.
     virtual void open(const QString& device, const LineSettings& settings) = 0;
     virtual void applySettings(const LineSettings& settings) = 0;
     virtual void write(QByteArrayView bytes) = 0;
@@ -34,6 +34,10 @@ public:
 signals:
     // New bytes wait to be read.
     void readyRead();
+    // The device took these bytes of the written output, now: written at
+    // once or later from the queue. Bytes that never went out (the device
+    // was lost first) are never told.
+    void wentOut(const QByteArray& bytes);
     // The open device stopped working (unplugged, hung up); it is closed now.
     void lost(const QString& reason);
     // The device has taken none of the waiting output for kOutputBlockedMs

@@ -17,6 +17,7 @@ SerialPort::SerialPort(std::unique_ptr<SerialBackend> backend, PortMap ports, QO
         emit lost(reason);
     });
     connect(backend_.get(), &SerialBackend::outputBlocked, this, &SerialPort::outputBlocked);
+    connect(backend_.get(), &SerialBackend::wentOut, this, &SerialPort::wentOut);
 }
 
 SerialPort::~SerialPort()

@@ -76,6 +76,8 @@ signals:
     void OnComm(int commEvent);
     // The device went away while open; the port is closed now.
     void lost(const QString& reason);
+    // The device took these bytes of the output, now (see SerialBackend).
+    void wentOut(const QByteArray& bytes);
     // The device has not taken the waiting output for a while (true), or
     // takes it again (false); the port stays open and nothing is dropped.
     void outputBlocked(bool blocked);

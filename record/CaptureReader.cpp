@@ -9,6 +9,9 @@
 namespace {
 
 constexpr qsizetype kBlockBytes = 256 * 1024;
+// The latest start whose records (up to 2^32 - 1 ms later) all fall within
+// 9999: every wall time of the CSV is then a valid date, never running back.
+constexpr qint64 kLatestStartMs = 253'402'300'799'999 - 0xFFFF'FFFFLL;
 
 template <typename T>
 T little(const char* at)
@@ -88,6 +91,9 @@ bool CaptureReader::readHeader()
     at = buffer_.constData() + kFixedHeaderBytes;
     const char* end = at + rest;
     header_.startWallMs = little<qint64>(at);
+    if (header_.startWallMs < 0 || header_.startWallMs > kLatestStartMs)
+        return fail(at - buffer_.constData(),
+                    QStringLiteral("the start time %1 ms is outside the years 1970 to 9999").arg(header_.startWallMs));
     at += 8;
     for (QString* text : {&header_.port, &header_.device, &header_.programVersion}) {
         if (end - at < 2)

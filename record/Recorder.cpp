@@ -1,10 +1,10 @@
 #include "record/Recorder.h"
 
 #include "protocol/WireFormat.h"
+#include "record/NoReplaceFile.h"
 #include "telemetry/Decoder.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ QStringList Recorder::existingFiles(const QString& base)
 {
     QStringList found;
     for (const QString& path : {capturePath(base), csvPath(base)}) {
-        if (QFileInfo::exists(path))
+        if (nameTaken(path)) // a link counts, even one whose target is gone
             found << path;
     }
     return found;
@@ -62,7 +62,7 @@ QString Recorder::start(const QString& base, const Source& source, BufferedFile:
     capture::appendHeader(capture->buffer(), header);
     csv->append(CsvRecorder::headerRow());
     // The header is on disk before the first byte arrives.
-    if (!capture->flush() || !csv->flush()) {
+    if (!capture->flushAndWait() || !csv->flushAndWait()) {
         const QString reason = capture->failed() ? capture->error() : csv->error();
         capture->close();
         csv->close();
@@ -105,9 +105,10 @@ void Recorder::stop()
 void Recorder::abandon(const QString& reason)
 {
     flushTimer_.stop();
-    // What was written stays as it is; nothing more goes to either file.
-    capture_->close();
-    csv_->close();
+    // What was written stays as it is; nothing more goes to either file,
+    // and nothing waits for a disk that may be what failed.
+    capture_->discard();
+    csv_->discard();
     capture_.reset();
     csv_.reset();
     rows_.reset();

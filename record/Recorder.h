@@ -10,8 +10,9 @@
 // flushed every BufferedFile::kFlushIntervalMs and synced to the disk once
 // a second, so a killed program loses at most the last second.
 //
-// A write error stops the recording: both files are closed as they are,
-// failed() tells why, and the program goes on without it.
+// A write error, a disk that takes no data for too long, or the files
+// removed stop the recording: both files are closed as they are, failed()
+// tells why, and the program goes on without it.
 
 #include "record/BufferedFile.h"
 #include "record/CaptureFormat.h"
@@ -79,7 +80,7 @@ public:
     void waveform(const WaveformSample& sample) override;
     void textChanged(Readout readout, const QString& text, std::int64_t timeMs) override;
     void textCompleted(Readout readout, const QString& text, std::int64_t timeMs) override;
-    // A command the program wrote to the board.
+    // Bytes of a command as far as the device took them, when it took them.
     void commandSent(const QByteArray& command, std::int64_t timeMs) override;
     void markerSet(const QString& text, std::int64_t timeMs) override;
 

@@ -1,5 +1,6 @@
 #include "record/ReplaySource.h"
 
+#include "record/CaptureFile.h"
 #include "record/CapturePlayback.h"
 #include "telemetry/ChunkPipeline.h"
 
@@ -18,9 +19,8 @@ QString ReplaySource::open(const QString& path)
 {
     stop();
     file_.close();
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly))
-        return tr("cannot open %1: %2").arg(path, file_.errorString());
+    if (const QString why = openCaptureFile(file_, path); !why.isEmpty())
+        return tr("cannot open %1: %2").arg(path, why);
     reader_ = std::make_unique<CaptureReader>(file_);
     if (!reader_->readHeader())
         return tr("%1: %2").arg(path, reader_->problem()->reason);

@@ -5,11 +5,19 @@
 #include "app/RecordingCommands.h"
 #include "record/CaptureReader.h"
 #include "record/CsvExport.h"
+#include "record/NoReplaceFile.h"
+#include "record/ReplaySource.h"
+#include "telemetry/TelemetrySink.h"
 #include "tests/record/CaptureBytes.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
+#include <sys/stat.h>
 
 class TestCaptureFile : public QObject {
     Q_OBJECT
@@ -21,7 +29,12 @@ private slots:
     void damageStopsReading();
     void exportSaysWhereItStopped_data();
     void exportSaysWhereItStopped();
+    void exportNeverReplacesAFile_data();
     void exportNeverReplacesAFile();
+    void aNameTakenDuringTheExportIsKept();
+    void onlyARegularFileIsACapture_data();
+    void onlyARegularFileIsACapture();
+    void aFullDiskIsNamed();
 };
 
 namespace {
@@ -144,6 +157,15 @@ void TestCaptureFile::damageStopsReading_data()
     hugeText[12 + 8] = '\xff'; // the port's length
     hugeText[12 + 9] = '\x7f';
     QTest::newRow("header text out of bounds") << hugeText << false << 0 << "out of bounds";
+    // A start whose wall clock the CSV could not write as a date of four digits.
+    QTest::newRow("start before 1970") << CaptureBytes(-1).bytes << false << 0 << "outside the years 1970 to 9999";
+    QTest::newRow("start in the year 10000")
+        << CaptureBytes(253'402'300'800'000).bytes << false << 0 << "outside the years 1970 to 9999";
+    QTest::newRow("start far out") << CaptureBytes(std::numeric_limits<qint64>::max()).bytes << false << 0
+                                   << "outside the years 1970 to 9999";
+    // Its records could run past the end of 9999.
+    QTest::newRow("start late in 9999") << CaptureBytes(253'402'300'799'000).bytes << false << 0
+                                        << "outside the years 1970 to 9999";
 
     QByteArray kind = c.bytes;
     kind[second] = 'X';
@@ -223,26 +245,138 @@ void TestCaptureFile::exportSaysWhereItStopped()
     }
 }
 
+void TestCaptureFile::exportNeverReplacesAFile_data()
+{
+    // What has OUT's name: a file, or a symbolic link to a file or to nothing.
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("file") << "file";
+    QTest::newRow("link to a file") << "link";
+    QTest::newRow("dangling link") << "dangling link";
+}
+
 void TestCaptureFile::exportNeverReplacesAFile()
 {
+    QFETCH(QString, kind);
     QTemporaryDir dir;
     const QString capture = dir.filePath(QStringLiteral("in.tcap"));
     const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    const QString target = kind == u"file" ? csv : dir.filePath(QStringLiteral("target.csv"));
     QFile file(capture);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(sample().bytes);
     file.close();
-    QFile existing(csv);
-    QVERIFY(existing.open(QIODevice::WriteOnly));
-    existing.write("mine");
-    existing.close();
+    QFile existing(target);
+    if (kind != u"dangling link") {
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("mine");
+        existing.close();
+    }
+    if (kind != u"file")
+        QVERIFY(QFile::link(target, csv));
 
     QString errText;
     QTextStream err(&errText);
     QCOMPARE(exportCsv(capture, csv, err), 1);
     QVERIFY2(errText.contains(QStringLiteral("exists already")), qPrintable(errText));
-    QVERIFY(existing.open(QIODevice::ReadOnly));
-    QCOMPARE(existing.readAll(), QByteArray("mine"));
+    QCOMPARE(QFileInfo(csv).isSymLink(), kind != u"file");
+    if (kind == u"dangling link") {
+        QVERIFY(!QFileInfo::exists(target)); // never created through the link
+    } else {
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("mine"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), kind == u"link" ? 3 : 2);
+}
+
+void TestCaptureFile::aNameTakenDuringTheExportIsKept()
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    NoReplaceFile out(csv);
+    QVERIFY2(out.open(), qPrintable(out.error()));
+    QVERIFY(!QFile::exists(csv)); // nothing half-written under the name
+    out.device().write("time_s\r\n");
+
+    // Someone else puts a file at the name before the export is done.
+    QFile other(csv);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("theirs");
+    other.close();
+
+    QVERIFY(!out.publish());
+    QVERIFY(out.nameWasTaken());
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("theirs"));
+    other.close();
+
+    // A link put there instead is not written through either.
+    QVERIFY(QFile::remove(csv));
+    const QString target = dir.filePath(QStringLiteral("target.csv"));
+    QVERIFY(QFile::link(target, csv));
+    QVERIFY(!out.publish());
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+namespace {
+
+class NoSink final : public TelemetrySink {
+    void showReadout(Readout, const QString&) override { }
+    void plotSample(int) override { }
+};
+
+} // namespace
+
+void TestCaptureFile::onlyARegularFileIsACapture_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo"
+                          << "a FIFO";
+    QTest::newRow("folder") << "folder"
+                            << "a folder";
+    QTest::newRow("device") << "device"
+                            << "a device";
+}
+
+void TestCaptureFile::onlyARegularFileIsACapture()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QString capture = dir.filePath(QStringLiteral("in.tcap"));
+    if (kind == u"fifo") {
+        // No writer ever opens it: an ordinary open would wait for one for ever.
+        QCOMPARE(::mkfifo(QFile::encodeName(capture).constData(), 0600), 0);
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(capture));
+    } else {
+        capture = QStringLiteral("/dev/zero"); // a capture of endless zeros would never end either
+    }
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+
+    QString errText;
+    QTextStream err(&errText);
+    QCOMPARE(exportCsv(capture, csv, err), 1);
+    QVERIFY2(errText.contains(reason), qPrintable(errText));
+    QVERIFY(!QFile::exists(csv));
+
+    NoSink sink;
+    ReplaySource replay(sink);
+    const QString why = replay.open(capture);
+    QVERIFY2(why.contains(reason), qPrintable(why));
+}
+
+void TestCaptureFile::aFullDiskIsNamed()
+{
+    // /dev/full fails every write with ENOSPC, as a full file system does.
+    QFile full(QStringLiteral("/dev/full"));
+    QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QBuffer capture;
+    capture.setData(sample().bytes);
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    const CsvExportResult result = exportCaptureToCsv(capture, full);
+    QVERIFY(result.headerRead);
+    QVERIFY2(result.writeError.contains(QStringLiteral("No space left on device")), qPrintable(result.writeError));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureFile)

@@ -234,34 +234,55 @@ void TestCsvRows::textFields_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("field");
-    QTest::newRow("plain") << QStringLiteral(" OK") << QByteArray(" OK");
-    QTest::newRow("empty") << QString() << QByteArray();
-    QTest::newRow("comma") << QStringLiteral(" a,b") << QByteArray("\" a,b\"");
-    QTest::newRow("quote") << QStringLiteral(" say \"hi\"") << QByteArray("\" say \"\"hi\"\"\"");
-    QTest::newRow("line feed") << QStringLiteral(" a\nb") << QByteArray("\" a\nb\"");
-    QTest::newRow("carriage return") << QStringLiteral(" a\rb") << QByteArray("\" a\rb\"");
-    QTest::newRow("formula =") << QStringLiteral("=1+1") << QByteArray("\"'=1+1\"");
-    QTest::newRow("formula +") << QStringLiteral("+1") << QByteArray("\"'+1\"");
-    QTest::newRow("formula -") << QStringLiteral("-2+3") << QByteArray("\"'-2+3\"");
-    QTest::newRow("formula @") << QStringLiteral("@SUM(A1)") << QByteArray("\"'@SUM(A1)\"");
-    QTest::newRow("leading tab") << QStringLiteral("\t=1") << QByteArray("\"'\t=1\"");
-    QTest::newRow("formula and quote") << QStringLiteral("=\"x\"") << QByteArray("\"'=\"\"x\"\"\"");
-    QTest::newRow("= later is text") << QStringLiteral(" =1") << QByteArray(" =1");
-    QTest::newRow("euro sign") << QStringLiteral(" 5\u20AC") << QByteArray(" 5\xE2\x82\xAC");
+    // What a CSV reader gets back: the text, control characters as their pictures.
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char* name, const QString& text, const QByteArray& field, const QString& shown = {}) {
+        QTest::newRow(name) << text << field << (shown.isNull() ? text : shown);
+    };
+    row("plain", QStringLiteral(" OK"), QByteArray(" OK"));
+    row("empty", QString(), QByteArray());
+    row("comma", QStringLiteral(" a,b"), QByteArray("\" a,b\""));
+    row("quote", QStringLiteral(" say \"hi\""), QByteArray("\" say \"\"hi\"\"\""));
+    row("line feed", QStringLiteral(" a\nb"),
+        QByteArray(" a\xE2\x90\x8A"
+                   "b"),
+        QStringLiteral(" a\u240Ab"));
+    row("carriage return", QStringLiteral(" a\rb"),
+        QByteArray(" a\xE2\x90\x8D"
+                   "b"),
+        QStringLiteral(" a\u240Db"));
+    row("formula =", QStringLiteral("=1+1"), QByteArray("\"'=1+1\""));
+    row("formula +", QStringLiteral("+1"), QByteArray("\"'+1\""));
+    row("formula -", QStringLiteral("-2+3"), QByteArray("\"'-2+3\""));
+    row("formula @", QStringLiteral("@SUM(A1)"), QByteArray("\"'@SUM(A1)\""));
+    // A leading tab is shown as its picture: nothing a spreadsheet runs.
+    row("leading tab", QStringLiteral("\t=1"), QByteArray("\xE2\x90\x89=1"), QStringLiteral("\u2409=1"));
+    row("formula and quote", QStringLiteral("=\"x\""), QByteArray("\"'=\"\"x\"\"\""));
+    row("= later is text", QStringLiteral(" =1"), QByteArray(" =1"));
+    row("euro sign", QStringLiteral(" 5\u20AC"), QByteArray(" 5\xE2\x82\xAC"));
+    row("NUL inside", QString::fromLatin1(" A\0B", 4),
+        QByteArray(" A\xE2\x90\x80"
+                   "B"),
+        QStringLiteral(" A\u2400B"));
+    row("escape and unit separator", QStringLiteral("\x1B[2J\x1F"), QByteArray("\xE2\x90\x9B[2J\xE2\x90\x9F"),
+        QStringLiteral("\u241B[2J\u241F"));
+    row("delete", QStringLiteral(" x\x7F"), QByteArray(" x\xE2\x90\xA1"), QStringLiteral(" x\u2421"));
+    row("picture and comma", QStringLiteral("\0,"), QByteArray("\"\xE2\x90\x80,\""), QStringLiteral("\u2400,"));
 }
 
 void TestCsvRows::textFields()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, field);
+    QFETCH(QString, shown);
     QByteArray out;
     csv::appendTextField(out, text);
     QCOMPARE(out, field);
-    // Read back as one field: the text itself, with the apostrophe of a formula.
+    // Read back as one field: the text as shown, with the apostrophe of a formula.
     const QList<QStringList> rows = parseCsv(out + "\r\n");
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().size(), 1);
-    QCOMPARE(rows.first().first().endsWith(text), true);
+    QCOMPARE(rows.first().first().endsWith(shown), true);
 }
 
 void TestCsvRows::readsBackUnderAGermanLocale()

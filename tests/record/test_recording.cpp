@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 class TestRecording : public QObject {
     Q_OBJECT
 private slots:
@@ -286,22 +289,30 @@ void TestRecording::stopSaysWhereTheFilesWent()
 
 void TestRecording::aWriteErrorIsToldAndTheWindowGoesOn()
 {
-#if defined(Q_OS_LINUX)
+#if defined(Q_OS_UNIX)
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("full"));
-    // The capture goes to a disk that is always full.
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), base + QStringLiteral(".tcap")));
-
     FakeBoard board({1});
     board.window->Load();
-    const QString error = board.session->recording().startRecording(base, true);
-    QVERIFY2(error.contains(QStringLiteral("No space left")), qPrintable(error));
+
+    // Files may hold no more than a few bytes: the header's write fails
+    // (EFBIG), as on a full disk. (A link to /dev/full no longer serves: a
+    // recording never writes through a link.) The limit is lifted at once.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const rlimit tiny{8, before.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const QString error = board.session->recording().startRecording(base);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+
+    QVERIFY2(error.contains(QStringLiteral("File too large")), qPrintable(error));
     QVERIFY(!board.session->recording().isRecording());
-    QVERIFY(board.window->recordingIndicator()->text().contains(QStringLiteral("No space left")));
+    QVERIFY(board.window->recordingIndicator()->text().contains(QStringLiteral("File too large")));
     feed(board, "\x81\x10", 2);
     QCOMPARE(board.window->readout(Readout::Etco2)->text(), QLocale().toString(27.2));
 #else
-    QSKIP("needs /dev/full");
+    QSKIP("needs a file-size limit");
 #endif
 }
 

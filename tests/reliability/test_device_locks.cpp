@@ -9,13 +9,19 @@
 #include "tests/reliability/PluggableDevice.h"
 #include "tests/support/BoardFixture.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/StreamWriter.h"
+#include "ui/ReadoutLabel.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -93,6 +99,9 @@ private slots:
     void longLinkOpensAndItsStaleLockIsTakenOver();
     void deviceWhosePathIsTooLongToLockIsNamed();
     void reopeningAfterAPullRespectsTheLock();
+    void aLiveLockFileOfAnotherProgramMeansInUse_data();
+    void aLiveLockFileOfAnotherProgramMeansInUse();
+    void aReaderThatTakesTheBytesDoesNotMakeItReopen();
 };
 
 void TestDeviceLocks::secondPathToTheDeviceFindsItInUse_data()
@@ -208,6 +217,125 @@ void TestDeviceLocks::reopeningAfterAPullRespectsTheLock()
     other.close();
     QTRY_VERIFY_WITH_TIMEOUT(board.port().PortOpen(), 10 * PortConnection::kReopenIntervalMs);
     QCOMPARE(board.window->linkIndicator()->text(), QStringLiteral("COM1 reopened on %1").arg(device.path()));
+}
+
+void TestDeviceLocks::aLiveLockFileOfAnotherProgramMeansInUse_data()
+{
+    // How the other program wrote its process id.
+    QTest::addColumn<QString>("format");
+    // Where: a lock folder of the test's own, or the system's (as root).
+    QTest::addColumn<bool>("system");
+    for (const char* format : {"ten characters", "a line", "binary", "with more lines"})
+        QTest::addRow("%s", format) << QString::fromLatin1(format) << false;
+    QTest::newRow("ten characters, system folder") << "ten characters" << true;
+}
+
+void TestDeviceLocks::aLiveLockFileOfAnotherProgramMeansInUse()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, system);
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QTemporaryDir dir;
+    const QString folder = system ? QStringLiteral("/var/lock") : dir.path();
+    if (system && !QFileInfo(folder).isWritable())
+        QSKIP("the system's lock folder is not writable here");
+    QString name = pty.ttyPath().mid(5); // pts/N
+    name.replace(u'/', u'_');
+    const QString lockFile = folder + QStringLiteral("/LCK..") + name;
+    QVERIFY(!QFile::exists(lockFile));
+
+    // The other program: alive until the test kills it.
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    QVERIFY(other.waitForStarted());
+    const qint64 pid = other.processId();
+    QByteArray lock;
+    if (format == u"ten characters") {
+        lock = QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+    } else if (format == u"a line") {
+        lock = QByteArray::number(pid) + '\n';
+    } else if (format == u"binary") {
+        const int binary = static_cast<int>(pid);
+        lock = QByteArray(reinterpret_cast<const char*>(&binary), sizeof binary);
+    } else {
+        lock = QByteArray::number(pid) + "\nminicom\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+    }
+    {
+        QFile f(lockFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lock);
+    }
+    const auto removeLock = qScopeGuard([&] { QFile::remove(lockFile); });
+
+    QtSerialBackend backend;
+    if (!system)
+        backend.setLockFolders({folder});
+    const QString reason = openFailure(backend, pty.slavePath());
+    QVERIFY2(reason.contains(QStringLiteral("is in use by another program")), qPrintable(reason));
+    QVERIFY2(reason.contains(QString::number(pid)), qPrintable(reason));
+    QVERIFY(!backend.isOpen());
+    {
+        QFile f(lockFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), lock); // left as the other program wrote it
+    }
+
+    // Once that program is gone its lock is stale, whoever made it.
+    other.kill();
+    QVERIFY(other.waitForFinished(10000));
+    QCOMPARE(openFailure(backend, pty.slavePath()), QString());
+    backend.close();
+}
+
+void TestDeviceLocks::aReaderThatTakesTheBytesDoesNotMakeItReopen()
+{
+    // Another program reads the device without any lock: the two split the
+    // bytes, and a wake-up often finds the bytes gone. That must not count
+    // as the device going away.
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+
+    // It is woken with this one by the same bytes and, as often as not,
+    // reads them first.
+    const int thief = ::open(QFile::encodeName(pty.ttyPath()).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(thief >= 0);
+    const auto closeThief = qScopeGuard([thief] { ::close(thief); });
+    qint64 taken = 0;
+    // A read that finds nothing returns 0 here; QSerialPort then reports
+    // whatever the last failed call left in errno, often EAGAIN (the event
+    // loop's own non-blocking reads leave it): as here.
+    int empty[2] = {-1, -1};
+    QCOMPARE(::pipe2(empty, O_NONBLOCK | O_CLOEXEC), 0);
+    const auto closeEmpty = qScopeGuard([&empty] {
+        ::close(empty[0]);
+        ::close(empty[1]);
+    });
+    QSocketNotifier woken(thief, QSocketNotifier::Read);
+    connect(&woken, &QSocketNotifier::activated, this, [&] {
+        char bytes[256];
+        for (ssize_t n; (n = ::read(thief, bytes, sizeof bytes)) > 0;)
+            taken += n;
+        [[maybe_unused]] const ssize_t none = ::read(empty[0], bytes, 1);
+    });
+    Board board(std::make_unique<QtSerialBackend>(), onlyPort1(pty.slavePath()));
+    board.window->Load();
+    QVERIFY(board.port().PortOpen());
+    QSignalSpy lost(&board.port(), &SerialPort::lost);
+
+    for (int i = 0; i < 2000 && lost.isEmpty(); ++i) {
+        QVERIFY(pty.write("\x81\x10"));
+        QTest::qWait(1); // both wake on the same poll
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(taken > 0, 10000);
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(board.port().PortOpen());
+    // It still reads: once the other program stops, every byte is its own.
+    woken.setEnabled(false);
+    QByteArray last;
+    StreamWriter(last).value(wire::Etco2, 385);
+    QVERIFY(pty.write(last));
+    QTRY_COMPARE_WITH_TIMEOUT(board.window->readout(Readout::Etco2)->text(), QLocale().toString(38.5), 10000);
 }
 
 QTEST_MAIN(TestDeviceLocks)

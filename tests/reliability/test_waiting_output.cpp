@@ -3,14 +3,17 @@
 // out whole and in order; the port stays open; output held back for long is
 // told in the link indicator.
 
+#include "app/RecordingControl.h"
 #include "link/DeviceCommands.h"
 #include "link/QtSerialBackend.h"
+#include "record/CaptureReader.h"
 #include "tests/support/BoardFixture.h"
 #include "tests/support/PtyPair.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -80,6 +83,7 @@ class TestWaitingOutput : public QObject {
 private slots:
     void commandsWaitForAPeerThatDoesNotRead();
     void stoppedOutputIsToldAndResumes();
+    void commandsAreRecordedAsTheyGoOut();
 };
 
 void TestWaitingOutput::commandsWaitForAPeerThatDoesNotRead()
@@ -137,6 +141,55 @@ void TestWaitingOutput::stoppedOutputIsToldAndResumes()
     QCOMPARE(p.receive(3, 10000), QByteArray("ZF2"));
     QTRY_VERIFY_WITH_TIMEOUT(p.indicator().startsWith(QStringLiteral("COM1 open on %1").arg(p.pty.slavePath())), 10000);
     QCOMPARE(lost.count(), 0);
+}
+
+void TestWaitingOutput::commandsAreRecordedAsTheyGoOut()
+{
+    PtyWindow p;
+    QVERIFY(p.start());
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("run"));
+    RecordingControl& recording = p.board->session->recording();
+    QCOMPARE(recording.startRecording(base), QString());
+    QSignalSpy lost(&p.board->port(), &SerialPort::lost);
+    OutputSwitch output(p.pty.slavePath());
+
+    // A command held up by the line goes out, and is recorded, once the line
+    // takes it again: not at the click.
+    QVERIFY(output.stop());
+    p.click("Zero");
+    QTRY_VERIFY_WITH_TIMEOUT(p.indicator().startsWith(QStringLiteral("COM1 is not taking output")),
+                             SerialBackend::kOutputBlockedMs + 10000);
+    const qint64 resumedAfterMs = recording.recorder().elapsedMs();
+    QVERIFY(output.restart());
+    QCOMPARE(p.receive(1, 10000), QByteArray("Z"));
+
+    // A command held up when the line is lost never went out: no record.
+    QVERIFY(output.stop());
+    p.click("Command4");
+    QCOMPARE(p.pty.read(1, 100), QByteArray());
+    p.pty.closeMaster();
+    QVERIFY(lost.wait(20000));
+    recording.stopRecording();
+
+    QFile file(Recorder::capturePath(base));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    CaptureReader reader(file);
+    QVERIFY(reader.readHeader());
+    QList<QByteArray> sent;
+    QList<std::uint32_t> times;
+    capture::Record record;
+    while (reader.next(record)) {
+        if (record.direction == capture::Direction::Out) {
+            sent << record.bytes.toByteArray();
+            times << record.timeMs;
+        }
+    }
+    QVERIFY2(!reader.problem(), qPrintable(reader.problem().value_or(CaptureProblem{}).reason));
+    QCOMPARE(sent, QList<QByteArray>{"Z"});
+    QVERIFY2(
+        times.first() >= resumedAfterMs,
+        qPrintable(QStringLiteral("recorded at %1 ms, resumed after %2 ms").arg(times.first()).arg(resumedAfterMs)));
 }
 
 QTEST_MAIN(TestWaitingOutput)

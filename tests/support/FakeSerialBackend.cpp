@@ -28,6 +28,7 @@ void FakeSerialBackend::write(QByteArrayView bytes)
         throw SerialError(QStringLiteral("The port is not open"));
     written_.append(bytes);
     writes_.append(bytes.toByteArray());
+    emit wentOut(writes_.last());
 }
 
 QByteArray FakeSerialBackend::readAll()
