@@ -299,8 +299,8 @@ void TestFormLayout::menus()
             fileItems << a->text();
     }
     QCOMPARE(fileItems,
-             QStringList({"Start Recording\u2026", "Stop Recording", "Open Recording\u2026", "Stop Replay",
-                          "Replay Speed", "Save Chart Image\u2026", "&Exit"}));
+             QStringList({"Start Recording\u2026", "Stop Recording", "Open Recording Folder", "Open Recording\u2026",
+                          "Stop Replay", "Replay Speed", "Save Chart Image\u2026", "&Exit"}));
     auto* port = w.findChild<QMenu*>(QStringLiteral("menPort"));
     QStringList ports;
     for (QAction* a : port->actions())
