@@ -1,21 +1,55 @@
 #include "analysis/Plateaus.h"
 
+#include <cmath>
 #include <deque>
+#include <optional>
 
 namespace analysis {
 
 namespace {
 
-Plateau describe(const Series& series, std::size_t first, std::size_t last)
+// Samples this many noise deviations from the median belong to a change,
+// not to the plateau; without noise, the readout's last digit decides.
+constexpr double kCoreInNoise = 4.0;
+constexpr double kCoreFloorMmhg = 0.05;
+constexpr std::size_t kCoreSmoothing = 25;
+
+// The mean of `count` samples from `first`, forwards or backwards.
+double meanFrom(const std::vector<double>& v, std::size_t first, std::size_t count, bool forwards)
+{
+    double sum = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        sum += v[forwards ? first + k : first - k];
+    return sum / static_cast<double>(count);
+}
+
+std::optional<Plateau> describe(const Series& series, std::size_t first, std::size_t last, double minCoreS)
 {
     Plateau p;
     p.first = first;
     p.last = last;
     p.startS = series.t[first];
     p.endS = series.t[last];
-    p.stats = momentsOf(valuesIn(series, {first, last + 1}));
-    const std::size_t half = first + (last - first + 1) / 2;
-    p.settledLevel = momentsOf(valuesIn(series, {half, last + 1})).mean;
+    const auto values = valuesIn(series, {first, last + 1});
+    p.stats = momentsOf(values);
+    const double median = medianOf({values.begin(), values.end()});
+    // Judge the ends on short means, so one noisy sample neither ends the
+    // trimming early nor late.
+    const double noise = noiseOf(values);
+    const std::size_t n = last - first + 1;
+    const std::size_t span = noise > 0 ? std::min<std::size_t>(kCoreSmoothing, n / 4 + 1) : 1;
+    const double reach = std::max(kCoreInNoise * noise / std::sqrt(static_cast<double>(span)), kCoreFloorMmhg);
+    const std::vector<double>& v = series.v;
+    p.coreFirst = first;
+    while (p.coreFirst + span <= last && std::abs(meanFrom(v, p.coreFirst, span, true) - median) > reach)
+        ++p.coreFirst;
+    p.coreLast = last;
+    while (p.coreLast >= p.coreFirst + span && std::abs(meanFrom(v, p.coreLast, span, false) - median) > reach)
+        --p.coreLast;
+    // A plateau still on its way to a level has no settled core to speak of.
+    if (series.t[p.coreLast] - series.t[p.coreFirst] < minCoreS)
+        return std::nullopt;
+    p.level = momentsOf(valuesIn(series, {p.coreFirst, p.coreLast + 1})).mean;
     return p;
 }
 
@@ -32,6 +66,10 @@ std::vector<Plateau> findPlateaus(const Series& series, IndexRange indices, cons
     // For every start i the furthest j with max - min of [i, j] within the
     // band; j only moves forward, so two queues of candidate extremes keep
     // the whole scan linear.
+    const auto keep = [&](std::size_t first, std::size_t last) {
+        if (auto p = describe(series, first, last, options.minDurationS / 2))
+            plateaus.push_back(*p);
+    };
     std::deque<std::size_t> highs;
     std::deque<std::size_t> lows;
     std::size_t j = indices.begin; // one past the window's last sample
@@ -63,7 +101,7 @@ std::vector<Plateau> findPlateaus(const Series& series, IndexRange indices, cons
                 openLast = std::max(openLast, last);
             } else {
                 if (open)
-                    plateaus.push_back(describe(series, openFirst, openLast));
+                    keep(openFirst, openLast);
                 open = true;
                 openFirst = i;
                 openLast = last;
@@ -75,7 +113,7 @@ std::vector<Plateau> findPlateaus(const Series& series, IndexRange indices, cons
             lows.pop_front();
     }
     if (open)
-        plateaus.push_back(describe(series, openFirst, openLast));
+        keep(openFirst, openLast);
     return plateaus;
 }
 

@@ -14,7 +14,7 @@ constexpr std::size_t kNoiseSamples = 500;
 // The fit around a crossing reaches out until the signal has changed by this
 // many noise deviations on either side, so the noise averages out while the
 // curve stays close to straight.
-constexpr double kFitWidthInNoise = 2.5;
+constexpr double kFitWidthInNoise = 4;
 constexpr std::size_t kMaxFitHalfWidth = 50;
 
 // The change from `before` to `after` scaled to rise from 0 to 1.
@@ -31,12 +31,18 @@ struct Normalised {
 // `halfWidth` samples on either side, kept within [low, high]. With
 // halfWidth 1 it is the linear interpolation between the two samples.
 double crossingNear(const Normalised& n, std::size_t c, std::size_t halfWidth, std::size_t low, std::size_t high,
-                    double level)
+                    double level);
+
+// A least-squares line through samples [first, last], on times relative to
+// sample `origin`: its slope per second and its value at the origin.
+struct Line {
+    double slope = 0;
+    double intercept = 0;
+};
+
+Line lineThrough(const Normalised& n, std::size_t first, std::size_t last, double origin)
 {
-    const std::size_t first = c + 1 >= low + halfWidth ? std::max(low, c + 1 - halfWidth) : low;
-    const std::size_t last = std::min(high, c + halfWidth);
     const std::vector<double>& t = n.series.t;
-    const double origin = t[c];
     double sx = 0;
     double sy = 0;
     double sxx = 0;
@@ -50,56 +56,92 @@ double crossingNear(const Normalised& n, std::size_t c, std::size_t halfWidth, s
         sxx += x * x;
         sxy += x * y;
     }
-    const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
-    if (!(slope > 0) || !std::isfinite(slope))
-        return (t[c] + t[std::min(high, c + 1)]) / 2;
-    const double intercept = (sy - slope * sx) / count;
-    return origin + (level - intercept) / slope;
+    Line line;
+    const double spread = count * sxx - sx * sx;
+    if (spread > 0) {
+        line.slope = (count * sxy - sx * sy) / spread;
+        line.intercept = (sy - line.slope * sx) / count;
+    }
+    return line;
 }
 
-// Local slope of the normalised signal per sample around c, from a few
-// samples either side.
-double slopePerSample(const Normalised& n, std::size_t c, std::size_t low, std::size_t high)
+// The sample pair (c, c + 1) where a signal rising through `level` is
+// counted to cross it: as many samples below the level as lie within `reach`
+// of `around`, from the first of them. Noise on a locally straight signal
+// adds as many samples below as it takes away, so the count stays true where
+// the first and last crossings would not.
+std::size_t countedPair(const Normalised& n, std::size_t around, std::size_t reach, std::size_t low, std::size_t high,
+                        double level)
 {
-    const std::size_t reach = 3;
-    const std::size_t first = c >= low + reach ? c - reach : low;
-    const std::size_t last = std::min(high, c + 1 + reach);
-    if (last <= first)
-        return 0;
-    return (n.y(last) - n.y(first)) / static_cast<double>(last - first);
+    const std::size_t first = around >= low + reach ? around - reach : low;
+    const std::size_t last = std::min(high, around + 1 + reach);
+    std::size_t below = 0;
+    for (std::size_t i = first; i <= last; ++i)
+        below += n.y(i) < level ? 1 : 0;
+    return std::clamp(first + below, first + 1, last) - 1;
 }
 
 // The crossing of `level` (between 0 and 1) by a normalised signal that
-// rises through it; `c` is a sample pair (c, c + 1) near it.
-double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t high, double level, double noise)
+// rises through it; `c` is a sample pair (c, c + 1) near it. `typicalSlope`
+// is a first guess of the slope per sample there. Without noise, the linear
+// interpolation between the pair; with noise, a line fitted to the samples
+// around the counted crossing, as wide as the noise asks for.
+double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t high, double level, double noise,
+                double typicalSlope)
 {
-    std::size_t halfWidth = 1;
-    if (noise > 0) {
-        const double slope = slopePerSample(n, c, low, high);
-        if (slope > 0) {
-            const double wanted = std::ceil(kFitWidthInNoise * noise / slope);
-            halfWidth = static_cast<std::size_t>(std::clamp(wanted, 1.0, static_cast<double>(kMaxFitHalfWidth)));
-        }
-    }
-    double at = crossingNear(n, c, halfWidth, low, high, level);
-    if (halfWidth > 1) {
-        // Centre the fit on what it found and fit again.
-        const auto& t = n.series.t;
-        const auto next = std::upper_bound(t.begin() + static_cast<std::ptrdiff_t>(low),
-                                           t.begin() + static_cast<std::ptrdiff_t>(high) + 1, at);
-        const std::size_t after = static_cast<std::size_t>(next - t.begin());
-        const std::size_t centre = std::clamp(after, low + 1, high) - 1;
-        at = crossingNear(n, centre, halfWidth, low, high, level);
-    }
-    return at;
+    if (!(noise > 0))
+        return crossingNear(n, c, 1, low, high, level);
+    const auto halfWidthFor = [noise](double slopePerSample, std::size_t least, std::size_t most) {
+        double wanted = static_cast<double>(most);
+        if (slopePerSample > 0)
+            wanted = std::ceil(kFitWidthInNoise * noise / slopePerSample);
+        return static_cast<std::size_t>(std::clamp(wanted, static_cast<double>(least), static_cast<double>(most)));
+    };
+    const std::vector<double>& t = n.series.t;
+    std::size_t halfWidth = halfWidthFor(typicalSlope, 1, kMaxFitHalfWidth);
+    c = countedPair(n, c, 2 * halfWidth + 2, low, high, level);
+
+    // The slope where the signal really crosses decides the final width.
+    const auto windowOf = [&](std::size_t pair, std::size_t half) {
+        const std::size_t first = pair + 1 >= low + half ? std::max(low, pair + 1 - half) : low;
+        return std::pair(first, std::min(high, pair + half));
+    };
+    const auto [first, last] = windowOf(c, halfWidth);
+    const double perSample = lineThrough(n, first, last, t[c]).slope * (t[last] - t[first])
+        / static_cast<double>(std::max<std::size_t>(1, last - first));
+    halfWidth = halfWidthFor(perSample, std::max<std::size_t>(1, halfWidth / 2),
+                             std::min(kMaxFitHalfWidth, 4 * halfWidth));
+    c = countedPair(n, c, 2 * halfWidth + 2, low, high, level);
+
+    const auto [from, to] = windowOf(c, halfWidth);
+    const Line line = lineThrough(n, from, to, t[c]);
+    const double midway = (t[c] + t[std::min(high, c + 1)]) / 2;
+    if (!(line.slope > 0))
+        return midway;
+    const double at = t[c] + (level - line.intercept) / line.slope;
+    // A fit that puts the crossing outside its own samples is no better
+    // than the count.
+    return at >= t[from] && at <= t[to] ? at : midway;
+}
+
+double crossingNear(const Normalised& n, std::size_t c, std::size_t halfWidth, std::size_t low, std::size_t high,
+                    double level)
+{
+    const std::size_t first = c + 1 >= low + halfWidth ? std::max(low, c + 1 - halfWidth) : low;
+    const std::size_t last = std::min(high, c + halfWidth);
+    const std::vector<double>& t = n.series.t;
+    const Line line = lineThrough(n, first, last, t[c]);
+    if (!(line.slope > 0) || !std::isfinite(line.slope))
+        return (t[c] + t[std::min(high, c + 1)]) / 2;
+    return t[c] + (level - line.intercept) / line.slope;
 }
 
 std::optional<Step> measure(const Series& w, const Plateau& before, const Plateau& after, double minStep,
                             std::span<const double> markersS)
 {
     Step step;
-    step.levelBefore = before.settledLevel;
-    step.levelAfter = after.settledLevel;
+    step.levelBefore = before.level;
+    step.levelAfter = after.level;
     step.size = step.levelAfter - step.levelBefore;
     if (std::abs(step.size) < minStep)
         return std::nullopt;
@@ -135,8 +177,10 @@ std::optional<Step> measure(const Series& w, const Plateau& before, const Platea
         ++c90;
     if (c90 == 0)
         return std::nullopt;
-    step.at10S = crossing(n, c10, low, high, 0.1, noise);
-    step.at90S = crossing(n, c90 - 1, low, high, 0.9, noise);
+    // The mean slope from 10 to 90 %, per sample, as a first guess.
+    const double typical = 0.8 / static_cast<double>(std::max<std::size_t>(1, c90 - c10));
+    step.at10S = crossing(n, c10, low, high, 0.1, noise, typical);
+    step.at90S = crossing(n, c90 - 1, low, high, 0.9, noise, typical);
     if (step.at90S < step.at10S)
         step.at90S = step.at10S;
 
