@@ -1,0 +1,167 @@
+// The simulator's gas bench is the known truth: what it was told to do
+// (gas steps, sensor rise time, breath rate, drift) must come back out of its
+// bytes through the program's decoder and the analysis.
+
+#include "analysis/Accuracy.h"
+#include "analysis/Drift.h"
+#include "analysis/Respiration.h"
+#include "analysis/Steps.h"
+#include "tests/analysis/SimulatedBench.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace analysis;
+
+namespace {
+
+boardsim::BoardSettings gasBench(const std::string& schedule, double riseMs, double noise)
+{
+    boardsim::BoardSettings settings;
+    settings.seed = 17;
+    boardsim::GasSettings gas;
+    std::string error;
+    gas.schedule = *boardsim::parseGasSchedule(schedule, error);
+    gas.riseMs = riseMs;
+    gas.noiseMmhg = noise;
+    settings.gas = gas;
+    return settings;
+}
+
+} // namespace
+
+class TestSimulatorTruth : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stepsComeBackWithTheirRiseTime_data();
+    void stepsComeBackWithTheirRiseTime();
+    void accuracyOnAReferenceGas();
+    void breathSimulatorRate_data();
+    void breathSimulatorRate();
+    void driftOverAnHour();
+};
+
+void TestSimulatorTruth::stepsComeBackWithTheirRiseTime_data()
+{
+    QTest::addColumn<double>("riseMs");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<int>("rate");
+
+    for (const double rise : {100.0, 300.0, 1000.0})
+        for (const double noise : {0.0, 0.3})
+            for (const int rate : {50, 25}) {
+                const QByteArray name = "rise " + QByteArray::number(rise) + " ms noise " + QByteArray::number(noise)
+                    + " at " + QByteArray::number(rate) + " Hz";
+                QTest::newRow(name.constData()) << rise << noise << rate;
+            }
+}
+
+void TestSimulatorTruth::stepsComeBackWithTheirRiseTime()
+{
+    QFETCH(double, riseMs);
+    QFETCH(double, noise);
+    QFETCH(int, rate);
+
+    // 0 and 5 % gas in turn, 10 s each.
+    const auto capture = simbench::run(gasBench("0@0,5@10,0@20,5@30,0@40", riseMs, noise), 50, rate);
+    const Series wave = simbench::waveformOnBoardClock(capture, rate);
+    const double pressure = momentsOf(capture.readout(Readout::Pressure).v).mean;
+
+    const std::vector<Step> steps = findSteps(wave, {});
+    QCOMPARE(steps.size(), std::size_t(4));
+    const double allowedS = noise > 0 ? 0.040 * std::sqrt(50.0 / rate) : 1.0 / rate;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        QCOMPARE(s.rising(), i % 2 == 0);
+        // On the board's clock the steps are 10 s apart, as scheduled.
+        QVERIFY(i == 0 || std::abs((s.at10S - steps[i - 1].at10S) - 10.0) < 0.05);
+        const double high = 5.0 / 100 * pressure;
+        QVERIFY2(std::abs(std::max(s.levelBefore, s.levelAfter) - high) <= 0.1,
+                 qPrintable(QString::number(std::max(s.levelBefore, s.levelAfter))));
+        QVERIFY2(std::abs(s.responseS() - riseMs / 1000) <= allowedS,
+                 qPrintable(QStringLiteral("step %1: %2 ms for %3 ms").arg(i).arg(s.responseS() * 1000).arg(riseMs)));
+    }
+}
+
+void TestSimulatorTruth::accuracyOnAReferenceGas()
+{
+    // 5 % gas held for a minute with 0.3 mmHg of noise.
+    const auto capture = simbench::run(gasBench("5", 100, 0.3), 60);
+    const Series wave = simbench::waveformOnBoardClock(capture);
+    const AccuracyResult r = measureAccuracy(capture.readout(Readout::Etco2), wave, capture.readout(Readout::Pressure),
+                                             {5, 55}, {5.0, GasReference::Unit::Percent});
+    QVERIFY(r.valid);
+    QVERIFY(*r.pressureMmhg > 750 && *r.pressureMmhg < 770);
+    QVERIFY2(std::abs(r.waveform.stats.mean - r.referenceMmhg) <= 0.1, qPrintable(QString::number(r.waveform.difference)));
+    QVERIFY2(std::abs(r.etco2.stats.mean - r.referenceMmhg) <= 0.1, qPrintable(QString::number(r.etco2.difference)));
+    QVERIFY(std::abs(r.waveform.stats.sd - 0.3) < 0.05);
+    QVERIFY(r.pass);
+    // inCO2 shows the level too on a steady gas, and the respiration 0.
+    QVERIFY(std::abs(momentsOf(capture.readout(Readout::Inco2).v).mean - r.referenceMmhg) <= 0.1);
+    QCOMPARE(momentsOf(capture.readout(Readout::Respiration).v).max, 0.0);
+}
+
+void TestSimulatorTruth::breathSimulatorRate_data()
+{
+    QTest::addColumn<int>("bpm");
+    QTest::addColumn<QString>("ie");
+
+    QTest::newRow("15 a minute, 1:2") << 15 << "1:2";
+    QTest::newRow("10 a minute, 1:1") << 10 << "1:1";
+    QTest::newRow("22 a minute, 1:1.5") << 22 << "1:1.5";
+}
+
+void TestSimulatorTruth::breathSimulatorRate()
+{
+    QFETCH(int, bpm);
+    QFETCH(QString, ie);
+
+    boardsim::BoardSettings settings = gasBench("5", 150, 0.3);
+    settings.breathsPerMinute = bpm;
+    settings.gas->breathing = boardsim::parseBreathRatio(ie.toStdString());
+    const auto capture = simbench::run(settings, 75);
+    const Series wave = simbench::waveformOnBoardClock(capture);
+
+    RespirationOptions options;
+    options.referenceBpm = bpm;
+    const RespirationResult r = measureRespiration(wave, capture.readout(Readout::Respiration), {10, 70}, options);
+    QVERIFY(r.countedBpm);
+    QVERIFY2(std::abs(*r.countedBpm - bpm) <= 0.5, qPrintable(QString::number(*r.countedBpm)));
+    QVERIFY(*r.countedPass && *r.readoutPass);
+    QCOMPARE(r.readout.mean, double(bpm));
+    // etCO2 and inCO2 show each breath's top and bottom.
+    const double etco2 = momentsOf(valuesIn(capture.readout(Readout::Etco2),
+                                            indexRange(capture.readout(Readout::Etco2), {10, 70})))
+                             .mean;
+    QVERIFY(std::abs(etco2 - r.plateauMmhg) < 1.0);
+    const double inco2 = momentsOf(valuesIn(capture.readout(Readout::Inco2),
+                                            indexRange(capture.readout(Readout::Inco2), {10, 70})))
+                             .mean;
+    QVERIFY(inco2 < 1.0);
+    // And the square wave's edges are steps with the sensor's rise time; at
+    // 22 a minute inspiration lasts 1.1 s, so plateaus of half a second count.
+    StepOptions stepOptions;
+    stepOptions.minPlateauS = 0.5;
+    const auto summary = summariseSteps(findSteps(wave, {10, 70}, stepOptions));
+    QVERIFY(summary.rises.count >= std::size_t(bpm - 1));
+    QVERIFY2(std::abs(summary.rises.medianS - 0.15) <= 0.02, qPrintable(QString::number(summary.rises.medianS)));
+    QVERIFY(std::abs(summary.falls.medianS - 0.15) <= 0.02);
+}
+
+void TestSimulatorTruth::driftOverAnHour()
+{
+    boardsim::BoardSettings settings = gasBench("5", 100, 0.3);
+    settings.gas->driftMmhgPerHour = 1.5;
+    const auto capture = simbench::run(settings, 3600);
+    const Series wave = simbench::waveformOnBoardClock(capture);
+
+    const DriftResult onWave = measureDrift(wave, {});
+    const DriftResult onEtco2 = measureDrift(capture.readout(Readout::Etco2), {});
+    QVERIFY2(std::abs(onWave.perHour - 1.5) <= 0.05 * 1.5, qPrintable(QString::number(onWave.perHour)));
+    QVERIFY2(std::abs(onEtco2.perHour - 1.5) <= 0.05 * 1.5, qPrintable(QString::number(onEtco2.perHour)));
+}
+
+QTEST_GUILESS_MAIN(TestSimulatorTruth)
+#include "test_simulator_truth.moc"
