@@ -5,9 +5,13 @@
 #include "analysis/Accuracy.h"
 #include "analysis/Drift.h"
 #include "analysis/Respiration.h"
+#include "analysis/ResultsJson.h"
+#include "analysis/RunAnalysis.h"
 #include "analysis/Steps.h"
 #include "tests/analysis/SimulatedBench.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <cmath>
@@ -41,6 +45,7 @@ private slots:
     void breathSimulatorRate_data();
     void breathSimulatorRate();
     void driftOverAnHour();
+    void automaticResultsAsJson();
 };
 
 void TestSimulatorTruth::stepsComeBackWithTheirRiseTime_data()
@@ -161,6 +166,48 @@ void TestSimulatorTruth::driftOverAnHour()
     const DriftResult onEtco2 = measureDrift(capture.readout(Readout::Etco2), {});
     QVERIFY2(std::abs(onWave.perHour - 1.5) <= 0.05 * 1.5, qPrintable(QString::number(onWave.perHour)));
     QVERIFY2(std::abs(onEtco2.perHour - 1.5) <= 0.05 * 1.5, qPrintable(QString::number(onEtco2.perHour)));
+}
+
+void TestSimulatorTruth::automaticResultsAsJson()
+{
+    // What --analyze prints for the simulator's gas run: the steps it was
+    // given, with its rise time, and the readouts' drift.
+    boardsim::BoardSettings settings = gasBench("0@0,5@20,0@40,2.5@60", 300, 0.3);
+    settings.gas->driftMmhgPerHour = 0;
+    const auto capture = simbench::run(settings, 80);
+    analysis::RunInput input;
+    input.waveformArrivalS = capture.waveformArrivalS;
+    input.waveformMmhg = capture.waveformMmhg;
+    input.readouts = capture.readouts;
+    input.markersS = {19.5};
+    const QJsonObject json = resultsToJson(analyseRun(input));
+
+    // Through text and back, as a script would read it.
+    const QJsonObject o = QJsonDocument::fromJson(QJsonDocument(json).toJson()).object();
+    QCOMPARE(o["stepCount"].toInt(), 3);
+    const QJsonArray steps = o["steps"].toArray();
+    QCOMPARE(steps.size(), 3);
+    const char* directions[] = {"rise", "fall", "rise"};
+    const double sizes[] = {38, -38, 19};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject step = steps[i].toObject();
+        QCOMPARE(step["direction"].toString(), QString(directions[i]));
+        QVERIFY(std::abs(step["size"].toDouble() - sizes[i]) < 0.6);
+        QVERIFY2(std::abs(step["responseMs"].toDouble() - 300) <= 40, qPrintable(QString::number(step["responseMs"].toDouble())));
+    }
+    // The marker half a second before the first switch.
+    QVERIFY(steps[0].toObject().contains("delayMs"));
+    QVERIFY(!steps[1].toObject().contains("delayMs"));
+    QCOMPARE(o["rises"].toObject()["count"].toInt(), 2);
+    QCOMPARE(o["plateauCount"].toInt(), 4);
+    const QJsonArray clock = o["sampleClock"].toArray();
+    QCOMPARE(clock.size(), 1);
+    QCOMPARE(clock[0].toObject()["nominalRate"].toInt(), 50);
+    QVERIFY(std::abs(clock[0].toObject()["fittedRate"].toDouble() - 50) < 0.05);
+    const QJsonObject readouts = o["readouts"].toObject();
+    for (const char* key : {"etco2", "inco2", "respiration", "fio2", "pressure", "temperature", "flowrate"})
+        QVERIFY2(readouts[key].toObject()["drift"].toObject()["valid"].toBool(), key);
+    QCOMPARE(o["respiration"].toObject()["readout"].toObject()["max"].toDouble(), 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestSimulatorTruth)
