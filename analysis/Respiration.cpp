@@ -1,12 +1,16 @@
 #include "analysis/Respiration.h"
 
 #include <cmath>
+#include <utility>
 
 namespace analysis {
 
 namespace {
 
 constexpr double kEdgeSlack = 1e-9;
+// The baseline and plateau come from at most this many evenly spread
+// samples: plenty for two percentiles, and a day's run stays quick.
+constexpr std::size_t kLevelSamples = 200'000;
 
 bool within(double value, double reference, double tolerance)
 {
@@ -27,9 +31,13 @@ RespirationResult measureRespiration(const Series& waveform, const Series& respi
     const auto values = valuesIn(waveform, indices);
     if (values.size() < 3)
         return r;
-    const std::vector<double> copy(values.begin(), values.end());
-    r.baselineMmhg = quantileOf(copy, 0.1);
-    r.plateauMmhg = quantileOf(copy, 0.9);
+    const std::size_t stride = values.size() / kLevelSamples + 1;
+    std::vector<double> spread;
+    spread.reserve(values.size() / stride + 1);
+    for (std::size_t i = 0; i < values.size(); i += stride)
+        spread.push_back(values[i]);
+    r.baselineMmhg = quantileOf(spread, 0.1);
+    r.plateauMmhg = quantileOf(std::move(spread), 0.9);
     const double swing = r.plateauMmhg - r.baselineMmhg;
     r.thresholdMmhg = r.baselineMmhg + swing / 2;
     if (swing < options.minSwingMmhg)
