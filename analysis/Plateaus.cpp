@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 #include <optional>
+#include <utility>
 
 namespace analysis {
 
@@ -13,6 +14,21 @@ namespace {
 constexpr double kCoreInNoise = 4.0;
 constexpr double kCoreFloorMmhg = 0.05;
 constexpr std::size_t kCoreSmoothing = 25;
+// The range's noise is judged on at most this many evenly spread neighbours.
+constexpr std::size_t kNoisePairs = 100'000;
+
+// Noise as noiseOf() judges it, on neighbouring pairs spread over the range.
+double noiseIn(const std::vector<double>& v, IndexRange indices)
+{
+    if (indices.size() < 3)
+        return 0;
+    const std::size_t stride = indices.size() / kNoisePairs + 1;
+    std::vector<double> differences;
+    differences.reserve(indices.size() / stride + 1);
+    for (std::size_t i = indices.begin + 1; i < indices.end; i += stride)
+        differences.push_back(std::abs(v[i] - v[i - 1]));
+    return medianOf(std::move(differences)) / (0.6745 * std::sqrt(2.0));
+}
 
 // The mean of `count` samples from `first`, forwards or backwards.
 double meanFrom(const std::vector<double>& v, std::size_t first, std::size_t count, bool forwards)
@@ -70,6 +86,7 @@ std::vector<Plateau> findPlateaus(const Series& series, IndexRange indices, cons
         if (auto p = describe(series, first, last, options.minDurationS / 2))
             plateaus.push_back(*p);
     };
+    const double band = std::max(options.bandMmhg, options.bandInNoise * noiseIn(v, indices));
     std::deque<std::size_t> highs;
     std::deque<std::size_t> lows;
     std::size_t j = indices.begin; // one past the window's last sample
@@ -85,7 +102,7 @@ std::vector<Plateau> findPlateaus(const Series& series, IndexRange indices, cons
         while (j < indices.end) {
             const double high = highs.empty() ? v[j] : std::max(v[highs.front()], v[j]);
             const double low = lows.empty() ? v[j] : std::min(v[lows.front()], v[j]);
-            if (high - low > options.bandMmhg)
+            if (high - low > band)
                 break;
             while (!highs.empty() && v[highs.back()] <= v[j])
                 highs.pop_back();

@@ -16,6 +16,9 @@ namespace analysis {
 struct PlateauOptions {
     double minDurationS = 1.0;
     double bandMmhg = 2.5;
+    // Noise alone must not break a plateau: the band is at least this many
+    // standard deviations of the noise measured in the range.
+    double bandInNoise = 6.0;
 };
 
 struct Plateau {

@@ -28,23 +28,27 @@ QJsonValue time(double s)
 
 QJsonObject momentsJson(const Moments& m)
 {
-    return {{"count", static_cast<qint64>(m.count)}, {"mean", rounded(m.mean)}, {"sd", rounded(m.sd)},
-            {"min", rounded(m.min)},                 {"max", rounded(m.max)}};
+    return {{"count", static_cast<qint64>(m.count)},
+            {"mean", rounded(m.mean)},
+            {"sd", rounded(m.sd)},
+            {"min", rounded(m.min)},
+            {"max", rounded(m.max)}};
 }
 
 QJsonObject spreadJson(const ResponseSpread& s)
 {
-    return {{"count", static_cast<qint64>(s.count)},     {"medianMs", ms(s.medianS)},
-            {"lowerQuartileMs", ms(s.lowerQuartileS)},  {"upperQuartileMs", ms(s.upperQuartileS)},
-            {"minMs", ms(s.minS)},                      {"maxMs", ms(s.maxS)}};
+    return {{"count", static_cast<qint64>(s.count)},
+            {"medianMs", ms(s.medianS)},
+            {"lowerQuartileMs", ms(s.lowerQuartileS)},
+            {"upperQuartileMs", ms(s.upperQuartileS)},
+            {"minMs", ms(s.minS)},
+            {"maxMs", ms(s.maxS)}};
 }
 
 QJsonObject plateauJson(const Plateau& p)
 {
-    return {{"start", time(p.startS)},
-            {"end", time(p.endS)},
-            {"level", rounded(p.level)},
-            {"stats", momentsJson(p.stats)}};
+    return {
+        {"start", time(p.startS)}, {"end", time(p.endS)}, {"level", rounded(p.level)}, {"stats", momentsJson(p.stats)}};
 }
 
 QJsonObject stepJson(const Step& s)
@@ -135,7 +139,8 @@ QJsonObject rangeToJson(const RangeResults& r, const JsonOptions& options)
 {
     QJsonObject readouts;
     for (const ReadoutSummary& s : r.readouts)
-        readouts.insert(readoutKey(s.readout), QJsonObject{{"stats", momentsJson(s.stats)}, {"drift", driftJson(s.drift)}});
+        readouts.insert(readoutKey(s.readout),
+                        QJsonObject{{"stats", momentsJson(s.stats)}, {"drift", driftJson(s.drift)}});
     return {{"range", QJsonObject{{"from", time(r.range.from)}, {"to", time(r.range.to)}}},
             {"waveform", momentsJson(r.waveform)},
             {"plateauCount", static_cast<qint64>(r.plateaus.size())},

@@ -1,10 +1,15 @@
 #include "analysis/RunAnalysis.h"
 
+#include <algorithm>
+
 namespace analysis {
 
 Series waveformOnBoardClock(const RunInput& input, const ClockOptions& options, std::vector<ClockSegment>* segments)
 {
-    SampleClock clock = rebuildSampleClock(input.waveformArrivalS, input.rates, options);
+    std::vector<RatePeriod> rates = input.rates;
+    std::stable_sort(rates.begin(), rates.end(),
+                     [](const RatePeriod& a, const RatePeriod& b) { return a.fromS < b.fromS; });
+    SampleClock clock = rebuildSampleClock(input.waveformArrivalS, rates, options);
     if (segments)
         *segments = std::move(clock.segments);
     Series s;
@@ -24,8 +29,8 @@ RangeResults analyseRange(const Series& waveform, const ReadoutSeries& readouts,
     r.plateaus = findPlateaus(waveform, indices, options.steps.plateauOptions());
     r.steps = stepsBetween(waveform, r.plateaus, options.steps, markersS);
     r.stepSummary = summariseSteps(r.steps);
-    r.respiration = measureRespiration(waveform, readouts[readoutIndex(Readout::Respiration)], range,
-                                       options.respiration);
+    r.respiration
+        = measureRespiration(waveform, readouts[readoutIndex(Readout::Respiration)], range, options.respiration);
     for (const Readout readout : kNumericReadouts) {
         const Series& s = readouts[readoutIndex(readout)];
         const IndexRange in = indexRange(s, range);
@@ -40,7 +45,9 @@ RunResults analyseRun(const RunInput& input, const AnalysisOptions& options)
 {
     RunResults r;
     const Series waveform = waveformOnBoardClock(input, options.clock, &r.clock);
-    r.whole = analyseRange(waveform, input.readouts, input.markersS, {}, options);
+    std::vector<double> markers = input.markersS;
+    std::sort(markers.begin(), markers.end());
+    r.whole = analyseRange(waveform, input.readouts, markers, {}, options);
     return r;
 }
 

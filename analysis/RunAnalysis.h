@@ -23,7 +23,7 @@ using ReadoutSeries = std::array<Series, kReadoutCount>;
 
 // The readouts that carry numbers, in the order results list them.
 inline constexpr std::array<Readout, 7> kNumericReadouts{
-    Readout::Etco2, Readout::Inco2, Readout::Respiration, Readout::Fio2,
+    Readout::Etco2,    Readout::Inco2,       Readout::Respiration, Readout::Fio2,
     Readout::Pressure, Readout::Temperature, Readout::Flowrate,
 };
 

@@ -109,8 +109,8 @@ double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t
     const auto [first, last] = windowOf(c, halfWidth);
     const double perSample = lineThrough(n, first, last, t[c]).slope * (t[last] - t[first])
         / static_cast<double>(std::max<std::size_t>(1, last - first));
-    halfWidth = halfWidthFor(perSample, std::max<std::size_t>(1, halfWidth / 2),
-                             std::min(kMaxFitHalfWidth, 4 * halfWidth));
+    halfWidth
+        = halfWidthFor(perSample, std::max<std::size_t>(1, halfWidth / 2), std::min(kMaxFitHalfWidth, 4 * halfWidth));
     c = countedPair(n, c, 2 * halfWidth + 2, low, high, level);
 
     const auto [from, to] = windowOf(c, halfWidth);
@@ -229,8 +229,8 @@ std::optional<double> Step::totalResponseS() const
     return at90S - *markerS;
 }
 
-std::vector<Step> stepsBetween(const Series& waveform, const std::vector<Plateau>& plateaus,
-                               const StepOptions& options, std::span<const double> markersS)
+std::vector<Step> stepsBetween(const Series& waveform, const std::vector<Plateau>& plateaus, const StepOptions& options,
+                               std::span<const double> markersS)
 {
     std::vector<Step> steps;
     for (std::size_t k = 1; k < plateaus.size(); ++k) {

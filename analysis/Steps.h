@@ -51,8 +51,8 @@ std::vector<Step> findSteps(const Series& waveform, TimeRange range, const StepO
                             std::span<const double> markersS = {});
 
 // The same on plateaus already found in the series.
-std::vector<Step> stepsBetween(const Series& waveform, const std::vector<Plateau>& plateaus,
-                               const StepOptions& options, std::span<const double> markersS = {});
+std::vector<Step> stepsBetween(const Series& waveform, const std::vector<Plateau>& plateaus, const StepOptions& options,
+                               std::span<const double> markersS = {});
 
 // A run of steps, as a breath simulator's square wave makes: the middle and
 // the spread of their response times.

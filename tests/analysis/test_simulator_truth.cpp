@@ -99,7 +99,8 @@ void TestSimulatorTruth::accuracyOnAReferenceGas()
                                              {5, 55}, {5.0, GasReference::Unit::Percent});
     QVERIFY(r.valid);
     QVERIFY(*r.pressureMmhg > 750 && *r.pressureMmhg < 770);
-    QVERIFY2(std::abs(r.waveform.stats.mean - r.referenceMmhg) <= 0.1, qPrintable(QString::number(r.waveform.difference)));
+    QVERIFY2(std::abs(r.waveform.stats.mean - r.referenceMmhg) <= 0.1,
+             qPrintable(QString::number(r.waveform.difference)));
     QVERIFY2(std::abs(r.etco2.stats.mean - r.referenceMmhg) <= 0.1, qPrintable(QString::number(r.etco2.difference)));
     QVERIFY(std::abs(r.waveform.stats.sd - 0.3) < 0.05);
     QVERIFY(r.pass);
@@ -137,13 +138,13 @@ void TestSimulatorTruth::breathSimulatorRate()
     QVERIFY(*r.countedPass && *r.readoutPass);
     QCOMPARE(r.readout.mean, double(bpm));
     // etCO2 and inCO2 show each breath's top and bottom.
-    const double etco2 = momentsOf(valuesIn(capture.readout(Readout::Etco2),
-                                            indexRange(capture.readout(Readout::Etco2), {10, 70})))
-                             .mean;
+    const double etco2
+        = momentsOf(valuesIn(capture.readout(Readout::Etco2), indexRange(capture.readout(Readout::Etco2), {10, 70})))
+              .mean;
     QVERIFY(std::abs(etco2 - r.plateauMmhg) < 1.0);
-    const double inco2 = momentsOf(valuesIn(capture.readout(Readout::Inco2),
-                                            indexRange(capture.readout(Readout::Inco2), {10, 70})))
-                             .mean;
+    const double inco2
+        = momentsOf(valuesIn(capture.readout(Readout::Inco2), indexRange(capture.readout(Readout::Inco2), {10, 70})))
+              .mean;
     QVERIFY(inco2 < 1.0);
     // And the square wave's edges are steps with the sensor's rise time; at
     // 22 a minute inspiration lasts 1.1 s, so plateaus of half a second count.
@@ -193,7 +194,8 @@ void TestSimulatorTruth::automaticResultsAsJson()
         const QJsonObject step = steps[i].toObject();
         QCOMPARE(step["direction"].toString(), QString(directions[i]));
         QVERIFY(std::abs(step["size"].toDouble() - sizes[i]) < 0.6);
-        QVERIFY2(std::abs(step["responseMs"].toDouble() - 300) <= 40, qPrintable(QString::number(step["responseMs"].toDouble())));
+        QVERIFY2(std::abs(step["responseMs"].toDouble() - 300) <= 40,
+                 qPrintable(QString::number(step["responseMs"].toDouble())));
     }
     // The marker half a second before the first switch.
     QVERIFY(steps[0].toObject().contains("delayMs"));

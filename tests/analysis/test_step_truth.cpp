@@ -55,6 +55,7 @@ private slots:
     void stepsAtTheEdgesOfARange();
     void markerGivesDelayAndTotalResponse();
     void squareWaveRunHasMedianAndSpread();
+    void noisyBoardStillHasPlateaus();
 };
 
 void TestStepTruth::responseTimes_data()
@@ -76,9 +77,9 @@ void TestStepTruth::responseTimes_data()
     // noise moves a crossing by noise / slope, and the slope scales with the
     // step: 0.3 mmHg on a 15 mmHg step is the same as 0.75 on 38).
     const Levels levels[] = {
-        {"0-38", 0.0, 38.0, true},        {"38-0", 38.0, 0.0, true},        {"3.8-38", 3.8, 38.0, true},
-        {"38-3.8", 38.0, 3.8, true},      {"7.6-22.8", 7.6, 22.8, false},   {"22.8-7.6", 22.8, 7.6, false},
-        {"30-35.5", 30.0, 35.5, false},   {"35.5-30", 35.5, 30.0, false},
+        {"0-38", 0.0, 38.0, true},      {"38-0", 38.0, 0.0, true},      {"3.8-38", 3.8, 38.0, true},
+        {"38-3.8", 38.0, 3.8, true},    {"7.6-22.8", 7.6, 22.8, false}, {"22.8-7.6", 22.8, 7.6, false},
+        {"30-35.5", 30.0, 35.5, false}, {"35.5-30", 35.5, 30.0, false},
     };
     for (const Levels& l : levels) {
         for (const double rise : {100.0, 300.0, 1000.0}) {
@@ -246,6 +247,18 @@ void TestStepTruth::squareWaveRunHasMedianAndSpread()
     QVERIFY(summary.rises.medianS <= summary.rises.upperQuartileS);
     QVERIFY(summary.rises.upperQuartileS <= summary.rises.maxS);
     QVERIFY(summary.rises.maxS - summary.rises.minS < 0.04);
+}
+
+void TestStepTruth::noisyBoardStillHasPlateaus()
+{
+    // 1 mmHg of noise spans more than the 2.5 mmHg band within a second;
+    // the band widens with the noise, so a 5 % step is still found.
+    const Series s = synthetic::sampled(oneStep(0, 38, 10.0, 0.3), 50, 0.0, 20.0, 1.0, 5);
+    const auto steps = findSteps(s, {});
+    QCOMPARE(steps.size(), std::size_t(1));
+    QVERIFY(std::abs(steps.front().levelAfter - 38) < 0.2);
+    QVERIFY(std::abs(steps.front().noiseMmhg - 1.0) < 0.15);
+    QVERIFY2(std::abs(steps.front().responseS() - 0.3) < 0.1, qPrintable(QString::number(steps.front().responseS())));
 }
 
 QTEST_GUILESS_MAIN(TestStepTruth)

@@ -76,7 +76,8 @@ void TestSimOptions::refusesBadCommandLines_data()
     QTest::newRow("value for --fast") << QStringList{"--pty", "a", "--fast=1"} << "takes no value";
     QTest::newRow("error text the board cannot send")
         << QStringList{"--pty", "a", "--error", "\u00e4"} << "only send ASCII characters and the euro sign";
-    QTest::newRow("gas item without a number") << QStringList{"--pty", "a", "--gas", "5@x"} << "'5@x' is not PERCENT@SECONDS";
+    QTest::newRow("gas item without a number")
+        << QStringList{"--pty", "a", "--gas", "5@x"} << "'5@x' is not PERCENT@SECONDS";
     QTest::newRow("gas over 100 %") << QStringList{"--pty", "a", "--gas", "0@0,101@5"} << "must be 0..100 %";
     QTest::newRow("gas times not rising") << QStringList{"--pty", "a", "--gas", "0@0,5@20,0@20"} << "must start at 0";
     QTest::newRow("gas empty item") << QStringList{"--pty", "a", "--gas", "0@0,"} << "is not PERCENT@SECONDS";
@@ -84,8 +85,8 @@ void TestSimOptions::refusesBadCommandLines_data()
     QTest::newRow("ratio with zero") << QStringList{"--pty", "a", "--ie", "0:2"} << "--ie: '0:2'";
     QTest::newRow("negative rise") << QStringList{"--pty", "a", "--gas", "5", "--rise-ms", "-1"} << "--rise-ms: '-1'";
     QTest::newRow("noise not a number") << QStringList{"--pty", "a", "--gas", "5", "--noise", "lots"} << "--noise";
-    QTest::newRow("sensor option without gas") << QStringList{"--pty", "a", "--noise", "0.3"}
-                                                << "--noise needs --gas or --ie";
+    QTest::newRow("sensor option without gas")
+        << QStringList{"--pty", "a", "--noise", "0.3"} << "--noise needs --gas or --ie";
 }
 
 void TestSimOptions::refusesBadCommandLines()
