@@ -35,13 +35,16 @@ void measure(const QString& kind, const boardsim::BoardSettings& settings, doubl
                  benchreport::wallSeconds() - prepared);
 
     std::vector<double> whole;
+    std::vector<double> wholeCpu;
     std::vector<double> json;
     std::vector<double> range;
     std::size_t steps = 0;
     for (int i = 0; i < runs; ++i) {
         const double start = benchreport::wallSeconds();
+        const double startCpu = benchreport::processCpuSeconds();
         const analysis::RunResults results = analysis::analyseRun(input);
         const double analysed = benchreport::wallSeconds();
+        wholeCpu.push_back(benchreport::processCpuSeconds() - startCpu);
         const QByteArray text = QJsonDocument(analysis::resultsToJson(results)).toJson();
         const double written = benchreport::wallSeconds();
         whole.push_back(analysed - start);
@@ -60,6 +63,8 @@ void measure(const QString& kind, const boardsim::BoardSettings& settings, doubl
     }
     const QString name = kind + QStringLiteral(" %1 h").arg(hours);
     benchreport::result("analysis", name + " whole run", benchreport::median(whole) * 1000, "ms");
+    // CPU time says the same on a machine busy with other work.
+    benchreport::result("analysis", name + " whole run CPU", benchreport::median(wholeCpu) * 1000, "ms");
     benchreport::result("analysis", name + " JSON", benchreport::median(json) * 1000, "ms");
     benchreport::result("analysis", kind + " one hour range", benchreport::median(range) * 1000, "ms");
     benchreport::result("analysis", name + " steps found", static_cast<double>(steps), "steps");
