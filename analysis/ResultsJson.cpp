@@ -1,5 +1,7 @@
 #include "analysis/ResultsJson.h"
 
+#include "protocol/ReadoutTable.h"
+
 #include <QJsonArray>
 
 #include <cmath>
@@ -120,19 +122,8 @@ QJsonArray listed(const std::vector<Item>& items, int most, ToJson toJson)
 
 QString readoutKey(Readout readout)
 {
-    switch (readout) {
-    case Readout::Etco2: return QStringLiteral("etco2");
-    case Readout::Temperature: return QStringLiteral("temperature");
-    case Readout::Pressure: return QStringLiteral("pressure");
-    case Readout::Status: return QStringLiteral("status");
-    case Readout::Respiration: return QStringLiteral("respiration");
-    case Readout::Error: return QStringLiteral("error");
-    case Readout::Flowrate: return QStringLiteral("flowrate");
-    case Readout::Inco2: return QStringLiteral("inco2");
-    case Readout::Fio2: return QStringLiteral("fio2");
-    case Readout::Count: break;
-    }
-    return {};
+    const std::string_view name = readoutInfo(readout).name;
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 QJsonObject rangeToJson(const RangeResults& r, const JsonOptions& options)

@@ -17,7 +17,7 @@ struct JsonOptions {
 QJsonObject resultsToJson(const RunResults& results, const JsonOptions& options = {});
 QJsonObject rangeToJson(const RangeResults& results, const JsonOptions& options = {});
 
-// The name a readout has in the JSON: "etco2", "pressure", ...
+// The name a readout has in the JSON, as in the CSV: "etco2", "pressure", ...
 QString readoutKey(Readout readout);
 
 } // namespace analysis

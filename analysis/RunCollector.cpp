@@ -1,7 +1,7 @@
 #include "analysis/RunCollector.h"
 
-#include "protocol/ChannelTable.h"
 #include "protocol/CommandTexts.h"
+#include "protocol/ReadoutTable.h"
 
 #include <string_view>
 
@@ -15,11 +15,7 @@ double seconds(std::int64_t ms)
 // Whether the board sends the readout in tenths (etCO2 385 is 38.5 mmHg).
 bool inTenths(Readout readout)
 {
-    for (const ChannelRoute& route : kChannelTable) {
-        if (route.kind == ChannelKind::Tenths && route.readout == readout)
-            return true;
-    }
-    return false;
+    return readoutInfo(readout).scale == ReadoutScale::Tenths;
 }
 
 } // namespace

@@ -203,7 +203,9 @@ QString commandLineHelp()
                           "                           means the port has no device. When unset, COMk is\n"
                           "                           /dev/ttyS<k-1> on Linux and COMk on Windows.\n"
                           "\n"
-                          "Exit status: 0 when all went well, 2 for a mistake on the command line.\n");
+                          "Exit status: 0 when all went well; 1 when an export failed, or a recording\n"
+                          "or replay asked for on the command line could not start; 2 for a mistake on\n"
+                          "the command line.\n");
 }
 
 QString commandLineVersion()

@@ -3,10 +3,12 @@
 #include <talvo/Version.h>
 
 #include "app/BoardSession.h"
+#include "ui/ChartImage.h"
 #include "ui/Form1.h"
 #include "ui/WaveformChart.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -43,8 +45,9 @@ RecordingControl::RecordingControl(Form1& view, BoardSession& session)
     // starts before the start-up commands go out.
     connect(&view_, &Form1::boardSetUpRequested, this, &RecordingControl::onLoadDone);
 
+    recorder_.follow(&session_.decoder());
     session_.addByteConsumer(recorder_);
-    session_.commands().setSentObserver([this](QByteArrayView written) { recorder_.sent(written); });
+    session_.addReadingConsumer(recorder_);
     connect(&recorder_, &Recorder::failed, this, &RecordingControl::onRecordingFailed);
     connect(&recorder_, &Recorder::stopped, this, &RecordingControl::showState);
 
@@ -81,7 +84,7 @@ RecordingControl::RecordingControl(Form1& view, BoardSession& session)
 
 RecordingControl::~RecordingControl()
 {
-    session_.commands().setSentObserver({});
+    session_.removeReadingConsumer(recorder_);
     session_.removeByteConsumer(recorder_);
     recorder_.stop();
 }
@@ -93,9 +96,11 @@ QString RecordingControl::startRecording(const QString& base, bool replaceAgreed
     if (isRecording())
         return tr("a recording is running already");
     if (!replaceAgreed) {
-        if (const QStringList existing = Recorder::existingFiles(base); !existing.isEmpty())
-            return tr("%1 exists already; a recording never replaces a file")
-                .arg(QDir::toNativeSeparators(existing.join(tr(" and "))));
+        if (QStringList existing = Recorder::existingFiles(base); !existing.isEmpty()) {
+            for (QString& path : existing)
+                path = QDir::toNativeSeparators(path);
+            return Recorder::refusalToReplace(existing);
+        }
     }
     if (!loaded_) {
         const QFileInfo folder(QFileInfo(base).absolutePath());
@@ -115,10 +120,12 @@ void RecordingControl::beginRecording(const QString& base, bool replaceAgreed)
     const LinkStatus& link = session_.connection().status();
     Recorder::Source source;
     if (session_.port().PortOpen()) {
-        source.port = portCaption(link.port);
         source.device = session_.port().deviceName();
+        // A device opened by its path is no COM port: it goes by its own name.
+        source.port = link.port > 0 ? portCaption(link.port) : QFileInfo(source.device).fileName();
     }
     source.programVersion = programVersion();
+    source.clockAtStartMs = session_.nowMs();
     const QString error = recorder_.start(
         base, source, replaceAgreed ? BufferedFile::Creation::Replace : BufferedFile::Creation::NewOnly);
     if (!error.isEmpty()) {
@@ -128,6 +135,7 @@ void RecordingControl::beginRecording(const QString& base, bool replaceAgreed)
     }
     recordingProblem_.clear();
     indicatorTimer_.start();
+    view_.showRecordingFolder(QFileInfo(base).absolutePath());
     showState();
 }
 
@@ -143,8 +151,14 @@ void RecordingControl::onLoadDone()
 void RecordingControl::stopRecording()
 {
     deferredBase_.clear();
+    const bool wasRecording = recorder_.isRecording();
     recorder_.stop();
     showState();
+    if (wasRecording) {
+        const QFileInfo base(recorder_.base());
+        view_.showFileMessage(tr("Recording saved in %1: %2.tcap and %2.csv (File > Open Recording Folder)")
+                                  .arg(QDir::toNativeSeparators(base.absolutePath()), base.fileName()));
+    }
 }
 
 void RecordingControl::onRecordingFailed(const QString& reason)
@@ -180,6 +194,9 @@ void RecordingControl::showReplay()
                                   : tr("REPLAY %1 ended at %2").arg(file, duration(replay_->positionMs()));
     } else {
         text = tr("\u25B6 REPLAY %1 %2 %3").arg(file, duration(replay_->positionMs()), speedText(replaySpeed_));
+        // A speed the machine cannot keep up with plays as fast as it can.
+        if (replay_->isBehind())
+            text += tr(" (behind)");
     }
     QString tip = tr("Replaying %1, not the board").arg(QDir::toNativeSeparators(replay_->path()));
     if (replay_->problem())
@@ -207,7 +224,7 @@ QString RecordingControl::startReplay(const QString& capture)
 {
     if (recorder_.isRecording() || !deferredBase_.isEmpty())
         return tr("a recording is running; stop it first");
-    auto replay = std::make_unique<ReplaySource>(view_);
+    auto replay = std::make_unique<ReplaySource>(session_.pipeline());
     if (const QString error = replay->open(capture); !error.isEmpty())
         return error;
 
@@ -229,10 +246,10 @@ QString RecordingControl::startReplay(const QString& capture)
     });
     // A replay shows the recording from its start, on a window as it was then.
     view_.showInitialBoardView();
+    session_.setReplaying(true);
     replay_->start();
     indicatorTimer_.start();
     showState();
-    session_.showLinkState();
     return {};
 }
 
@@ -243,7 +260,7 @@ void RecordingControl::stopReplay(AfterReplay after)
     replay_->stop();
     replay_.reset();
     showState();
-    session_.showLinkState();
+    session_.setReplaying(false);
     if (!loaded_ || after == StayClosed)
         return; // the load sequence, or the operator's choice, opens a port
     if (portBeforeReplay_ > 0)
@@ -262,10 +279,26 @@ void RecordingControl::setReplaySpeed(int speed)
     showState();
 }
 
+QString RecordingControl::chartSource() const
+{
+    if (replay_)
+        return tr("replay of %1").arg(QFileInfo(replay_->path()).fileName());
+    if (!session_.port().PortOpen())
+        return tr("no port open");
+    const int port = session_.connection().status().port;
+    const QString device = QDir::toNativeSeparators(session_.port().deviceName());
+    return port > 0 ? QStringLiteral("%1 (%2)").arg(portCaption(port), device) : device;
+}
+
+QImage RecordingControl::chartImageAt(const QDateTime& when) const
+{
+    return chartImage(view_, chartImageCaption(chartSource(), when));
+}
+
 QString RecordingControl::saveChart(const QString& path)
 {
     QImageWriter writer(path, "png");
-    if (!writer.write(view_.chart()->image()))
+    if (!writer.write(chartImageAt(QDateTime::currentDateTime())))
         return writer.errorString();
     return {};
 }

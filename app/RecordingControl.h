@@ -12,6 +12,7 @@
 #include "record/Recorder.h"
 #include "record/ReplaySource.h"
 
+#include <QImage>
 #include <QObject>
 #include <QTimer>
 
@@ -49,8 +50,12 @@ public:
     bool isReplaying() const { return replay_ != nullptr; }
     void setReplaySpeed(int speed);
 
-    // The chart as PNG, at the screen's device pixels.
+    // The chart as PNG: its scale labels beside it, the chart at the
+    // screen's device pixels, and a caption line (program, port, `when`).
     QString saveChart(const QString& path);
+    QImage chartImageAt(const QDateTime& when) const;
+    // What the chart shows: "COM1 (/dev/ttyUSB0)", a replay, or no port.
+    QString chartSource() const;
 
     // Whether the load sequence may open a port now.
     bool portsWanted() const { return !isReplaying(); }

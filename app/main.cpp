@@ -3,6 +3,7 @@
 #include "app/ImageTransfer.h"
 #include "app/OrderlyEnd.h"
 #include "app/PortMapFromEnvironment.h"
+#include "app/ProgramNames.h"
 #include "app/RecordingCommands.h"
 #include "app/RecordingControl.h"
 #include "link/QtSerialBackend.h"
@@ -28,7 +29,7 @@ int main(int argc, char* argv[])
 
     chooseImageTransfer();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Talvo_to_pc"));
+    nameTheProgram();
     QApplication::setApplicationVersion(QString::fromLatin1(talvo::kVersion));
     QGuiApplication::setDesktopFileName(QLatin1String(talvo::kAppId));
 

@@ -25,13 +25,10 @@ namespace {
 void measure(const QString& kind, const boardsim::BoardSettings& settings, double hours, int runs)
 {
     const double prepared = benchreport::wallSeconds();
-    const simbench::Capture capture = simbench::run(settings, hours * 3600);
-    analysis::RunInput input;
-    input.waveformArrivalS = capture.waveformArrivalS;
-    input.waveformMmhg = capture.waveformMmhg;
-    input.readouts = capture.readouts;
+    const analysis::RunInput input = simbench::run(settings, hours * 3600);
+    const analysis::RunInput& capture = input;
     std::fprintf(stderr, "%s: %zu waveform samples, %zu etCO2 values, made in %.1f s\n", qPrintable(kind),
-                 input.waveformMmhg.size(), capture.readout(Readout::Etco2).size(),
+                 input.waveformMmhg.size(), simbench::readout(capture, Readout::Etco2).size(),
                  benchreport::wallSeconds() - prepared);
 
     std::vector<double> whole;

@@ -54,7 +54,7 @@ fi
 # after this many, so a run lasts about $seconds seconds.
 sim_bytes=$((96 * seconds))
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 echo "== build ($build)" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target talvo_to_pc talvo_board_sim \

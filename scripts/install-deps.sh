@@ -1,25 +1,64 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 # Runs as root, or through sudo.
+#
+#   install-deps.sh run    what building and running the program and the
+#                          simulator need, with or without a display
+#   install-deps.sh test   that, and what the tests, the sanitizer build, the
+#                          fuzzers, the benchmarks and the package checks add
+#
+# The run list is read by tests/scripts/check_dep_lists.sh: keep one package
+# or comment per line between the markers.
 set -euo pipefail
 
-packages=(
+# BEGIN run packages
+run_packages=(
     build-essential cmake
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
+    # The scalable icon is written at build time; the plots link QCustomPlot.
+    qt6-svg-dev
+    libqcustomplot-dev
     fonts-liberation
+    # Without a display the run command starts the program on a virtual X
+    # server with a cookie of its own (xauth), and tells how to take a
+    # screenshot of it (import).
     xvfb xauth
+    imagemagick
+)
+# END run packages
+
+# BEGIN test packages
+test_packages=(
+    # The test that destroys the window from another X client.
     libxcb1-dev
+    # The sanitizer build and the fuzzers.
     clang libclang-rt-14-dev
     libbenchmark-dev
     procps
-    # Packaging: QtSvg writes the scalable icon at build time; the package
-    # test validates the desktop entry (desktop-file-utils) and the AppStream
-    # file (appstream), reads the man pages (man-db, col from bsdextrautils)
-    # and the icons (file), builds the .deb (dpkg-dev for dpkg-shlibdeps)
-    # and checks it (lintian).
-    qt6-svg-dev
+    # Reading back the PDF reports; loading the machine in stress runs.
+    poppler-utils stress-ng
+    # Packaging: the package test validates the desktop entry
+    # (desktop-file-utils) and the AppStream file (appstream), reads the man
+    # pages (man-db, col from bsdextrautils) and the icons (file), builds the
+    # .deb (dpkg-dev for dpkg-shlibdeps) and checks it (lintian).
     desktop-file-utils appstream man-db bsdextrautils file dpkg-dev lintian
 )
+# END test packages
+
+usage() {
+    echo "usage: $0 run|test" >&2
+    echo "  run   what building and running the program and the simulator need" >&2
+    echo "  test  that, and what the tests, sanitizers, fuzzers, benchmarks and package checks add" >&2
+}
+
+case "${1:-}" in
+    run) packages=("${run_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    --list-run) printf '%s\n' "${run_packages[@]}"; exit 0 ;;
+    --list-test) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}"; exit 0 ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

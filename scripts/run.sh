@@ -3,5 +3,5 @@
 # simulated board.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 exec bash scripts/run-demo.sh "$@"

@@ -1,24 +1,27 @@
 #include "ui/RecordingMenu.h"
 
+#include "ui/DialogFolders.h"
+#include "ui/QtDialogStateAside.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 
 const QString kCaptureSuffix = QStringLiteral(".tcap");
 const QString kCsvSuffix = QStringLiteral(".csv");
 
-QString documentsFolder()
+QString startFolder()
 {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return docs.isEmpty() ? QDir::homePath() : docs;
+    return dialogStartFolder(rememberedDialogFolder());
 }
 
 QString stamp()
@@ -36,6 +39,9 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
     start_->setObjectName(QStringLiteral("menRecordStart"));
     stop_ = file.addAction(tr("Stop Recording"));
     stop_->setObjectName(QStringLiteral("menRecordStop"));
+    openFolder_ = file.addAction(tr("Open Recording Folder"));
+    openFolder_->setObjectName(QStringLiteral("menRecordFolder"));
+    openFolder_->setEnabled(false);
     file.addSeparator();
     open_ = file.addAction(tr("Open Recording\u2026"));
     open_->setObjectName(QStringLiteral("menReplayOpen"));
@@ -61,6 +67,8 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
 
     connect(start_, &QAction::triggered, this, &RecordingMenu::askRecording);
     connect(stop_, &QAction::triggered, this, &RecordingMenu::stopRecordingRequested);
+    connect(openFolder_, &QAction::triggered, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(recordingFolder_)); });
     connect(open_, &QAction::triggered, this, &RecordingMenu::askReplay);
     connect(stopReplay_, &QAction::triggered, this, &RecordingMenu::stopReplayRequested);
     connect(chart, &QAction::triggered, this, &RecordingMenu::askChartImage);
@@ -70,7 +78,19 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
 
 QString RecordingMenu::defaultRecordingBase()
 {
-    return QDir(documentsFolder()).filePath(QStringLiteral("talvo-") + stamp());
+    return QDir(startFolder()).filePath(QStringLiteral("talvo-") + stamp());
+}
+
+QString RecordingMenu::recordingDialogTitle()
+{
+    return tr("Start Recording: two files, NAME.tcap (every byte) and NAME.csv (the values)");
+}
+
+void RecordingMenu::setRecordingFolder(const QString& folder)
+{
+    recordingFolder_ = folder;
+    openFolder_->setEnabled(!folder.isEmpty());
+    openFolder_->setToolTip(QDir::toNativeSeparators(folder));
 }
 
 void RecordingMenu::setState(bool recording, bool replaying)
@@ -89,10 +109,16 @@ void RecordingMenu::showSpeed(int speed)
 
 void RecordingMenu::askRecording()
 {
-    const QString picked = QFileDialog::getSaveFileName(
-        &parent_, tr("Start Recording"), defaultRecordingBase() + kCaptureSuffix, tr("Talvo captures (*.tcap)"));
+    // Settings are read before the dialog: while it is open they are Qt's scratch.
+    const QString offered = defaultRecordingBase() + kCaptureSuffix;
+    QString picked;
+    {
+        QtDialogStateAside aside;
+        picked = QFileDialog::getSaveFileName(&parent_, recordingDialogTitle(), offered, tr("Talvo captures (*.tcap)"));
+    }
     if (picked.isEmpty())
         return;
+    rememberDialogFolderOf(picked);
     QString base = picked;
     for (const QString& suffix : {kCaptureSuffix, kCsvSuffix}) {
         if (base.endsWith(suffix, Qt::CaseInsensitive)) {
@@ -109,8 +135,11 @@ void RecordingMenu::askRecording()
             unasked << QFileInfo(path).fileName();
     }
     if (!unasked.isEmpty()
-        && QMessageBox::question(&parent_, tr("Start Recording"),
-                                 tr("%1 exists already.\nDo you want to replace it?").arg(unasked.join(tr(" and "))))
+        && QMessageBox::question(
+               &parent_, tr("Start Recording"),
+               unasked.size() == 1
+                   ? tr("%1 exists already.\nDo you want to replace it?").arg(unasked.first())
+                   : tr("%1 exist already.\nDo you want to replace them?").arg(unasked.join(tr(" and "))))
             != QMessageBox::Yes)
         return;
     emit recordRequested(base, QFileInfo::exists(capture) || QFileInfo::exists(csv));
@@ -118,18 +147,30 @@ void RecordingMenu::askRecording()
 
 void RecordingMenu::askReplay()
 {
-    const QString chosen = QFileDialog::getOpenFileName(&parent_, tr("Open Recording"), documentsFolder(),
-                                                        tr("Talvo captures (*.tcap);;All files (*)"));
-    if (!chosen.isEmpty())
-        emit openRecordingRequested(chosen);
+    const QString folder = startFolder();
+    QString chosen;
+    {
+        QtDialogStateAside aside;
+        chosen = QFileDialog::getOpenFileName(&parent_, tr("Open Recording"), folder,
+                                              tr("Talvo captures (*.tcap);;All files (*)"));
+    }
+    if (chosen.isEmpty())
+        return;
+    rememberDialogFolderOf(chosen);
+    emit openRecordingRequested(chosen);
 }
 
 void RecordingMenu::askChartImage()
 {
-    const QString chosen = QFileDialog::getSaveFileName(
-        &parent_, tr("Save Chart Image"),
-        QDir(documentsFolder()).filePath(QStringLiteral("talvo-chart-") + stamp() + QStringLiteral(".png")),
-        tr("PNG images (*.png)"));
-    if (!chosen.isEmpty())
-        emit saveChartRequested(chosen);
+    const QString offered
+        = QDir(startFolder()).filePath(QStringLiteral("talvo-chart-") + stamp() + QStringLiteral(".png"));
+    QString chosen;
+    {
+        QtDialogStateAside aside;
+        chosen = QFileDialog::getSaveFileName(&parent_, tr("Save Chart Image"), offered, tr("PNG images (*.png)"));
+    }
+    if (chosen.isEmpty())
+        return;
+    rememberDialogFolderOf(chosen);
+    emit saveChartRequested(chosen);
 }

@@ -22,8 +22,14 @@ public:
     void showSpeed(int speed);
 
     // The name a new recording is offered under: talvo-YYYYMMDD-HHMMSS in
-    // the user's documents folder, without extension.
+    // the folder the dialogs start in (DialogFolders.h), without extension.
     static QString defaultRecordingBase();
+    // The Start Recording dialog's title: it names the two files written.
+    static QString recordingDialogTitle();
+
+    // The folder of the recording made last, which Open Recording Folder
+    // opens (in the system's file manager); empty for none yet.
+    void setRecordingFolder(const QString& folder);
 
 signals:
     void recordRequested(const QString& base, bool replaceAgreed);
@@ -41,6 +47,8 @@ private:
     QWidget& parent_;
     QAction* start_ = nullptr;
     QAction* stop_ = nullptr;
+    QAction* openFolder_ = nullptr;
+    QString recordingFolder_;
     QAction* open_ = nullptr;
     QAction* stopReplay_ = nullptr;
     QActionGroup* speeds_ = nullptr;

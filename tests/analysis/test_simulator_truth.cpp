@@ -72,7 +72,7 @@ void TestSimulatorTruth::stepsComeBackWithTheirRiseTime()
     // 0 and 5 % gas in turn, 10 s each.
     const auto capture = simbench::run(gasBench("0@0,5@10,0@20,5@30,0@40", riseMs, noise), 50, rate);
     const Series wave = simbench::waveformOnBoardClock(capture, rate);
-    const double pressure = momentsOf(capture.readout(Readout::Pressure).v).mean;
+    const double pressure = momentsOf(simbench::readout(capture, Readout::Pressure).v).mean;
 
     const std::vector<Step> steps = findSteps(wave, {});
     QCOMPARE(steps.size(), std::size_t(4));
@@ -95,8 +95,9 @@ void TestSimulatorTruth::accuracyOnAReferenceGas()
     // 5 % gas held for a minute with 0.3 mmHg of noise.
     const auto capture = simbench::run(gasBench("5", 100, 0.3), 60);
     const Series wave = simbench::waveformOnBoardClock(capture);
-    const AccuracyResult r = measureAccuracy(capture.readout(Readout::Etco2), wave, capture.readout(Readout::Pressure),
-                                             {5, 55}, {5.0, GasReference::Unit::Percent});
+    const AccuracyResult r
+        = measureAccuracy(simbench::readout(capture, Readout::Etco2), wave,
+                          simbench::readout(capture, Readout::Pressure), {5, 55}, {5.0, GasReference::Unit::Percent});
     QVERIFY(r.valid);
     QVERIFY(*r.pressureMmhg > 750 && *r.pressureMmhg < 770);
     QVERIFY2(std::abs(r.waveform.stats.mean - r.referenceMmhg) <= 0.1,
@@ -105,8 +106,8 @@ void TestSimulatorTruth::accuracyOnAReferenceGas()
     QVERIFY(std::abs(r.waveform.stats.sd - 0.3) < 0.05);
     QVERIFY(r.pass);
     // inCO2 shows the level too on a steady gas, and the respiration 0.
-    QVERIFY(std::abs(momentsOf(capture.readout(Readout::Inco2).v).mean - r.referenceMmhg) <= 0.1);
-    QCOMPARE(momentsOf(capture.readout(Readout::Respiration).v).max, 0.0);
+    QVERIFY(std::abs(momentsOf(simbench::readout(capture, Readout::Inco2).v).mean - r.referenceMmhg) <= 0.1);
+    QCOMPARE(momentsOf(simbench::readout(capture, Readout::Respiration).v).max, 0.0);
 }
 
 void TestSimulatorTruth::breathSimulatorRate_data()
@@ -132,19 +133,20 @@ void TestSimulatorTruth::breathSimulatorRate()
 
     RespirationOptions options;
     options.referenceBpm = bpm;
-    const RespirationResult r = measureRespiration(wave, capture.readout(Readout::Respiration), {10, 70}, options);
+    const RespirationResult r
+        = measureRespiration(wave, simbench::readout(capture, Readout::Respiration), {10, 70}, options);
     QVERIFY(r.countedBpm);
     QVERIFY2(std::abs(*r.countedBpm - bpm) <= 0.5, qPrintable(QString::number(*r.countedBpm)));
     QVERIFY(*r.countedPass && *r.readoutPass);
     QCOMPARE(r.readout.mean, double(bpm));
     // etCO2 and inCO2 show each breath's top and bottom.
-    const double etco2
-        = momentsOf(valuesIn(capture.readout(Readout::Etco2), indexRange(capture.readout(Readout::Etco2), {10, 70})))
-              .mean;
+    const double etco2 = momentsOf(valuesIn(simbench::readout(capture, Readout::Etco2),
+                                            indexRange(simbench::readout(capture, Readout::Etco2), {10, 70})))
+                             .mean;
     QVERIFY(std::abs(etco2 - r.plateauMmhg) < 1.0);
-    const double inco2
-        = momentsOf(valuesIn(capture.readout(Readout::Inco2), indexRange(capture.readout(Readout::Inco2), {10, 70})))
-              .mean;
+    const double inco2 = momentsOf(valuesIn(simbench::readout(capture, Readout::Inco2),
+                                            indexRange(simbench::readout(capture, Readout::Inco2), {10, 70})))
+                             .mean;
     QVERIFY(inco2 < 1.0);
     // And the square wave's edges are steps with the sensor's rise time; at
     // 22 a minute inspiration lasts 1.1 s, so plateaus of half a second count.
@@ -164,7 +166,7 @@ void TestSimulatorTruth::driftOverAnHour()
     const Series wave = simbench::waveformOnBoardClock(capture);
 
     const DriftResult onWave = measureDrift(wave, {});
-    const DriftResult onEtco2 = measureDrift(capture.readout(Readout::Etco2), {});
+    const DriftResult onEtco2 = measureDrift(simbench::readout(capture, Readout::Etco2), {});
     QVERIFY2(std::abs(onWave.perHour - 1.5) <= 0.05 * 1.5, qPrintable(QString::number(onWave.perHour)));
     QVERIFY2(std::abs(onEtco2.perHour - 1.5) <= 0.05 * 1.5, qPrintable(QString::number(onEtco2.perHour)));
 }
@@ -176,10 +178,7 @@ void TestSimulatorTruth::automaticResultsAsJson()
     boardsim::BoardSettings settings = gasBench("0@0,5@20,0@40,2.5@60", 300, 0.3);
     settings.gas->driftMmhgPerHour = 0;
     const auto capture = simbench::run(settings, 80);
-    analysis::RunInput input;
-    input.waveformArrivalS = capture.waveformArrivalS;
-    input.waveformMmhg = capture.waveformMmhg;
-    input.readouts = capture.readouts;
+    analysis::RunInput input = capture;
     input.markersS = {19.5};
     const QJsonObject json = resultsToJson(analyseRun(input));
 
@@ -207,7 +206,7 @@ void TestSimulatorTruth::automaticResultsAsJson()
     QCOMPARE(clock[0].toObject()["nominalRate"].toInt(), 50);
     QVERIFY(std::abs(clock[0].toObject()["fittedRate"].toDouble() - 50) < 0.05);
     const QJsonObject readouts = o["readouts"].toObject();
-    for (const char* key : {"etco2", "inco2", "respiration", "fio2", "pressure", "temperature", "flowrate"})
+    for (const char* key : {"etco2", "inco2", "respiration", "fio2", "pressure", "temperature", "flow"})
         QVERIFY2(readouts[key].toObject()["drift"].toObject()["valid"].toBool(), key);
     QCOMPARE(o["respiration"].toObject()["readout"].toObject()["max"].toDouble(), 0.0);
 }

@@ -254,7 +254,10 @@ void TestCommandLine::helpNamesEveryOption()
 {
     const QString help = commandLineHelp();
     for (const char* item : {"--port PATH", "--record BASE", "--replay CAPTURE", "--export-csv CAPTURE OUT",
-                             "-h, --help", "--version", "TALVO_COM1", "/dev/ttyS<k-1>", "Exit status"}) {
+                             "-h, --help", "--version", "TALVO_COM1", "/dev/ttyS<k-1>", "Exit status",
+                             // Every status main() returns: exportCsv() and a refused --record or
+                             // --replay end with 1.
+                             "0 when all went well", "1 when an export failed", "2 for a mistake"}) {
         QVERIFY2(help.contains(QLatin1String(item)), item);
     }
     for (const QString& line : help.split(QLatin1Char('\n')))

@@ -11,9 +11,13 @@
 #include "ui/ReadoutLabel.h"
 #include "ui/WaveformChart.h"
 
+#include <talvo/Version.h>
+
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +28,9 @@ private slots:
     void replaySpeedsUpAndKeepsThePortClosed();
     void exitEndsTheRecordingInOrder();
     void existingFilesAreNeverReplaced();
+    void theRefusalNamesWhatExists_data();
+    void theRefusalNamesWhatExists();
+    void stopSaysWhereTheFilesWent();
     void aWriteErrorIsToldAndTheWindowGoesOn();
     void chartImageAtDevicePixels();
 };
@@ -223,6 +230,60 @@ void TestRecording::existingFilesAreNeverReplaced()
     QVERIFY(contents(base + QStringLiteral(".csv")).startsWith("time_s,"));
 }
 
+void TestRecording::theRefusalNamesWhatExists_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("the CSV") << QStringList{QStringLiteral(".csv")} << QStringLiteral("taken.csv exists already;");
+    QTest::newRow("the capture") << QStringList{QStringLiteral(".tcap")}
+                                 << QStringLiteral("taken.tcap exists already;");
+    QTest::newRow("both") << QStringList{QStringLiteral(".tcap"), QStringLiteral(".csv")}
+                          << QStringLiteral("taken.tcap and %1taken.csv exist already;");
+}
+
+void TestRecording::theRefusalNamesWhatExists()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("taken"));
+    for (const QString& suffix : existing) {
+        QFile file(base + suffix);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    if (named.contains(QStringLiteral("%1")))
+        named = named.arg(QDir::toNativeSeparators(dir.path() + u'/'));
+
+    // Refused by the session before anything opens, and by the recorder itself.
+    FakeBoard board({1});
+    const QString early = board.session->recording().startRecording(base);
+    QVERIFY2(early.endsWith(named + QStringLiteral(" a recording never replaces a file")), qPrintable(early));
+    Recorder recorder;
+    const QString late = recorder.start(base, {});
+    QVERIFY2(late.contains(named), qPrintable(late));
+}
+
+void TestRecording::stopSaysWhereTheFilesWent()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("run1"));
+    FakeBoard board({1});
+    board.window->Load();
+    QAction* openFolder = board.window->findChild<QAction*>(QStringLiteral("menRecordFolder"));
+    QVERIFY(openFolder);
+    QVERIFY(!openFolder->isEnabled());
+    QCOMPARE(board.session->recording().startRecording(base), QString());
+    QVERIFY(openFolder->isEnabled()); // the folder of the recording, while it runs and after
+
+    board.session->recording().stopRecording();
+    const QString said = board.window->statusBar()->currentMessage();
+    QVERIFY2(said.contains(QDir::toNativeSeparators(dir.path()))
+                 && said.contains(QStringLiteral("run1.tcap and run1.csv"))
+                 && said.contains(QStringLiteral("Open Recording Folder")),
+             qPrintable(said));
+    QCOMPARE(openFolder->toolTip(), QDir::toNativeSeparators(dir.path()));
+}
+
 void TestRecording::aWriteErrorIsToldAndTheWindowGoesOn()
 {
 #if defined(Q_OS_LINUX)
@@ -251,12 +312,37 @@ void TestRecording::chartImageAtDevicePixels()
     board.window->Load();
     feed(board, variedBoardStream(300), 16);
     const QString path = dir.filePath(QStringLiteral("chart.png"));
-    QCOMPARE(board.session->recording().saveChart(path), QString());
-    QImage saved(path);
-    const QImage& shown = board.window->chart()->image();
-    QCOMPARE(saved.size(), shown.size());
-    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
-    QVERIFY(!board.session->recording().saveChart(dir.filePath(QStringLiteral("no/such/folder.png"))).isEmpty());
+    RecordingControl& recording = board.session->recording();
+    QCOMPARE(recording.saveChart(path), QString());
+    const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const WaveformChart& chart = *board.window->chart();
+    QImage drawn = chart.image().convertToFormat(QImage::Format_RGB32);
+    drawn.setDevicePixelRatio(1);
+
+    // Wider than the chart by its scale labels, taller by the caption line.
+    QCOMPARE(saved.size(), recording.chartImageAt(QDateTime::currentDateTime()).size());
+    QVERIFY(saved.width() > drawn.width() + 10);
+    QVERIFY(saved.height() > drawn.height() + 8);
+    // The chart's pixels exactly as drawn, inside its frame at the top left.
+    const qreal scale = chart.image().devicePixelRatio();
+    const QPoint inFrame = chart.contentsRect().topLeft() * scale;
+    QCOMPARE(saved.copy(QRect(inFrame, drawn.size())), drawn);
+
+    // The caption names the program, its version and the port, and is drawn.
+    const QString caption = saved.text(QStringLiteral("Description"));
+    QVERIFY2(caption.startsWith(QStringLiteral("Talvo_to_pc " TALVO_VERSION " \u00B7 COM1 (")), qPrintable(caption));
+    QVERIFY2(caption.contains(QDate::currentDate().toString(Qt::ISODate))
+                 || caption.contains(QDate::currentDate().addDays(-1).toString(Qt::ISODate)),
+             qPrintable(caption));
+    const QRgb background = saved.pixel(saved.width() - 1, saved.height() - 1);
+    int inked = 0;
+    for (int y = qRound((chart.geometry().height() + 1) * scale); y < saved.height(); ++y) {
+        for (int x = 0; x < saved.width(); ++x)
+            inked += qGray(saved.pixel(x, y)) < qGray(background) - 96 ? 1 : 0;
+    }
+    QVERIFY2(inked > 50, qPrintable(QString::number(inked)));
+
+    QVERIFY(!recording.saveChart(dir.filePath(QStringLiteral("no/such/folder.png"))).isEmpty());
 }
 
 QTEST_MAIN(TestRecording)

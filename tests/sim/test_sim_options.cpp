@@ -54,6 +54,8 @@ void TestSimOptions::acceptsGoodCommandLines()
 
     QCOMPARE(parseOptions(toArgs({"--help"})).kind, OptionsOutcome::Kind::Help);
     QCOMPARE(parseOptions(toArgs({"--pty", "x", "-h"})).kind, OptionsOutcome::Kind::Help);
+    QCOMPARE(parseOptions(toArgs({"--version"})).kind, OptionsOutcome::Kind::Version);
+    QCOMPARE(parseOptions(toArgs({"--pty", "x", "--version", "--bogus"})).kind, OptionsOutcome::Kind::Version);
 }
 
 void TestSimOptions::refusesBadCommandLines_data()

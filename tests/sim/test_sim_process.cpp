@@ -3,7 +3,9 @@
 // given bad command lines, and stopped.
 
 #include "telemetry/Decoder.h"
-#include "telemetry/ReadoutTable.h"
+#include "telemetry/ReadingLog.h"
+
+#include <talvo/Version.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -75,7 +77,7 @@ private:
 struct DecodingReader {
     explicit DecodingReader(const QString& path)
         : reader(path)
-        , decoder(table, QLocale::c())
+        , decoder(table)
     {
         reader.onBytes = [this](QByteArrayView bytes) { decoder.feed(bytes); };
     }
@@ -95,7 +97,7 @@ struct DecodingReader {
     }
 
     LinkReader reader;
-    ReadoutTable table;
+    ReadingLog table;
     Decoder decoder;
 };
 
@@ -152,6 +154,7 @@ private slots:
     void servesTelemetryAndTakesCommands();
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
+    void saysItsVersion();
     void handlesWhatIsAlreadyAtTheLinkPath_data();
     void handlesWhatIsAlreadyAtTheLinkPath();
     void fastModeSendsExactlyTheBytesAskedFor();
@@ -228,6 +231,22 @@ void TestSimProcess::refusesBadCommandLines()
     QVERIFY(!QFileInfo(dir_.filePath("x")).isSymLink());
 }
 
+void TestSimProcess::saysItsVersion()
+{
+    // The version is the program's: both come from the same build.
+    QProcess process;
+    process.setWorkingDirectory(dir_.path());
+    process.start(QStringLiteral(TALVO_BOARD_SIM_PATH), {QStringLiteral("--version")});
+    QVERIFY(process.waitForFinished(kWaitMs));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("talvo_board_sim " TALVO_VERSION "\n"));
+    QVERIFY(process.readAllStandardError().isEmpty());
+
+    process.start(QStringLiteral(TALVO_BOARD_SIM_PATH), {QStringLiteral("--help")});
+    QVERIFY(process.waitForFinished(kWaitMs));
+    QVERIFY(process.readAllStandardOutput().contains("  --version "));
+}
+
 void TestSimProcess::handlesWhatIsAlreadyAtTheLinkPath_data()
 {
     QTest::addColumn<bool>("regularFile");
@@ -300,8 +319,8 @@ void TestSimProcess::servesAnExistingDevice()
     QVERIFY2(sim.waitForOutput(QStringLiteral("talvo_board_sim: serving on %1\n").arg(device), kStartMs),
              qPrintable(sim.output));
 
-    ReadoutTable table;
-    Decoder decoder(table, QLocale::c());
+    ReadingLog table;
+    Decoder decoder(table);
     QDeadlineTimer deadline(kWaitMs);
     while (table.text(Readout::Flowrate).isEmpty() && !deadline.hasExpired()) {
         pollfd p{master, POLLIN, 0};

@@ -35,7 +35,7 @@ public:
         for (; index < args.size(); ++index) {
             if (!one(args[index]))
                 return outcome;
-            if (outcome.kind == OptionsOutcome::Kind::Help)
+            if (outcome.kind == OptionsOutcome::Kind::Help || outcome.kind == OptionsOutcome::Kind::Version)
                 return outcome;
         }
         if (sawPty && sawDevice)
@@ -211,6 +211,10 @@ private:
             outcome.kind = OptionsOutcome::Kind::Help;
             return true;
         }
+        if (name == "--version") {
+            outcome.kind = OptionsOutcome::Kind::Version;
+            return true;
+        }
         if (name == "--fast") {
             if (inlineValue)
                 return fail("option --fast takes no value");
@@ -281,6 +285,7 @@ std::string helpText(const std::string& program)
           "  --bytes N        stop after writing N bytes\n"
           "  --seed N         seed for the random variation, to repeat a run exactly\n"
           "  -h, --help       show this help\n"
+          "  --version        show the version (the program's, which it comes with)\n"
           "\n"
           "Gas work (instead of a patient's capnogram):\n"
           "  --gas SCHEDULE   CO2 concentrations over time, PERCENT@SECONDS,...: e.g.\n"

@@ -32,6 +32,7 @@ struct OptionsOutcome {
     enum class Kind {
         Run,
         Help,
+        Version,
         Invalid
     };
     Kind kind = Kind::Invalid;

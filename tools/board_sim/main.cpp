@@ -7,6 +7,8 @@
 #include "board_sim/SimOptions.h"
 #include "board_sim/StopSignals.h"
 
+#include <talvo/Version.h>
+
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -35,6 +37,10 @@ int main(int argc, char** argv)
     const OptionsOutcome parsed = parseOptions(args);
     if (parsed.kind == OptionsOutcome::Kind::Help) {
         std::fputs(helpText(kProgram).c_str(), stdout);
+        return 0;
+    }
+    if (parsed.kind == OptionsOutcome::Kind::Version) {
+        std::printf("%s %s\n", kProgram, talvo::kVersion);
         return 0;
     }
     if (parsed.kind == OptionsOutcome::Kind::Invalid) {

@@ -1,0 +1,235 @@
+// The File menu's dialogs and what the program remembers: where the dialogs
+// start (the folder used last, else the documents folder, else home; never the
+// current folder), what the recording dialog says it writes, Open Recording
+// Folder, and the settings: one file of the program's own, nothing in Qt's
+// shared QtProject.conf. HOME and XDG_CONFIG_HOME are the test's own,
+// set before the application object exists.
+
+#include "app/ProgramNames.h"
+#include "ui/DialogFolders.h"
+#include "ui/RecordingMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QTemporaryDir* sandbox = nullptr;
+
+QString configFolder()
+{
+    return sandbox->filePath(QStringLiteral("config"));
+}
+
+// A home folder of its own for one case; HOME names it while it lives.
+struct Home {
+    QTemporaryDir dir{sandbox->filePath(QStringLiteral("home-XXXXXX"))};
+    Home() { qputenv("HOME", dir.path().toLocal8Bit()); }
+    ~Home() { QFile::remove(QDir(configFolder()).filePath(QStringLiteral("user-dirs.dirs"))); }
+    QString path(const QString& sub = {}) const { return sub.isEmpty() ? dir.path() : dir.filePath(sub); }
+    void makeFolder(const QString& sub) const { QVERIFY(QDir(dir.path()).mkpath(sub)); }
+    // The user's folder settings (xdg-user-dirs) name the documents folder.
+    void nameDocuments(const QString& sub) const
+    {
+        QFile dirs(QDir(configFolder()).filePath(QStringLiteral("user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/" + sub.toUtf8() + "\"\n");
+    }
+};
+
+// Runs `act` on the file dialog once it is open, then closes it as `act` left it.
+void onDialog(const std::function<void(QFileDialog&)>& act)
+{
+    auto poll = std::make_shared<QTimer>();
+    poll->setInterval(20);
+    QObject::connect(poll.get(), &QTimer::timeout, [poll, act] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        act(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestFileDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void startFolder_data();
+    void startFolder();
+    void recordingDialogNamesBothFilesAndRemembersItsFolder();
+    void openRecordingFolderOpensIt();
+    void settingsLiveInTheProgramsOwnFile();
+
+public:
+    QStringList urlsOpened;
+public slots:
+    void openUrl(const QUrl& url) { urlsOpened << url.toString(); }
+};
+
+void TestFileDialogs::startFolder_data()
+{
+    QTest::addColumn<QStringList>("folders"); // made under the home folder
+    QTest::addColumn<QString>("documentsNamed"); // in user-dirs.dirs; empty for no file
+    QTest::addColumn<QString>("remembered"); // under home; empty for none
+    QTest::addColumn<QString>("expected"); // under home; empty for home itself
+
+    QTest::newRow("no documents folder") << QStringList{} << QString() << QString() << QString();
+    QTest::newRow("documents folder") << QStringList{"Documents"} << QString() << QString() << "Documents";
+    QTest::newRow("the user's documents folder")
+        << QStringList{"Dokumente", "Documents"} << "Dokumente" << QString() << "Dokumente";
+    QTest::newRow("the user's documents folder is gone")
+        << QStringList{"Documents"} << "Dokumente" << QString() << QString();
+    QTest::newRow("the folder used last") << QStringList{"Documents", "runs/may"} << QString() << "runs/may"
+                                          << "runs/may";
+    QTest::newRow("the folder used last is gone") << QStringList{"Documents"} << QString() << "runs/may"
+                                                  << "Documents";
+}
+
+void TestFileDialogs::startFolder()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, documentsNamed);
+    QFETCH(QString, remembered);
+    QFETCH(QString, expected);
+    Home home;
+    for (const QString& folder : folders)
+        home.makeFolder(folder);
+    if (!documentsNamed.isEmpty())
+        home.nameDocuments(documentsNamed);
+    // Started from somewhere else entirely: that is never the answer.
+    QTemporaryDir elsewhere;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    const QString start = dialogStartFolder(remembered.isEmpty() ? QString() : home.path(remembered));
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(start, home.path(expected));
+}
+
+void TestFileDialogs::recordingDialogNamesBothFilesAndRemembersItsFolder()
+{
+    Home home;
+    home.makeFolder(QStringLiteral("Documents"));
+    home.makeFolder(QStringLiteral("runs"));
+    QMainWindow window;
+    QMenu file;
+    RecordingMenu menu(file, window);
+    QSignalSpy asked(&menu, &RecordingMenu::recordRequested);
+    QAction* start = file.findChild<QAction*>(QStringLiteral("menRecordStart"));
+    QVERIFY(start);
+
+    // First time: the documents folder; the title names both files.
+    QString shownIn, title;
+    onDialog([&](QFileDialog& dialog) {
+        shownIn = dialog.directory().absolutePath();
+        title = dialog.windowTitle();
+        // The operator goes to another folder and names the recording there.
+        dialog.setDirectory(home.path(QStringLiteral("runs")));
+        dialog.selectFile(QStringLiteral("run1.tcap"));
+        static_cast<QDialog&>(dialog).accept(); // as the Save or Open button does
+    });
+    start->trigger();
+    QCOMPARE(shownIn, home.path(QStringLiteral("Documents")));
+    QVERIFY2(title.contains(QStringLiteral("NAME.tcap")) && title.contains(QStringLiteral("NAME.csv")),
+             qPrintable(title));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0][0].toString(), home.path(QStringLiteral("runs/run1")));
+
+    // Next time, and in the next run of the program: the folder used last.
+    QCOMPARE(rememberedDialogFolder(), home.path(QStringLiteral("runs")));
+    onDialog([&](QFileDialog& dialog) { shownIn = dialog.directory().absolutePath(); });
+    start->trigger();
+    QCOMPARE(shownIn, home.path(QStringLiteral("runs")));
+    QCOMPARE(asked.size(), 1);
+    QSettings().remove(QStringLiteral("dialogs"));
+}
+
+void TestFileDialogs::openRecordingFolderOpensIt()
+{
+    QMainWindow window;
+    QMenu file;
+    RecordingMenu menu(file, window);
+    QAction* open = file.findChild<QAction*>(QStringLiteral("menRecordFolder"));
+    QVERIFY(open);
+    QVERIFY(!open->isEnabled()); // no recording yet
+
+    QTemporaryDir folder;
+    menu.setRecordingFolder(folder.path());
+    QVERIFY(open->isEnabled());
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    urlsOpened.clear();
+    open->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(urlsOpened, QStringList{QUrl::fromLocalFile(folder.path()).toString()});
+}
+
+void TestFileDialogs::settingsLiveInTheProgramsOwnFile()
+{
+    Home home;
+    home.makeFolder(QStringLiteral("Documents"));
+    QMainWindow window;
+    QMenu file;
+    RecordingMenu menu(file, window);
+
+    // Each of the three dialogs, chosen or cancelled.
+    for (const char* item : {"menRecordStart", "menReplayOpen", "menSaveChart"}) {
+        QAction* action = file.findChild<QAction*>(QLatin1String(item));
+        QVERIFY2(action, item);
+        onDialog([](QFileDialog&) {});
+        action->trigger();
+    }
+    onDialog([&](QFileDialog& dialog) {
+        dialog.selectFile(home.path(QStringLiteral("Documents/chart.png")));
+        static_cast<QDialog&>(dialog).accept(); // as the Save or Open button does
+    });
+    file.findChild<QAction*>(QStringLiteral("menSaveChart"))->trigger();
+
+    const QString own = QDir(configFolder()).filePath(QStringLiteral("Talvo/talvo_to_pc.conf"));
+    QCOMPARE(QSettings().fileName(), own);
+    QSettings().sync();
+    QVERIFY(QFile::exists(own));
+    QSettings reread(own, QSettings::IniFormat);
+    QCOMPARE(reread.value(QStringLiteral("dialogs/folder")).toString(), home.path(QStringLiteral("Documents")));
+    // Nothing else: no QtProject.conf, no scratch folder left behind.
+    QStringList files;
+    QDirIterator it(configFolder(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(configFolder()).relativeFilePath(it.next());
+    files.sort();
+    QCOMPARE(files, (QStringList{QStringLiteral("Talvo"), QStringLiteral("Talvo/talvo_to_pc.conf")}));
+    QSettings().remove(QStringLiteral("dialogs"));
+}
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    sandbox = &dir;
+    QDir().mkpath(configFolder());
+    qputenv("XDG_CONFIG_HOME", configFolder().toLocal8Bit());
+    qputenv("HOME", dir.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    nameTheProgram();
+    TestFileDialogs test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_file_dialogs.moc"
