@@ -27,6 +27,7 @@ private slots:
     void acceptsGoodCommandLines();
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
+    void gasWork();
 };
 
 void TestSimOptions::acceptsGoodCommandLines()
@@ -77,6 +78,17 @@ void TestSimOptions::refusesBadCommandLines_data()
     QTest::newRow("value for --fast") << QStringList{"--pty", "a", "--fast=1"} << "takes no value";
     QTest::newRow("error text the board cannot send")
         << QStringList{"--pty", "a", "--error", "\u00e4"} << "only send ASCII characters and the euro sign";
+    QTest::newRow("gas item without a number")
+        << QStringList{"--pty", "a", "--gas", "5@x"} << "'5@x' is not PERCENT@SECONDS";
+    QTest::newRow("gas over 100 %") << QStringList{"--pty", "a", "--gas", "0@0,101@5"} << "must be 0..100 %";
+    QTest::newRow("gas times not rising") << QStringList{"--pty", "a", "--gas", "0@0,5@20,0@20"} << "must start at 0";
+    QTest::newRow("gas empty item") << QStringList{"--pty", "a", "--gas", "0@0,"} << "is not PERCENT@SECONDS";
+    QTest::newRow("ratio without colon") << QStringList{"--pty", "a", "--ie", "2"} << "--ie: '2'";
+    QTest::newRow("ratio with zero") << QStringList{"--pty", "a", "--ie", "0:2"} << "--ie: '0:2'";
+    QTest::newRow("negative rise") << QStringList{"--pty", "a", "--gas", "5", "--rise-ms", "-1"} << "--rise-ms: '-1'";
+    QTest::newRow("noise not a number") << QStringList{"--pty", "a", "--gas", "5", "--noise", "lots"} << "--noise";
+    QTest::newRow("sensor option without gas")
+        << QStringList{"--pty", "a", "--noise", "0.3"} << "--noise needs --gas or --ie";
 }
 
 void TestSimOptions::refusesBadCommandLines()
@@ -87,6 +99,33 @@ void TestSimOptions::refusesBadCommandLines()
     const OptionsOutcome outcome = parseOptions(toArgs(args));
     QCOMPARE(outcome.kind, OptionsOutcome::Kind::Invalid);
     QVERIFY2(QString::fromStdString(outcome.error).contains(error), outcome.error.c_str());
+}
+
+void TestSimOptions::gasWork()
+{
+    // Without gas options the capnogram plays.
+    QVERIFY(!parseOptions(toArgs({"--pty", "a"})).options.gas);
+
+    const OptionsOutcome steps = parseOptions(
+        toArgs({"--pty", "a", "--gas", "0@0,5@20,0@40", "--rise-ms=300", "--noise", "0.3", "--drift", "-1.5"}));
+    QCOMPARE(steps.kind, OptionsOutcome::Kind::Run);
+    QVERIFY(steps.options.gas);
+    const boardsim::GasSettings& gas = *steps.options.gas;
+    const std::vector<boardsim::GasChange> expected{{0, 0}, {20, 5}, {40, 0}};
+    QVERIFY(gas.schedule == expected);
+    QCOMPARE(gas.riseMs, 300.0);
+    QCOMPARE(gas.noiseMmhg, 0.3);
+    QCOMPARE(gas.driftMmhgPerHour, -1.5);
+    QVERIFY(!gas.breathing);
+
+    // A lone level holds from the start; the breath simulator alone runs on 5 %.
+    const auto level = parseOptions(toArgs({"--pty", "a", "--gas", "2.5"})).options.gas;
+    QVERIFY(level && (level->schedule == std::vector<boardsim::GasChange>{{0, 2.5}}));
+    QCOMPARE(level->riseMs, 100.0);
+    const auto breathing = parseOptions(toArgs({"--pty", "a", "--ie", "1:2.5", "--rr", "20"})).options.gas;
+    QVERIFY(breathing && breathing->breathing);
+    QVERIFY(*breathing->breathing == (boardsim::BreathRatio{1, 2.5}));
+    QVERIFY((breathing->schedule == std::vector<boardsim::GasChange>{{0, boardsim::kBreathSimulatorPercent}}));
 }
 
 QTEST_GUILESS_MAIN(TestSimOptions)

@@ -40,6 +40,10 @@ BoardGenerator::BoardGenerator(const BoardSettings& settings, ProblemReporter re
     , reportProblem_(std::move(reportProblem))
     , errorText_(settings.errorText)
 {
+    if (settings.gas) {
+        gas_ = std::make_unique<GasSensor>(*settings.gas, settings.breathsPerMinute);
+        gasNoiseMmhg_ = settings.gas->noiseMmhg;
+    }
     jobs_.push_back({JobKind::Waveform, 0ms});
     const JobKind readouts[] = {JobKind::Etco2,    JobKind::Inco2,       JobKind::Respiration, JobKind::Fio2,
                                 JobKind::Pressure, JobKind::Temperature, JobKind::Flowrate};
@@ -118,17 +122,17 @@ SimTime BoardGenerator::run(JobKind kind, SimTime t, Bytes& out)
     switch (kind) {
     case JobKind::Waveform: {
         // The chart shows mmHg; the wire carries tenths of it.
-        sendValue(wire::Waveform, tenths(capnogram_.co2At(t)), out);
+        sendValue(wire::Waveform, tenths(gas_ ? gasSampleMmhg(t) : capnogram_.co2At(t)), out);
         return t + SimTime(1'000'000 / samplesPerSecond_);
     }
     case JobKind::Etco2:
-        sendValue(wire::Etco2, tenths(capnogram_.shownValues(t).etco2Mmhg), out);
+        sendValue(wire::Etco2, tenths(gas_ ? gasReadouts(t).etco2Mmhg : capnogram_.shownValues(t).etco2Mmhg), out);
         return t + kReadoutInterval;
     case JobKind::Inco2:
-        sendValue(wire::Inco2, tenths(capnogram_.shownValues(t).inco2Mmhg), out);
+        sendValue(wire::Inco2, tenths(gas_ ? gasReadouts(t).inco2Mmhg : capnogram_.shownValues(t).inco2Mmhg), out);
         return t + kReadoutInterval;
     case JobKind::Respiration:
-        sendValue(wire::Respiration, capnogram_.breathsPerMinute(), out);
+        sendValue(wire::Respiration, gas_ && !gas_->breathing() ? 0 : capnogram_.breathsPerMinute(), out);
         return t + kReadoutInterval;
     case JobKind::Fio2: {
         std::normal_distribution<double> fio2(21.0, 0.12);
@@ -173,6 +177,43 @@ void BoardGenerator::sendText(std::uint8_t channel, const std::string& codes, By
 {
     if (encoder_.encodeText(channel, codes, out) != EncodeResult::Ok && reportProblem_)
         reportProblem_("cannot send text on channel " + std::to_string(channel) + "; skipped");
+}
+
+double BoardGenerator::percentToMmhg(double percent) const
+{
+    // As a board would: with the ambient pressure it reports.
+    return percent / 100.0 * static_cast<double>(std::lround(pressureMmhg_));
+}
+
+double BoardGenerator::gasSampleMmhg(SimTime t)
+{
+    const double sensed = percentToMmhg(gas_->sensedPercent(t)) + gas_->driftMmhg(t);
+    if (gas_->breathing()) {
+        const long long breath = gas_->breathIndex(t);
+        if (breath != gasBreath_) {
+            if (gasBreathSoFar_.etco2Mmhg >= 0)
+                gasLastBreath_ = gasBreathSoFar_;
+            gasBreathSoFar_ = {-1, -1};
+            gasBreath_ = breath;
+        }
+        if (gasBreathSoFar_.etco2Mmhg < 0)
+            gasBreathSoFar_ = {sensed, sensed};
+        gasBreathSoFar_.etco2Mmhg = std::max(gasBreathSoFar_.etco2Mmhg, sensed);
+        gasBreathSoFar_.inco2Mmhg = std::min(gasBreathSoFar_.inco2Mmhg, sensed);
+    }
+    if (gasNoiseMmhg_ <= 0)
+        return sensed;
+    std::normal_distribution<double> noise(0.0, gasNoiseMmhg_);
+    return sensed + noise(random_);
+}
+
+BreathValues BoardGenerator::gasReadouts(SimTime t)
+{
+    if (gas_->breathing() && gasLastBreath_)
+        return *gasLastBreath_;
+    // A steady gas, or no whole breath yet: the level itself.
+    const double level = percentToMmhg(gas_->sensedPercent(std::max(t, SimTime{0}))) + gas_->driftMmhg(t);
+    return {level, level};
 }
 
 void BoardGenerator::wander(double& value, double step, double low, double high)

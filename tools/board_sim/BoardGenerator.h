@@ -7,11 +7,14 @@
 
 #include "board_sim/Capnogram.h"
 #include "board_sim/CommandParser.h"
+#include "board_sim/GasRun.h"
 #include "board_sim/SimTime.h"
 #include "board_sim/StreamEncoder.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +26,8 @@ struct BoardSettings {
     // Board character codes (see BoardText.h); empty for no error.
     std::string errorText;
     std::uint32_t seed = 1;
+    // Gas work instead of the capnogram; see GasRun.h.
+    std::optional<GasSettings> gas;
 };
 
 class BoardGenerator {
@@ -76,6 +81,11 @@ private:
     void sendText(std::uint8_t channel, const std::string& codes, Bytes& out);
     void wander(double& value, double step, double low, double high);
 
+    // Gas work: the waveform sample, and what the readouts show.
+    double gasSampleMmhg(SimTime t);
+    BreathValues gasReadouts(SimTime t);
+    double percentToMmhg(double percent) const;
+
     std::mt19937 random_;
     Capnogram capnogram_;
     StreamEncoder encoder_;
@@ -90,6 +100,14 @@ private:
     SimTime calibrationUntil_{0};
     double temperatureC_ = 35.0;
     double pressureMmhg_ = 760.0;
+
+    std::unique_ptr<GasSensor> gas_;
+    double gasNoiseMmhg_ = 0;
+    // With the breath simulator: the highest and lowest CO2 of the breath
+    // going on and of the last whole one, which the readouts show.
+    long long gasBreath_ = 0;
+    BreathValues gasBreathSoFar_{-1, -1};
+    std::optional<BreathValues> gasLastBreath_;
 };
 
 } // namespace boardsim

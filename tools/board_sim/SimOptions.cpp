@@ -42,6 +42,8 @@ public:
             fail("give either --pty or --device, not both");
         else if (!sawPty && !sawDevice)
             fail("give --pty PATH or --device PATH");
+        else
+            finishGas();
         return outcome;
     }
 
@@ -51,6 +53,23 @@ private:
     OptionsOutcome outcome;
     bool sawPty = false;
     bool sawDevice = false;
+    // Gas work: the schedule, the breath simulator and the sensor options
+    // that only mean something with one of them.
+    GasSettings gas;
+    bool sawSchedule = false;
+    std::string sensorOption; // the first sensor option seen, for the error
+
+    void finishGas()
+    {
+        if (!sawSchedule && !gas.breathing) {
+            if (!sensorOption.empty())
+                fail(sensorOption + " needs --gas or --ie");
+            return;
+        }
+        if (!sawSchedule)
+            gas.schedule = {{0.0, kBreathSimulatorPercent}};
+        outcome.options.gas = gas;
+    }
 
     bool fail(std::string message)
     {
@@ -124,6 +143,52 @@ private:
         return true;
     }
 
+    bool setGas(const std::string& v)
+    {
+        std::string error;
+        const auto schedule = parseGasSchedule(v, error);
+        if (!schedule)
+            return fail("--gas: " + error);
+        gas.schedule = *schedule;
+        sawSchedule = true;
+        return true;
+    }
+
+    bool setBreathRatio(const std::string& v)
+    {
+        const auto ratio = parseBreathRatio(v);
+        if (!ratio)
+            return fail("--ie: '" + v + "' is not INSPIRATION:EXPIRATION, e.g. 1:2");
+        gas.breathing = *ratio;
+        return true;
+    }
+
+    // A sensor option's value: a finite number from `low` up to `high`.
+    bool setSensor(const std::string& name, const std::string& v, double low, double high, double& target)
+    {
+        const auto n = parseNumber<double>(v);
+        if (!n || !std::isfinite(*n) || *n < low || *n > high)
+            return fail(name + ": '" + v + "' is not a number from " + formatted(low) + " to " + formatted(high));
+        target = *n;
+        if (sensorOption.empty())
+            sensorOption = name;
+        return true;
+    }
+    static std::string formatted(double n)
+    {
+        std::string s = std::to_string(n);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.')
+            s.pop_back();
+        return s;
+    }
+    bool setRise(const std::string& v) { return setSensor("--rise-ms", v, 0, kMaxRiseMs, gas.riseMs); }
+    bool setNoise(const std::string& v) { return setSensor("--noise", v, 0, kMaxNoiseMmhg, gas.noiseMmhg); }
+    bool setDrift(const std::string& v)
+    {
+        return setSensor("--drift", v, -kMaxDriftMmhgPerHour, kMaxDriftMmhgPerHour, gas.driftMmhgPerHour);
+    }
+
     bool setLine(std::string_view name, const std::string& path)
     {
         const bool pty = name == "--pty";
@@ -169,6 +234,16 @@ private:
             setter = &Parser::setByteLimit;
         else if (name == "--seed")
             setter = &Parser::setSeed;
+        else if (name == "--gas")
+            setter = &Parser::setGas;
+        else if (name == "--ie")
+            setter = &Parser::setBreathRatio;
+        else if (name == "--rise-ms")
+            setter = &Parser::setRise;
+        else if (name == "--noise")
+            setter = &Parser::setNoise;
+        else if (name == "--drift")
+            setter = &Parser::setDrift;
         const bool isLine = name == "--pty" || name == "--device";
         if (!setter && !isLine) {
             if (arg.starts_with("-"))
@@ -211,6 +286,20 @@ std::string helpText(const std::string& program)
           "  --seed N         seed for the random variation, to repeat a run exactly\n"
           "  -h, --help       show this help\n"
           "  --version        show the version (the program's, which it comes with)\n"
+          "\n"
+          "Gas work (instead of a patient's capnogram):\n"
+          "  --gas SCHEDULE   CO2 concentrations over time, PERCENT@SECONDS,...: e.g.\n"
+          "                   0@0,5@20,0@40 is 0 %, 5 % from 20 s, 0 % from 40 s; a lone\n"
+          "                   5 holds 5 %. mmHg = % x the pressure readout / 100; etCO2\n"
+          "                   and inCO2 show the level, respiration shows 0\n"
+          "  --ie I:E         breath simulator: a square wave at --rr breaths a minute,\n"
+          "                   inspiration (0 %) to expiration (the --gas level, 5 % without\n"
+          "                   --gas) as I:E, e.g. 1:2; etCO2 and inCO2 show each breath's\n"
+          "                   highest and lowest CO2\n"
+          "  --rise-ms N      the sensor's 10-90 % rise time, a first-order lag (default\n"
+          "                   100; 0 follows the gas at once)\n"
+          "  --noise MMHG     Gaussian measurement noise on the waveform (default 0)\n"
+          "  --drift MMHG     drift of the reading, mmHg an hour (default 0)\n"
           "\n"
           "Options also take the form --name=value.\n"
           "Output: one line when ready, 'talvo_board_sim: serving on PATH -> /dev/pts/N';\n"

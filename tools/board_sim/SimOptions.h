@@ -1,6 +1,8 @@
 #pragma once
 // The simulator's command line.
 
+#include "board_sim/GasRun.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +24,8 @@ struct SimOptions {
     std::optional<double> seconds;
     std::optional<std::uint64_t> byteLimit;
     std::optional<std::uint32_t> seed;
+    // Gas work instead of a patient's capnogram (--gas, --ie and the sensor options).
+    std::optional<GasSettings> gas;
 };
 
 struct OptionsOutcome {
@@ -38,6 +42,11 @@ struct OptionsOutcome {
 
 inline constexpr int kMinBreathsPerMinute = 4;
 inline constexpr int kMaxBreathsPerMinute = 60;
+// The breath simulator's expiration without a --gas schedule.
+inline constexpr double kBreathSimulatorPercent = 5.0;
+inline constexpr double kMaxRiseMs = 60000;
+inline constexpr double kMaxNoiseMmhg = 20;
+inline constexpr double kMaxDriftMmhgPerHour = 100;
 
 // `args` leaves out the program name.
 OptionsOutcome parseOptions(const std::vector<std::string>& args);

@@ -67,6 +67,7 @@ int main(int argc, char** argv)
     BoardSettings settings;
     settings.breathsPerMinute = options.breathsPerMinute;
     settings.errorText = options.errorText;
+    settings.gas = options.gas;
     settings.seed = options.seed ? *options.seed : std::random_device{}();
     bool problemReported = false;
     BoardGenerator board(settings, [&problemReported](const std::string& problem) {

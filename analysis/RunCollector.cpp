@@ -1,0 +1,59 @@
+#include "analysis/RunCollector.h"
+
+#include "protocol/CommandTexts.h"
+#include "protocol/ReadoutTable.h"
+
+#include <string_view>
+
+namespace {
+
+double seconds(std::int64_t ms)
+{
+    return static_cast<double>(ms) / 1000.0;
+}
+
+// Whether the board sends the readout in tenths (etCO2 385 is 38.5 mmHg).
+bool inTenths(Readout readout)
+{
+    return readoutInfo(readout).scale == ReadoutScale::Tenths;
+}
+
+} // namespace
+
+void RunCollector::reading(const Reading& reading)
+{
+    if (reading.readout == Readout::Count)
+        return;
+    const double value = inTenths(reading.readout) ? reading.value / 10.0 : static_cast<double>(reading.value);
+    input_.readouts[readoutIndex(reading.readout)].append(seconds(reading.timeMs), value);
+}
+
+void RunCollector::waveform(const WaveformSample& sample)
+{
+    input_.waveformArrivalS.push_back(seconds(sample.timeMs));
+    input_.waveformMmhg.push_back(sample.tenths / 10.0);
+}
+
+void RunCollector::commandSent(const QByteArray& command, std::int64_t timeMs)
+{
+    // One write may carry several commands; each says how long it is.
+    const std::string_view text(command.constData(), static_cast<std::size_t>(command.size()));
+    for (std::size_t at = 0; at < text.size();) {
+        const int length = commands::commandLength(text[at]);
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        const std::string_view one = text.substr(at, static_cast<std::size_t>(length));
+        if (one == commands::Rate50 || one == commands::StartRate50)
+            input_.rates.push_back({seconds(timeMs), 50});
+        else if (one == commands::Rate25)
+            input_.rates.push_back({seconds(timeMs), 25});
+        at += static_cast<std::size_t>(length);
+    }
+}
+
+void RunCollector::markerSet(const QString&, std::int64_t timeMs)
+{
+    input_.markersS.push_back(seconds(timeMs));
+}

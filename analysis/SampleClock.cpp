@@ -1,0 +1,106 @@
+#include "analysis/SampleClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace analysis {
+
+namespace {
+
+int rateAt(double time, std::span<const RatePeriod> rates, int initial)
+{
+    int rate = initial;
+    for (const RatePeriod& p : rates) {
+        if (p.fromS > time)
+            break;
+        rate = p.samplesPerSecond;
+    }
+    return rate > 0 ? rate : initial;
+}
+
+// The period fitted to (index, arrival) by least squares, seconds per sample.
+double fittedPeriod(std::span<const double> arrival)
+{
+    const double n = static_cast<double>(arrival.size());
+    const double meanIndex = (n - 1) / 2;
+    double meanArrival = 0;
+    for (const double a : arrival)
+        meanArrival += a - arrival.front();
+    meanArrival /= n;
+    double sxx = 0;
+    double sxy = 0;
+    for (std::size_t i = 0; i < arrival.size(); ++i) {
+        const double dx = static_cast<double>(i) - meanIndex;
+        sxx += dx * dx;
+        sxy += dx * (arrival[i] - arrival.front() - meanArrival);
+    }
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
+void placeSegment(std::span<const double> arrivalS, ClockSegment& segment, const ClockOptions& options,
+                  std::vector<double>& times)
+{
+    const auto arrival = arrivalS.subspan(segment.first, segment.count);
+    const double nominalPeriod = 1.0 / segment.nominalRate;
+    double period = nominalPeriod;
+    segment.fittedRate = segment.nominalRate;
+    if (arrival.size() > 2) {
+        const double fitted = fittedPeriod(arrival);
+        if (fitted > 0) {
+            segment.fittedRate = 1.0 / fitted;
+            if (arrival.back() - arrival.front() >= options.minFitSpanS)
+                period = fitted;
+        }
+    }
+    segment.usedRate = 1.0 / period;
+
+    // The latest start that has no sample arriving before it was taken.
+    double start = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < arrival.size(); ++i)
+        start = std::min(start, arrival[i] - static_cast<double>(i) * period);
+    segment.startS = start;
+
+    double latenessSum = 0;
+    for (std::size_t i = 0; i < arrival.size(); ++i) {
+        const double taken = start + static_cast<double>(i) * period;
+        times[segment.first + i] = taken;
+        const double late = arrival[i] - taken;
+        latenessSum += late;
+        segment.maxLatenessS = std::max(segment.maxLatenessS, late);
+    }
+    segment.meanLatenessS = latenessSum / static_cast<double>(arrival.size());
+}
+
+} // namespace
+
+SampleClock rebuildSampleClock(std::span<const double> arrivalS, std::span<const RatePeriod> rates,
+                               const ClockOptions& options)
+{
+    SampleClock clock;
+    clock.times.resize(arrivalS.size());
+    std::size_t first = 0;
+    while (first < arrivalS.size()) {
+        ClockSegment segment;
+        segment.first = first;
+        segment.nominalRate = rateAt(arrivalS[first], rates, options.initialSamplesPerSecond);
+        // The next rate change after this stretch began, if any.
+        double nextChange = std::numeric_limits<double>::infinity();
+        for (const RatePeriod& p : rates) {
+            if (p.fromS > arrivalS[first]) {
+                nextChange = p.fromS;
+                break;
+            }
+        }
+        std::size_t end = first + 1;
+        while (end < arrivalS.size() && arrivalS[end] - arrivalS[end - 1] <= options.gapS && arrivalS[end] < nextChange)
+            ++end;
+        segment.count = end - first;
+        placeSegment(arrivalS, segment, options, clock.times);
+        clock.segments.push_back(segment);
+        first = end;
+    }
+    return clock;
+}
+
+} // namespace analysis

@@ -1,0 +1,96 @@
+#include "analysis/SeriesMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace analysis {
+
+Moments momentsOf(std::span<const double> values)
+{
+    Moments m;
+    m.count = values.size();
+    if (values.empty())
+        return m;
+    // Shifted sums keep the variance exact for values far from zero.
+    const double shift = values.front();
+    double sum = 0;
+    double sumSquares = 0;
+    double low = values.front();
+    double high = values.front();
+    for (const double v : values) {
+        const double d = v - shift;
+        sum += d;
+        sumSquares += d * d;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    const double n = static_cast<double>(values.size());
+    m.mean = shift + sum / n;
+    if (values.size() > 1)
+        m.sd = std::sqrt(std::max(0.0, (sumSquares - sum * sum / n) / (n - 1)));
+    m.min = low;
+    m.max = high;
+    return m;
+}
+
+double quantileOf(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    q = std::clamp(q, 0.0, 1.0);
+    const double position = q * static_cast<double>(values.size() - 1);
+    const auto lower = static_cast<std::size_t>(position);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(lower), values.end());
+    const double low = values[lower];
+    if (lower + 1 >= values.size())
+        return low;
+    const double high = *std::min_element(values.begin() + static_cast<std::ptrdiff_t>(lower) + 1, values.end());
+    return low + (high - low) * (position - static_cast<double>(lower));
+}
+
+LineFit fitLine(std::span<const double> x, std::span<const double> y)
+{
+    LineFit fit;
+    const std::size_t n = std::min(x.size(), y.size());
+    fit.count = n;
+    if (n < 2)
+        return fit;
+    double meanX = 0;
+    double meanY = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        meanX += x[i];
+        meanY += y[i];
+    }
+    meanX /= static_cast<double>(n);
+    meanY /= static_cast<double>(n);
+    double sxx = 0;
+    double sxy = 0;
+    double syy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = x[i] - meanX;
+        const double dy = y[i] - meanY;
+        sxx += dx * dx;
+        sxy += dx * dy;
+        syy += dy * dy;
+    }
+    if (sxx <= 0)
+        return fit;
+    fit.valid = true;
+    fit.slope = sxy / sxx;
+    fit.intercept = meanY - fit.slope * meanX;
+    fit.r2 = syy > 0 ? (sxy * sxy) / (sxx * syy) : 0;
+    return fit;
+}
+
+double noiseOf(std::span<const double> values)
+{
+    if (values.size() < 3)
+        return 0;
+    std::vector<double> differences;
+    differences.reserve(values.size() - 1);
+    for (std::size_t i = 1; i < values.size(); ++i)
+        differences.push_back(std::abs(values[i] - values[i - 1]));
+    return medianOf(std::move(differences)) / (0.6745 * std::sqrt(2.0));
+}
+
+} // namespace analysis

@@ -1,0 +1,75 @@
+#pragma once
+// Steps of the CO2 waveform: a change between two plateaus larger than a set
+// size, where each plateau holds for a set time. For each step the levels on
+// either side, its size, and the time it took from 10 % to 90 % of the change
+// (the rise time, or for a fall the 90-10 % fall time), with the crossings
+// interpolated between samples. A step only counts when both of its plateaus
+// lie in the range, so a range that starts or ends inside a change does not
+// report half of one.
+
+#include "analysis/Plateaus.h"
+#include "analysis/Series.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace analysis {
+
+struct StepOptions {
+    double minStepMmhg = 5.0;
+    double minPlateauS = 1.0;
+    // How far a plateau may wander; 0 means half the minimum step.
+    double plateauBandMmhg = 0;
+
+    PlateauOptions plateauOptions() const;
+};
+
+struct Step {
+    double levelBefore = 0; // settled levels of the plateaus, mmHg
+    double levelAfter = 0;
+    double size = 0; // after - before: negative for a fall
+    bool rising() const { return size > 0; }
+
+    double leavesS = 0; // the plateau before ends
+    double reachesS = 0; // the plateau after begins
+    double at10S = 0; // 10 % of the change done
+    double at90S = 0; // 90 % done
+    double responseS() const { return at90S - at10S; } // rise or fall time
+
+    double noiseMmhg = 0; // measurement noise seen on the two plateaus
+
+    // The latest marker on the plateau before, up to the 10 % point: the
+    // moment the gas was switched, as exact as the hand that set it.
+    std::optional<double> markerS;
+    std::optional<double> delayS() const; // marker to 10 %
+    std::optional<double> totalResponseS() const; // marker to 90 %
+};
+
+// `markersS` sorted by time.
+std::vector<Step> findSteps(const Series& waveform, TimeRange range, const StepOptions& options = {},
+                            std::span<const double> markersS = {});
+
+// The same on plateaus already found in the series.
+std::vector<Step> stepsBetween(const Series& waveform, const std::vector<Plateau>& plateaus, const StepOptions& options,
+                               std::span<const double> markersS = {});
+
+// A run of steps, as a breath simulator's square wave makes: the middle and
+// the spread of their response times.
+struct ResponseSpread {
+    std::size_t count = 0;
+    double medianS = 0;
+    double lowerQuartileS = 0;
+    double upperQuartileS = 0;
+    double minS = 0;
+    double maxS = 0;
+};
+
+struct StepRunSummary {
+    ResponseSpread rises;
+    ResponseSpread falls;
+};
+
+StepRunSummary summariseSteps(std::span<const Step> steps);
+
+} // namespace analysis
