@@ -119,8 +119,9 @@ void TrendsWindow::buildToolBar()
 
     pause_ = bar->addAction(tr("Pause"));
     pause_->setObjectName(QStringLiteral("trendPause"));
+    pause_->setCheckable(true);
     pause_->setShortcut(QKeySequence(Qt::Key_Space));
-    pause_->setToolTip(tr("Freeze the view; the readings keep being kept (Space)"));
+    pause_->setToolTip(tr("Freeze the view; the readings keep being kept (Space: pause or follow)"));
     connect(pause_, &QAction::triggered, this, &TrendsWindow::togglePause);
     follow_ = bar->addAction(tr("Follow"));
     follow_->setObjectName(QStringLiteral("trendFollow"));
@@ -247,7 +248,7 @@ void TrendsWindow::pacedRefresh()
 
 void TrendsWindow::showState()
 {
-    pause_->setEnabled(view_.isFollowing());
+    pause_->setChecked(!view_.isFollowing());
     follow_->setEnabled(!view_.isFollowing());
     QString state = view_.isFollowing() ? tr("Following") : tr("Paused");
     if (!history_.isEmpty())
