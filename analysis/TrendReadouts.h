@@ -13,18 +13,19 @@
 struct TrendReadout {
     Readout readout;
     std::string_view key; // a stable name for settings and files
-    std::string_view title; // as the plots and tables name it
+    std::string_view title; // as the tables name it
+    std::string_view shortTitle; // where room is short
     std::string_view unit; // empty where the window shows none
 };
 
 inline constexpr std::array<TrendReadout, 7> kTrendReadouts = {{
-    {Readout::Etco2, "etco2", "etCO2", "mmHg"},
-    {Readout::Inco2, "inco2", "inCO2", "mmHg"},
-    {Readout::Respiration, "respiration", "Respiration rate", "bpm"},
-    {Readout::Fio2, "fio2", "FiO2", "%"},
-    {Readout::Flowrate, "flow", "Flow", ""},
-    {Readout::Temperature, "temperature", "Bench temperature", "\u00B0C"},
-    {Readout::Pressure, "pressure", "Ambient pressure", "mmHg"},
+    {Readout::Etco2, "etco2", "etCO2", "etCO2", "mmHg"},
+    {Readout::Inco2, "inco2", "inCO2", "inCO2", "mmHg"},
+    {Readout::Respiration, "respiration", "Respiration rate", "RR", "bpm"},
+    {Readout::Fio2, "fio2", "FiO2", "FiO2", "%"},
+    {Readout::Flowrate, "flow", "Flow", "Flow", ""},
+    {Readout::Temperature, "temperature", "Bench temperature", "Temp.", "\u00B0C"},
+    {Readout::Pressure, "pressure", "Ambient pressure", "Press.", "mmHg"},
 }};
 
 // Whether the board sends this readout in tenths.

@@ -27,7 +27,8 @@ QString shown(double v)
 {
     if (std::isnan(v))
         return {};
-    const QLocale locale;
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     QString text = locale.toString(v, 'f', 3);
     const QString point = locale.decimalPoint();
     if (text.contains(point)) {

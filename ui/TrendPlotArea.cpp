@@ -52,6 +52,10 @@ TrendPlotArea::TrendPlotArea(const ReadingHistory& history, QWidget* parent)
     eventLayer_ = layer(QStringLiteral("events"));
     addLayer(QStringLiteral("cursor"), layer(QStringLiteral("overlay")), QCustomPlot::limBelow);
     cursorLayer_ = layer(QStringLiteral("cursor"));
+    // Labels above the events' ticks and marker lines, so that no line runs
+    // through a label.
+    addLayer(QStringLiteral("labels"), eventLayer_, QCustomPlot::limAbove);
+    labelLayer_ = layer(QStringLiteral("labels"));
     cursorLayer_->setMode(QCPLayer::lmBuffered);
     rebuild();
 }
@@ -117,8 +121,22 @@ void TrendPlotArea::rebuild()
         QCPAxis* y = plot.rect->axis(QCPAxis::atLeft);
         x->setTicker(ticker_);
         x->setTickLabels(false);
-        y->setLabel(def.unit.empty() ? text(def.title)
-                                     : text(def.title) + QStringLiteral(" [") + text(def.unit) + u']');
+        // The unit on the axis; the title inside the plot, where a short
+        // plot still has room for it.
+        y->setLabel(def.unit.empty() ? QString() : text(def.unit));
+        auto* title = new QCPItemText(this);
+        title->setLayer(labelLayer_);
+        title->setClipAxisRect(plot.rect);
+        title->position->setAxisRect(plot.rect);
+        title->position->setType(QCPItemPosition::ptAxisRectRatio);
+        title->position->setCoords(0.004, 0.03);
+        title->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        title->setBrush(QColor(255, 255, 255));
+        title->setPadding(QMargins(3, 1, 3, 1));
+        QString caption = text(def.title);
+        if (i == 0 && waveform_)
+            caption += tr(", waveform");
+        title->setText(def.unit.empty() ? caption : caption + QStringLiteral(" [%1]").arg(text(def.unit)));
         y->ticker()->setTickCount(4);
         y->setNumberFormat(QStringLiteral("g"));
         y->setNumberPrecision(5);
@@ -167,6 +185,8 @@ void TrendPlotArea::rebuild()
     if (!plots_.empty()) {
         QCPAxis* bottom = plots_.back().rect->axis(QCPAxis::atBottom);
         bottom->setTickLabels(true);
+        // Room below the last plot for the time axis' labels.
+        plots_.back().rect->setAutoMargins(QCP::msLeft | QCP::msRight | QCP::msBottom);
         bottom->setLabel(tr("Time since the first reading [h:mm:ss]"));
     }
     showSelection(selection_);
@@ -257,7 +277,7 @@ void TrendPlotArea::drawEvents(TimeRange range)
 {
     // The labelled events of the last view go; those of this one come.
     for (int i = itemCount() - 1; i >= 0; --i) {
-        if (item(i)->layer() == eventLayer_)
+        if (item(i)->layer() == eventLayer_ || (item(i)->layer() == labelLayer_ && item(i)->clipAxisRect() == events_))
             removeItem(i);
     }
     const QFontMetrics metrics(font());
@@ -287,7 +307,8 @@ void TrendPlotArea::drawEvents(TimeRange range)
         if (x < rowEnd[r] + 6 || caption.isEmpty())
             return;
         auto* item = new QCPItemText(this);
-        item->setLayer(eventLayer_);
+        item->setLayer(labelLayer_);
+        item->setBrush(QColor(255, 255, 255));
         item->setClipAxisRect(events_);
         item->position->setAxes(ex, ey);
         item->position->setAxisRect(events_);
@@ -304,8 +325,11 @@ void TrendPlotArea::drawEvents(TimeRange range)
                                   [](const ReadingHistory::TextEvent& e, std::int64_t t) { return e.timeMs < t; });
     for (auto it = first; it != texts.end() && it->timeMs <= range.toMs; ++it) {
         const bool error = it->readout == Readout::Error;
-        const QString shown = it->text.isEmpty() ? tr("(cleared)") : it->text;
-        label(it->timeMs, error ? 0 : 1, shown, error ? QColor(200, 0, 0) : QColor(60, 60, 60));
+        // A cleared text is a tick of its own, without a label.
+        const QColor colour = it->text.isEmpty() ? QColor(150, 150, 150)
+            : error                              ? QColor(200, 0, 0)
+                                                 : QColor(60, 60, 60);
+        label(it->timeMs, error ? 0 : 1, it->text, colour);
     }
 
     for (const ReadingHistory::Marker& m : history_.markers()) {

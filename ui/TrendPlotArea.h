@@ -85,6 +85,7 @@ private:
     QCPAxisRect* events_ = nullptr;
     QCPLayer* cursorLayer_ = nullptr;
     QCPLayer* eventLayer_ = nullptr;
+    QCPLayer* labelLayer_ = nullptr;
     QSharedPointer<QCPAxisTickerTime> ticker_;
     QCPMarginGroup* margins_ = nullptr;
     TimeRange range_{0, 60'000};

@@ -18,12 +18,12 @@ struct TrendPlotDef {
 inline const std::array<TrendPlotDef, 6>& trendPlotDefs()
 {
     static const std::array<TrendPlotDef, 6> defs = {{
-        {"co2", "CO2", "mmHg", {Readout::Etco2, Readout::Inco2}},
-        {"respiration", "Resp. rate", "bpm", {Readout::Respiration}},
+        {"co2", "CO2: etCO2, inCO2", "mmHg", {Readout::Etco2, Readout::Inco2}},
+        {"respiration", "Respiration rate", "bpm", {Readout::Respiration}},
         {"fio2", "FiO2", "%", {Readout::Fio2}},
         {"flow", "Flow", "", {Readout::Flowrate}},
-        {"temperature", "Bench temp.", "\u00B0C", {Readout::Temperature}},
-        {"pressure", "Amb. pressure", "mmHg", {Readout::Pressure}},
+        {"temperature", "Bench temperature", "\u00B0C", {Readout::Temperature}},
+        {"pressure", "Ambient pressure", "mmHg", {Readout::Pressure}},
     }};
     return defs;
 }

@@ -206,6 +206,12 @@ void TrendsWindow::fitAll()
 void TrendsWindow::selectRange(std::int64_t fromMs, std::int64_t toMs)
 {
     const RangeStatistics stats = rangeStatistics(history_, fromMs, toMs);
+    if (!statistics_->hasStatistics()) {
+        // The first range: give the table room for every readout.
+        const int total = splitter_->height();
+        const int table = std::min(total / 3, statistics_->sizeHint().height() + 120);
+        splitter_->setSizes({total - table, table});
+    }
     statistics_->setStatistics(stats, history_.firstMs());
     plots_->showSelection(TimeRange{stats.fromMs, stats.toMs});
 }
@@ -274,7 +280,8 @@ void TrendsWindow::hideEvent(QHideEvent* event)
 QString TrendsWindow::readoutAt(std::int64_t timeMs) const
 {
     QStringList parts{elapsedText(timeMs - history_.firstMs())};
-    const QLocale locale;
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const auto value = [&](const std::optional<ReadingHistory::TimedValue>& v, double scale) {
         if (!v || timeMs - v->timeMs > kCursorStaleMs)
             return QStringLiteral("\u2013");
@@ -283,7 +290,8 @@ QString TrendsWindow::readoutAt(std::int64_t timeMs) const
     if (plots_->waveformShown() && plots_->shownPlots().front())
         parts << tr("waveform %1").arg(value(history_.waveformAt(timeMs), 0.1));
     for (const TrendReadout& t : kTrendReadouts) {
-        QString part = text(t.title) + u' ' + value(history_.valueAt(t.readout, timeMs), readoutScaled(t.readout, 1));
+        QString part
+            = text(t.shortTitle) + u' ' + value(history_.valueAt(t.readout, timeMs), readoutScaled(t.readout, 1));
         if (!t.unit.empty())
             part += u' ' + text(t.unit);
         parts << part;

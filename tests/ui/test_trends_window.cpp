@@ -256,7 +256,7 @@ void TestTrendsWindow::crosshairReadsEveryPlot()
     QCOMPARE(text, window.readoutAt(t));
     const auto et = history.valueAt(Readout::Etco2, t);
     QVERIFY(text.contains(QStringLiteral("etCO2 %1 mmHg").arg(QLocale().toString(et->value / 10.0, 'f', 1))));
-    QVERIFY(text.contains(QStringLiteral("Ambient pressure")));
+    QVERIFY(text.contains(QStringLiteral("Press. %1 mmHg").arg(history.valueAt(Readout::Pressure, t)->value)));
     // Before the first reading nothing is read.
     QVERIFY(window.readoutAt(-1000).contains(QStringLiteral("etCO2 \u2013")));
 }

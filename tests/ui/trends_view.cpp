@@ -7,6 +7,7 @@
 #include "analysis/ReadingHistory.h"
 #include "tests/support/SyntheticRun.h"
 #include "ui/TrendsWindow.h"
+#include "ui/TrendPlotArea.h"
 
 #include <QLabel>
 
@@ -48,6 +49,11 @@ int main(int argc, char* argv[])
             const QString why = window.saveImage(parser.value(QStringLiteral("image")));
             if (!why.isEmpty())
                 QTextStream(stderr) << why << Qt::endl;
+        }
+        if (qEnvironmentVariableIsSet("TRENDS_DEBUG")) {
+            auto* p = window.plotArea();
+            QTextStream(stderr) << "widget " << p->height() << " viewport " << p->viewport().height() << "\n";
+            for (auto* r : p->plotRects()) QTextStream(stderr) << r->outerRect().top() << "-" << r->outerRect().bottom() << " inner " << r->rect().top() << "-" << r->rect().bottom() << "\n";
         }
         if (parser.isSet(QStringLiteral("quit")))
             app.quit();
