@@ -218,6 +218,12 @@ int TrendPlotArea::columns() const
 
 void TrendPlotArea::setGraph(QCPGraph* graph, double& lo, double& hi)
 {
+    // A column per pixel is drawn fastest with a one-pixel pen; a few
+    // values look better with a wider one.
+    QPen pen = graph->pen();
+    pen.setWidthF(points_.envelope ? 1.0 : (graph == plots_.front().wave ? 1.0 : 1.5));
+    graph->setPen(pen);
+    graph->setAntialiased(!points_.envelope);
     data_.resize(qsizetype(points_.keys.size()));
     for (std::size_t i = 0; i < points_.keys.size(); ++i) {
         data_[qsizetype(i)] = QCPGraphData(points_.keys[i], points_.values[i]);
