@@ -6,12 +6,16 @@ set -euo pipefail
 packages=(
     build-essential cmake
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
+    # The Trends window's plots: QCustomPlot's Qt 6 build (libQCustomPlotQt6).
+    libqcustomplot-dev
     fonts-liberation
     xvfb xauth
     libxcb1-dev
     clang libclang-rt-14-dev
     libbenchmark-dev
     procps
+    # The trends tests read the PDF image back (pdftotext).
+    poppler-utils
     # Packaging: QtSvg writes the scalable icon at build time; the package
     # test validates the desktop entry (desktop-file-utils) and the AppStream
     # file (appstream), reads the man pages (man-db, col from bsdextrautils)
