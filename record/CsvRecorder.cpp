@@ -153,6 +153,13 @@ void CsvRecorder::add(const capture::Record& record)
         out_.append("\r\n");
         return;
     }
+    if (record.direction == capture::Direction::Marker) {
+        beginRow("marker");
+        out_.append(",,");
+        csv::appendTextField(out_, capture::markerText(record.bytes));
+        out_.append("\r\n");
+        return;
+    }
     for (const char c : record.bytes) {
         const auto byte = static_cast<std::uint8_t>(c);
         if (pendingText_ && wire::isHeader(byte))

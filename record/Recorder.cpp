@@ -114,6 +114,23 @@ void Recorder::sent(QByteArrayView command)
         addRecord(capture::Direction::Out, command);
 }
 
+void Recorder::marker(const QString& text)
+{
+    if (!capture_)
+        return;
+    const auto time = static_cast<std::uint32_t>(clock_.elapsed());
+    const qsizetype at = capture_->buffer().size();
+    capture::appendMarker(capture_->buffer(), time, text);
+    // The record as written (its text possibly cut), for the CSV row.
+    const QByteArrayView written(capture_->buffer().constData() + at + capture::kRecordHeadBytes,
+                                 capture_->buffer().size() - at - capture::kRecordHeadBytes);
+    rows_->add(capture::Record{capture::Direction::Marker, time, written});
+    csv_->append(rows_->out());
+    rows_->out().resize(0);
+    if (capture_->full() || csv_->full())
+        flush();
+}
+
 void Recorder::addRecord(capture::Direction direction, QByteArrayView bytes)
 {
     const auto time = static_cast<std::uint32_t>(clock_.elapsed());

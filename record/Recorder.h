@@ -60,6 +60,8 @@ public:
     void consume(QByteArrayView chunk) override;
     // A command the program wrote to the board.
     void sent(QByteArrayView command);
+    // A marker the operator set, with its optional short text.
+    void marker(const QString& text);
 
 signals:
     // A write error stopped the recording.

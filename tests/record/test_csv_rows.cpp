@@ -15,6 +15,7 @@ class TestCsvRows : public QObject {
     Q_OBJECT
 private slots:
     void rowsOfAKnownStream();
+    void markerRows();
     void timesAcrossBoundaries_data();
     void timesAcrossBoundaries();
     void textIsWrittenWhenTheNextHeaderEndsIt();
@@ -71,6 +72,21 @@ void TestCsvRows::rowsOfAKnownStream()
                         "61.234,2025-12-06T05:47:41.234Z,fio2,21,%,\r\n"
                         "61.234,2025-12-06T05:47:41.234Z,inco2,0.5,mmHg,\r\n"
                         "61.234,2025-12-06T05:47:41.234Z,flow,100,,\r\n"));
+}
+
+void TestCsvRows::markerRows()
+{
+    // A marker between two commands; an empty one; one with a comma and quotes.
+    const QByteArray text = QStringLiteral("5 % CO2 on, \"flow\" 150 \u00B5").toUtf8();
+    const QByteArray csv = rowsOf({{capture::Direction::Out, 0, "f1"},
+                                   {capture::Direction::Marker, 250, text},
+                                   {capture::Direction::Marker, 1000, QByteArrayView()},
+                                   {capture::Direction::Out, 1000, "f2"}});
+    QCOMPARE(csv,
+             QByteArray("0.000,2025-12-06T05:46:40.000Z,command,,,f1\r\n"
+                        "0.250,2025-12-06T05:46:40.250Z,marker,,,\"5 % CO2 on, \"\"flow\"\" 150 \xC2\xB5\"\r\n"
+                        "1.000,2025-12-06T05:46:41.000Z,marker,,,\r\n"
+                        "1.000,2025-12-06T05:46:41.000Z,command,,,f2\r\n"));
 }
 
 void TestCsvRows::timesAcrossBoundaries_data()
