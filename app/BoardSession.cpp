@@ -5,18 +5,6 @@
 #include "protocol/CommandTexts.h"
 #include "ui/Form1.h"
 
-class BoardSession::DecoderFeed final : public ByteConsumer {
-public:
-    explicit DecoderFeed(Decoder& decoder)
-        : decoder_(decoder)
-    {
-    }
-    void consume(QByteArrayView chunk) override { decoder_.feed(chunk); }
-
-private:
-    Decoder& decoder_;
-};
-
 BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, PortMap ports,
                            std::unique_ptr<SystemPorts> systemPorts, QObject* parent)
     : QObject(parent)
@@ -25,14 +13,14 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
     , port_(std::make_unique<SerialPort>(std::move(backend), std::move(ports)))
     , connection_(std::make_unique<PortConnection>(*port_, systemPorts_.get()))
     , commands_(*port_)
-    , decoder_(view)
-    , decoderFeed_(std::make_unique<DecoderFeed>(decoder_))
-    , pump_(std::make_unique<ReceivePump>(*port_))
     , freshness_(std::make_unique<DataFreshness>())
 {
+    clock_.start();
+    pump_ = std::make_unique<ReceivePump>(*port_, pipeline_, [this] { return nowMs(); });
     port_->setObjectName(QStringLiteral("MSComm1"));
-    pump_->addConsumer(*decoderFeed_);
-    pump_->addConsumer(*freshness_);
+    pipeline_.addReadingConsumer(view_);
+    pipeline_.addByteConsumer(*freshness_);
+    commands_.setSentObserver([this](QByteArrayView written) { pipeline_.commandSent(written, nowMs()); });
     // Made before the window's signals are wired: a recording asked for at
     // start begins just before the start-up commands.
     recording_ = std::make_unique<RecordingControl>(view_, *this);
@@ -75,8 +63,9 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
 BoardSession::~BoardSession()
 {
     recording_.reset();
-    pump_->removeConsumer(*freshness_);
-    pump_->removeConsumer(*decoderFeed_);
+    commands_.setSentObserver({});
+    pipeline_.removeByteConsumer(*freshness_);
+    pipeline_.removeReadingConsumer(view_);
     connection_->Close();
 }
 
@@ -183,15 +172,19 @@ void BoardSession::onGraphSpeed()
     commands_.SendCommand(step.command);
 }
 
+void BoardSession::setReplaying(bool replaying)
+{
+    freshness_->setReplaying(replaying);
+    showLinkState();
+}
+
 void BoardSession::showLinkState()
 {
     QString text = connection_->status().text();
-    // A replay feeds the readouts from its capture, not from the port.
-    const bool replaying = recording_ && recording_->isReplaying();
-    if (const QString silence = freshness_->silenceText(); !silence.isEmpty() && !replaying)
+    if (const QString silence = freshness_->silenceText(); !silence.isEmpty())
         text += QStringLiteral(", ") + silence;
     view_.showLinkStatus(text);
-    view_.showReadoutsStale(freshness_->isStale() && !replaying);
+    view_.showReadoutsStale(freshness_->isStale());
 }
 
 void BoardSession::shutDown()

@@ -1,14 +1,16 @@
 #pragma once
 // One run of the program with the board: owns the serial port, its
-// connection (probe, open, reopen), the device commands, the decoder and the
-// receive pump, and wires them to the main window, which only shows things
-// and reports what the operator asks for.
+// connection (probe, open, reopen), the device commands, the chunk pipeline
+// with its decoder and the receive pump that feeds it, and wires them to the
+// main window, which only shows things and reports what the operator asks
+// for.
 //
-// Received bytes go from the pump to its consumers in order: the decoder
-// first, then anything else that wants every byte (see addByteConsumer).
+// Received chunks go through the pipeline: the decoder first, whose
+// readings go to the reading consumers (the window first), then the byte
+// consumers. Commands sent join the readings as commandSent events. Times
+// are milliseconds on the session's clock (nowMs()).
 
 #include "app/DataFreshness.h"
-#include "link/ByteConsumer.h"
 #include "link/DeviceCommands.h"
 #include "link/PortConnection.h"
 #include "link/PortMap.h"
@@ -16,7 +18,10 @@
 #include "link/SerialBackend.h"
 #include "link/SerialPort.h"
 #include "link/SystemPorts.h"
-#include "telemetry/Decoder.h"
+#include "telemetry/ByteConsumer.h"
+#include "telemetry/ChunkPipeline.h"
+
+#include <QElapsedTimer>
 
 #include <QObject>
 
@@ -37,8 +42,11 @@ public:
     SerialPort& port() { return *port_; }
     PortConnection& connection() { return *connection_; }
     DeviceCommands& commands() { return commands_; }
-    Decoder& decoder() { return decoder_; }
+    const Decoder& decoder() const { return pipeline_.decoder(); }
+    ChunkPipeline& pipeline() { return pipeline_; }
     ReceivePump& pump() { return *pump_; }
+    // The session's clock: the time the pipeline's live events carry.
+    std::int64_t nowMs() const { return clock_.elapsed(); }
     DataFreshness& freshness() { return *freshness_; }
 
     // Shows the link's state and, once the board is silent, for how long;
@@ -53,8 +61,14 @@ public:
     bool boardSetUp() const { return setUpSent_; }
 
     // Another reader of every received byte, after the decoder.
-    void addByteConsumer(ByteConsumer& consumer) { pump_->addConsumer(consumer); }
-    void removeByteConsumer(ByteConsumer& consumer) { pump_->removeConsumer(consumer); }
+    void addByteConsumer(ByteConsumer& consumer) { pipeline_.addByteConsumer(consumer); }
+    void removeByteConsumer(ByteConsumer& consumer) { pipeline_.removeByteConsumer(consumer); }
+    // Another reader of every reading, command and marker, after the window.
+    void addReadingConsumer(ReadingConsumer& consumer) { pipeline_.addReadingConsumer(consumer); }
+    void removeReadingConsumer(ReadingConsumer& consumer) { pipeline_.removeReadingConsumer(consumer); }
+
+    // A replay feeds the pipeline instead of the port: the readouts count it as live data.
+    void setReplaying(bool replaying);
 
     // Recording, replay and the chart image.
     RecordingControl& recording() { return *recording_; }
@@ -64,8 +78,6 @@ public:
     void openFirstPort();
 
 private:
-    class DecoderFeed;
-
     void onLoadFinished();
     void onStatus(const LinkStatus& status);
     void showSetUpChoices();
@@ -81,8 +93,8 @@ private:
     std::unique_ptr<SerialPort> port_;
     std::unique_ptr<PortConnection> connection_;
     DeviceCommands commands_;
-    Decoder decoder_;
-    std::unique_ptr<DecoderFeed> decoderFeed_;
+    QElapsedTimer clock_;
+    ChunkPipeline pipeline_;
     std::unique_ptr<ReceivePump> pump_;
     std::unique_ptr<DataFreshness> freshness_;
     QString startDevice_;

@@ -12,7 +12,7 @@ DataFreshness::DataFreshness(QObject* parent)
     tick_.start();
 }
 
-void DataFreshness::consume(QByteArrayView chunk)
+void DataFreshness::consume(QByteArrayView chunk, std::int64_t /*timeMs*/)
 {
     if (chunk.isEmpty())
         return;
@@ -29,14 +29,24 @@ void DataFreshness::setPortOpen(bool open)
         silence_.restart();
         byteSinceOpen_ = false;
     }
-    open_ = open;
+    portOpen_ = open;
+    update();
+}
+
+void DataFreshness::setReplaying(bool replaying)
+{
+    if (replaying) {
+        silence_.restart();
+        byteSinceOpen_ = false;
+    }
+    replaying_ = replaying;
     update();
 }
 
 void DataFreshness::update()
 {
     const qint64 silentMs = silence_.elapsed();
-    const bool stale = !open_ || !byteSinceOpen_ || silentMs >= kSilenceMs;
+    const bool stale = !(portOpen_ || replaying_) || !byteSinceOpen_ || silentMs >= kSilenceMs;
     const QString text = silentMs >= kSilenceMs
         ? QCoreApplication::translate("DataFreshness", "no data for %1 s").arg(silentMs / 1000)
         : QString();

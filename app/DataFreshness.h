@@ -5,10 +5,11 @@
 // powered off behind a plugged-in adapter sends nothing, and its last values
 // must not pass for live ones. The next byte makes them live again.
 //
-// It reads every received byte after the decoder (a ByteConsumer); the
-// session tells it when the port opens and closes.
+// It reads every received chunk after the decoder (a ByteConsumer), live or
+// replayed alike; the session tells it when the port opens and closes and
+// when a replay starts and ends.
 
-#include "link/ByteConsumer.h"
+#include "telemetry/ByteConsumer.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -22,9 +23,11 @@ public:
 
     explicit DataFreshness(QObject* parent = nullptr);
 
-    void consume(QByteArrayView chunk) override;
+    void consume(QByteArrayView chunk, std::int64_t timeMs) override;
     // The port opened (the silence is counted afresh) or closed.
     void setPortOpen(bool open);
+    // A replay started (as a port opening) or ended.
+    void setReplaying(bool replaying);
 
     bool isStale() const { return stale_; }
     // "no data for N s" once nothing has come for kSilenceMs (since the last
@@ -40,7 +43,8 @@ private:
 
     QElapsedTimer silence_;
     QTimer tick_;
-    bool open_ = false;
+    bool portOpen_ = false;
+    bool replaying_ = false;
     bool byteSinceOpen_ = false;
     bool stale_ = true;
     QString silenceText_;

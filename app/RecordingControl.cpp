@@ -43,8 +43,9 @@ RecordingControl::RecordingControl(Form1& view, BoardSession& session)
     // starts before the start-up commands go out.
     connect(&view_, &Form1::boardSetUpRequested, this, &RecordingControl::onLoadDone);
 
+    recorder_.follow(&session_.decoder());
     session_.addByteConsumer(recorder_);
-    session_.commands().setSentObserver([this](QByteArrayView written) { recorder_.sent(written); });
+    session_.addReadingConsumer(recorder_);
     connect(&recorder_, &Recorder::failed, this, &RecordingControl::onRecordingFailed);
     connect(&recorder_, &Recorder::stopped, this, &RecordingControl::showState);
 
@@ -81,7 +82,7 @@ RecordingControl::RecordingControl(Form1& view, BoardSession& session)
 
 RecordingControl::~RecordingControl()
 {
-    session_.commands().setSentObserver({});
+    session_.removeReadingConsumer(recorder_);
     session_.removeByteConsumer(recorder_);
     recorder_.stop();
 }
@@ -115,10 +116,12 @@ void RecordingControl::beginRecording(const QString& base, bool replaceAgreed)
     const LinkStatus& link = session_.connection().status();
     Recorder::Source source;
     if (session_.port().PortOpen()) {
-        source.port = portCaption(link.port);
         source.device = session_.port().deviceName();
+        // A device opened by its path is no COM port: it goes by its own name.
+        source.port = link.port > 0 ? portCaption(link.port) : QFileInfo(source.device).fileName();
     }
     source.programVersion = programVersion();
+    source.clockAtStartMs = session_.nowMs();
     const QString error = recorder_.start(
         base, source, replaceAgreed ? BufferedFile::Creation::Replace : BufferedFile::Creation::NewOnly);
     if (!error.isEmpty()) {
@@ -180,6 +183,9 @@ void RecordingControl::showReplay()
                                   : tr("REPLAY %1 ended at %2").arg(file, duration(replay_->positionMs()));
     } else {
         text = tr("\u25B6 REPLAY %1 %2 %3").arg(file, duration(replay_->positionMs()), speedText(replaySpeed_));
+        // A speed the machine cannot keep up with plays as fast as it can.
+        if (replay_->isBehind())
+            text += tr(" (behind)");
     }
     QString tip = tr("Replaying %1, not the board").arg(QDir::toNativeSeparators(replay_->path()));
     if (replay_->problem())
@@ -207,7 +213,7 @@ QString RecordingControl::startReplay(const QString& capture)
 {
     if (recorder_.isRecording() || !deferredBase_.isEmpty())
         return tr("a recording is running; stop it first");
-    auto replay = std::make_unique<ReplaySource>(view_);
+    auto replay = std::make_unique<ReplaySource>(session_.pipeline());
     if (const QString error = replay->open(capture); !error.isEmpty())
         return error;
 
@@ -229,10 +235,10 @@ QString RecordingControl::startReplay(const QString& capture)
     });
     // A replay shows the recording from its start, on a window as it was then.
     view_.showInitialBoardView();
+    session_.setReplaying(true);
     replay_->start();
     indicatorTimer_.start();
     showState();
-    session_.showLinkState();
     return {};
 }
 
@@ -243,7 +249,7 @@ void RecordingControl::stopReplay(AfterReplay after)
     replay_->stop();
     replay_.reset();
     showState();
-    session_.showLinkState();
+    session_.setReplaying(false);
     if (!loaded_ || after == StayClosed)
         return; // the load sequence, or the operator's choice, opens a port
     if (portBeforeReplay_ > 0)

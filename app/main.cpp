@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
     Form1 window;
     BoardSession session(window, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());
     // View > Trends…: the run's history, kept from the start.
-    TrendsControl trends(window);
+    TrendsControl trends(window, &session);
     // A recording or replay asked for here fails, if it must, before the
     // window opens.
     const auto refuse = [&](const QString& option, const QString& why) {

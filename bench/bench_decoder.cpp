@@ -1,23 +1,24 @@
 // The decoder's byte step alone: bytes per second through Decoder::feed into
-// a sink that only looks at what it is given, for the mixed stream the board
+// a reading consumer that only looks at what it is given, for the mixed stream the board
 // sends and for the most expensive stream there is.
 
 #include "bench/BenchStreams.h"
 #include "telemetry/Decoder.h"
-#include "telemetry/TelemetrySink.h"
+#include "telemetry/ReadingConsumer.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-class LookingSink final : public TelemetrySink {
+class LookingSink final : public ReadingConsumer {
 public:
-    void showReadout(Readout readout, const QString& text) override
+    void reading(const Reading& r) override { benchmark::DoNotOptimize(r.value); }
+    void waveform(const WaveformSample& s) override { benchmark::DoNotOptimize(s.tenths); }
+    void textChanged(Readout readout, const QString& text, std::int64_t) override
     {
         benchmark::DoNotOptimize(readout);
         benchmark::DoNotOptimize(text.size());
     }
-    void plotSample(int value) override { benchmark::DoNotOptimize(value); }
 };
 
 constexpr qsizetype kStreamBytes = 1 << 20;
@@ -26,7 +27,7 @@ void decodeStream(benchmark::State& state, benchstreams::Mix mix, bool byteByByt
 {
     const QByteArray stream = benchstreams::make(mix, kStreamBytes);
     LookingSink sink;
-    Decoder decoder(sink, QLocale::c());
+    Decoder decoder(sink);
     for (auto _ : state) {
         if (byteByByte) {
             for (const char c : stream)

@@ -27,7 +27,7 @@
 #include "bench/CountingBackend.h"
 #include "bench/PacedPtyWriter.h"
 #include "link/QtSerialBackend.h"
-#include "telemetry/ReadoutTable.h"
+#include "telemetry/ReadingLog.h"
 #include "tests/support/BoardFixture.h"
 #include "tests/support/PtyPair.h"
 #include "ui/ReadoutLabel.h"
@@ -53,7 +53,7 @@ void settle(int ms)
 // Whether the window's readouts show what a plain decoder makes of `stream`.
 bool readoutsMatch(Form1& window, const QByteArray& stream)
 {
-    ReadoutTable expected;
+    ReadingLog expected;
     Decoder decoder(expected);
     decoder.feed(QByteArrayView(stream));
     for (int r = 0; r < kReadoutCount; ++r) {

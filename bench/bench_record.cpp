@@ -20,6 +20,7 @@
 #include "record/CaptureFormat.h"
 #include "record/CsvExport.h"
 #include "record/Recorder.h"
+#include "telemetry/ChunkPipeline.h"
 #include "tests/support/ShownFakeBoard.h"
 
 #include <QApplication>
@@ -126,7 +127,12 @@ void reportExport(const QString& name, const QByteArray& capture, int runs)
 double recordingCpuSeconds(const std::vector<benchstreams::Burst>& hour)
 {
     QTemporaryDir dir;
+    // The live path: the pipeline decodes, the recorder writes both files.
+    ChunkPipeline pipeline;
     Recorder recorder;
+    recorder.follow(&pipeline.decoder());
+    pipeline.addReadingConsumer(recorder);
+    pipeline.addByteConsumer(recorder);
     const Recorder::Source source{QStringLiteral("COM1"), QStringLiteral("/dev/ttyS0"), QStringLiteral("1.0.0")};
     if (!recorder.start(dir.filePath(QStringLiteral("cost")), source).isEmpty())
         return -1;
@@ -135,7 +141,7 @@ double recordingCpuSeconds(const std::vector<benchstreams::Burst>& hour)
     for (const benchstreams::Burst& b : hour) {
         for (; b.atSeconds >= nextFlush; nextFlush += 0.25)
             recorder.flush();
-        recorder.consume(b.bytes);
+        pipeline.receive(b.bytes, static_cast<std::int64_t>(b.atSeconds * 1000));
     }
     recorder.stop();
     return benchreport::processCpuSeconds() - start;

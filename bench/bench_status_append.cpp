@@ -14,6 +14,7 @@
 #include "bench/BenchReport.h"
 #include "bench/BenchStreams.h"
 #include "protocol/WireFormat.h"
+#include "telemetry/ChunkPipeline.h"
 #include "tests/support/ShownFakeBoard.h"
 
 #include <QApplication>
@@ -38,15 +39,20 @@ double clockOverheadNs()
 }
 
 // Starts a fresh Status text and fills it to `length` characters.
-void fillStatus(Decoder& decoder, int length)
+void feedByte(ChunkPipeline& pipeline, std::uint8_t byte)
 {
-    decoder.feed(benchstreams::plainHeader(wire::Status));
-    decoder.feed(std::uint8_t{' '}); // the filler: the text is now one space
-    for (int i = 1; i < length; ++i)
-        decoder.feed(static_cast<std::uint8_t>('a' + i % 26));
+    pipeline.receive(QByteArrayView(reinterpret_cast<const char*>(&byte), 1), 0);
 }
 
-void measure(Decoder& decoder, int length, int samples, double overheadNs)
+void fillStatus(ChunkPipeline& decoder, int length)
+{
+    feedByte(decoder, benchstreams::plainHeader(wire::Status));
+    feedByte(decoder, std::uint8_t{' '}); // the filler: the text is now one space
+    for (int i = 1; i < length; ++i)
+        feedByte(decoder, static_cast<std::uint8_t>('a' + i % 26));
+}
+
+void measure(ChunkPipeline& decoder, int length, int samples, double overheadNs)
 {
     // Few characters per refill for short texts so the length stays put;
     // more for long ones, whose refill is expensive.
@@ -58,7 +64,7 @@ void measure(Decoder& decoder, int length, int samples, double overheadNs)
         QCoreApplication::processEvents();
         for (int i = 0; i < perFill; ++i) {
             const auto t0 = Clock::now();
-            decoder.feed(std::uint8_t{'x'});
+            feedByte(decoder, std::uint8_t{'x'});
             const auto t1 = Clock::now();
             ns.push_back(std::max(0.0, std::chrono::duration<double, std::nano>(t1 - t0).count() - overheadNs));
         }
@@ -85,6 +91,6 @@ int main(int argc, char* argv[])
     ShownFakeBoard bench;
     const double overhead = clockOverheadNs();
     for (const int length : {10, 10000, 200000})
-        measure(bench.session->decoder(), length, samples, overhead);
+        measure(bench.session->pipeline(), length, samples, overhead);
     return 0;
 }

@@ -11,6 +11,7 @@
 //   - the CSV grows with what was read, never more than a bounded amount
 //     per input byte.
 
+#include "record/CapturePlayback.h"
 #include "record/CaptureReader.h"
 #include "record/CsvRecorder.h"
 
@@ -44,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    ChunkPipeline pipeline;
     CsvRecorder rows(reader.header().startWallMs);
+    pipeline.addReadingConsumer(rows);
     capture::Record record;
     std::uint32_t lastTime = 0;
     qint64 recordBytes = 0;
@@ -60,11 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         recordBytes += capture::kRecordHeadBytes + record.bytes.size();
         if (recordBytes > inputSize)
             fail("the records hold more bytes than the input");
-        rows.add(record);
+        playRecord(pipeline, record);
         csvBytes += rows.out().size();
         rows.out().clear();
     }
-    rows.finish();
+    pipeline.finish(lastTime);
+    rows.finish(lastTime);
     csvBytes += rows.out().size();
 
     if (reader.problem()) {

@@ -10,6 +10,7 @@
 //   - every number shown is a value the wire can carry (0..1024), every
 //     chart sample lies on the chart's scale (0..102).
 
+#include "protocol/ReadoutTable.h"
 #include "protocol/WireFormat.h"
 #include "telemetry/Decoder.h"
 
@@ -38,14 +39,21 @@ bool isTextReadout(Readout r)
 // Checks every readout as it is shown and remembers what was shown last.
 // Status and Error are only measured, not copied: copying a growing text on
 // every byte would make long inputs quadratic.
-class CheckingSink final : public TelemetrySink {
+class CheckingSink final : public ReadingConsumer {
 public:
     explicit CheckingSink(std::size_t inputSize)
         : inputSize_(inputSize)
     {
     }
 
-    void showReadout(Readout readout, const QString& text) override
+    void reading(const Reading& r) override
+    {
+        const bool tenths = readoutInfo(r.readout).scale == ReadoutScale::Tenths;
+        show(r.readout, tenths ? Decoder::tenthsText(r.value, u'.') : QString::number(r.value));
+    }
+    void textChanged(Readout readout, const QString& text, std::int64_t) override { show(readout, text); }
+
+    void show(Readout readout, const QString& text)
     {
         const auto i = static_cast<std::size_t>(readout);
         if (isTextReadout(readout)) {
@@ -62,11 +70,11 @@ public:
         ++updates_[i];
     }
 
-    void plotSample(int value) override
+    void waveform(const WaveformSample& sample) override
     {
-        if (value < 0 || value > wire::kMaxValue / 10)
-            fail("a chart sample is off the chart's scale");
-        samples_.push_back(value);
+        if (sample.tenths < 0 || sample.tenths > wire::kMaxValue)
+            fail("a waveform sample is off the wire's scale");
+        samples_.push_back(sample.tenths);
     }
 
     bool sameAs(const CheckingSink& other) const
@@ -101,11 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto bytes = QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
     CheckingSink whole(size);
-    Decoder inOnePiece(whole, QLocale::c());
+    Decoder inOnePiece(whole);
     inOnePiece.feed(bytes);
 
     CheckingSink single(size);
-    Decoder byteByByte(single, QLocale::c());
+    Decoder byteByByte(single);
     for (std::size_t i = 0; i < size; ++i)
         byteByByte.feed(data[i]);
 

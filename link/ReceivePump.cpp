@@ -2,46 +2,15 @@
 
 #include "link/SerialError.h"
 #include "link/SerialPort.h"
+#include "telemetry/ChunkPipeline.h"
 
-#include <algorithm>
-
-ReceivePump::ReceivePump(SerialPort& port, QObject* parent)
+ReceivePump::ReceivePump(SerialPort& port, ChunkPipeline& pipeline, Clock clock, QObject* parent)
     : QObject(parent)
     , port_(port)
+    , pipeline_(pipeline)
+    , clock_(std::move(clock))
 {
     connect(&port_, &SerialPort::OnComm, this, &ReceivePump::onComm);
-}
-
-void ReceivePump::addConsumer(ByteConsumer& consumer)
-{
-    if (std::find(consumers_.begin(), consumers_.end(), &consumer) == consumers_.end())
-        consumers_.push_back(&consumer);
-}
-
-void ReceivePump::removeConsumer(ByteConsumer& consumer)
-{
-    const auto it = std::find(consumers_.begin(), consumers_.end(), &consumer);
-    if (it == consumers_.end())
-        return;
-    // While a chunk is being handed round, the slot is only emptied, so the
-    // round goes on over the same list.
-    if (handingRound_)
-        *it = nullptr;
-    else
-        consumers_.erase(it);
-}
-
-void ReceivePump::handRound(QByteArrayView chunk)
-{
-    handingRound_ = true;
-    // A consumer added during the round starts with the next chunk.
-    const std::size_t count = consumers_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (ByteConsumer* consumer = consumers_[i])
-            consumer->consume(chunk);
-    }
-    handingRound_ = false;
-    std::erase(consumers_, nullptr);
 }
 
 void ReceivePump::onComm(int commEvent)
@@ -57,7 +26,7 @@ qint64 ReceivePump::drain()
     try {
         while (port_.InBufferCount() > 0) {
             const QByteArray chunk = port_.Input();
-            handRound(chunk);
+            pipeline_.receive(chunk, clock_ ? clock_() : 0);
             total += chunk.size();
         }
     } catch (const SerialError&) {

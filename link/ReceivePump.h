@@ -1,34 +1,33 @@
 #pragma once
-// Receive handling: on every receive notification of the port, drain all
-// waiting bytes and hand each chunk, in order, to the consumers.
-
-#include "link/ByteConsumer.h"
+// The live source of the chunk pipeline: on every receive notification of
+// the port, drain all waiting bytes and hand each chunk, in order and with
+// the time it was read, to the pipeline (the decoder, then the byte
+// consumers).
 
 #include <QObject>
 
-#include <vector>
+#include <cstdint>
+#include <functional>
 
+class ChunkPipeline;
 class SerialPort;
 
 class ReceivePump : public QObject {
     Q_OBJECT
 public:
-    explicit ReceivePump(SerialPort& port, QObject* parent = nullptr);
+    // Milliseconds on the session's clock.
+    using Clock = std::function<std::int64_t()>;
 
-    // Consumers get the chunks in the order they were added. A consumer may
-    // add or remove consumers while it consumes: an added one starts with
-    // the next chunk, a removed one is never called again.
-    void addConsumer(ByteConsumer& consumer);
-    void removeConsumer(ByteConsumer& consumer);
+    // Without a clock every chunk is stamped 0.
+    ReceivePump(SerialPort& port, ChunkPipeline& pipeline, Clock clock = {}, QObject* parent = nullptr);
 
     // Drains the port now; returns the number of bytes handed on.
     qint64 drain();
 
 private:
     void onComm(int commEvent);
-    void handRound(QByteArrayView chunk);
 
     SerialPort& port_;
-    std::vector<ByteConsumer*> consumers_; // a removed one is null until the round ends
-    bool handingRound_ = false;
+    ChunkPipeline& pipeline_;
+    Clock clock_;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// The readouts the decoder writes. The window maps each one to its label
-// (ui/ReadoutNames.h); tests and tools map them to a plain table.
+// The readouts the decoder reports. What each one is (name, unit, scale,
+// label) is in ReadoutTable.h.
 
 #include <cstddef>
 

@@ -49,7 +49,7 @@ void appendRecord(QByteArray& out, Direction direction, std::uint32_t timeMs, QB
     out.append(bytes);
 }
 
-void appendMarker(QByteArray& out, std::uint32_t timeMs, const QString& text)
+QByteArray markerBytes(const QString& text)
 {
     QByteArray utf8 = text.toUtf8();
     if (utf8.size() > kMaxMarkerBytes) {
@@ -59,7 +59,12 @@ void appendMarker(QByteArray& out, std::uint32_t timeMs, const QString& text)
             --cut;
         utf8.truncate(cut);
     }
-    appendRecord(out, Direction::Marker, timeMs, utf8);
+    return utf8;
+}
+
+void appendMarker(QByteArray& out, std::uint32_t timeMs, const QString& text)
+{
+    appendRecord(out, Direction::Marker, timeMs, markerBytes(text));
 }
 
 QString markerText(QByteArrayView bytes)

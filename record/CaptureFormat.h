@@ -62,8 +62,10 @@ struct Record {
 void appendHeader(QByteArray& out, const Header& header);
 // Appends one record; `bytes` must hold 1..kMaxRecordBytes bytes.
 void appendRecord(QByteArray& out, Direction direction, std::uint32_t timeMs, QByteArrayView bytes);
-// Appends a marker record; a text longer than kMaxMarkerBytes in UTF-8 is
-// cut at a character boundary.
+// A marker's text as a record holds it: UTF-8, cut at a character boundary
+// to kMaxMarkerBytes.
+QByteArray markerBytes(const QString& text);
+// Appends a marker record of markerBytes(text).
 void appendMarker(QByteArray& out, std::uint32_t timeMs, const QString& text);
 // A marker record's text.
 QString markerText(QByteArrayView bytes);

@@ -1,6 +1,8 @@
 #include "record/CsvExport.h"
 
+#include "record/CapturePlayback.h"
 #include "record/CsvRecorder.h"
+#include "telemetry/ChunkPipeline.h"
 
 #include <QIODevice>
 
@@ -27,13 +29,18 @@ CsvExportResult exportCaptureToCsv(QIODevice& capture, QIODevice& csv)
     }
     result.headerRead = true;
 
+    // The same pipeline a live run takes, with the CSV as its only consumer.
+    ChunkPipeline pipeline;
     CsvRecorder rows(reader.header().startWallMs);
+    pipeline.addReadingConsumer(rows);
     // A block, and room for the rows of the record that goes past it.
     rows.out().reserve(2 * kWriteBlockBytes);
     rows.out().append(CsvRecorder::headerRow());
     capture::Record record;
+    std::int64_t lastTimeMs = 0;
     while (reader.next(record)) {
-        rows.add(record);
+        playRecord(pipeline, record);
+        lastTimeMs = record.timeMs;
         if (rows.out().size() >= kWriteBlockBytes && !writeAll(csv, rows.out())) {
             result.writeError = csv.errorString();
             break;
@@ -42,7 +49,8 @@ CsvExportResult exportCaptureToCsv(QIODevice& capture, QIODevice& csv)
     result.records = reader.recordsRead();
     result.stoppedAt = reader.problem();
     if (result.writeError.isEmpty()) {
-        rows.finish();
+        pipeline.finish(lastTimeMs);
+        rows.finish(lastTimeMs);
         if (!writeAll(csv, rows.out()))
             result.writeError = csv.errorString();
     }

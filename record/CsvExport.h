@@ -1,7 +1,8 @@
 #pragma once
-// A capture file to the CSV of decoded values, without a window: the same
-// CsvRecorder the live recording uses, fed from a CaptureReader, so the CSV
-// is byte for byte the one recorded with the capture.
+// A capture file to the CSV of decoded values, without a window: the
+// capture is the source of a chunk pipeline whose only consumer is the same
+// CsvRecorder a live recording uses, so the CSV is byte for byte the one
+// recorded with the capture.
 
 #include "record/CaptureReader.h"
 

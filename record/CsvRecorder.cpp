@@ -1,56 +1,60 @@
 #include "record/CsvRecorder.h"
 
-#include "protocol/WireFormat.h"
+#include "protocol/ReadoutTable.h"
 #include "record/CsvText.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
-struct Column {
-    const char* name;
-    const char* unit;
+QByteArrayView view(std::string_view text)
+{
+    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "name," and ",unit,\r\n" of each readout's number rows, from the readout table.
+struct RowFragments {
+    QByteArray readout;
+    QByteArray tail;
 };
 
-// The readouts by the names of the window's controls, lower case, with the
-// units of their captions.
-Column columnOf(Readout readout)
+const std::array<RowFragments, kReadoutCount>& fragments()
 {
-    switch (readout) {
-    case Readout::Etco2: return {"etco2", "mmHg"};
-    case Readout::Temperature:
-        return {"temperature",
-                "\xC2\xB0"
-                "C"};
-    case Readout::Pressure: return {"pressure", "mmHg"};
-    case Readout::Status: return {"status", ""};
-    case Readout::Respiration: return {"respiration", "bpm"};
-    case Readout::Error: return {"error", ""};
-    case Readout::Flowrate: return {"flow", ""};
-    case Readout::Inco2: return {"inco2", "mmHg"};
-    case Readout::Fio2: return {"fio2", "%"};
-    case Readout::Count: break;
-    }
-    return {"unknown", ""};
+    static const std::array<RowFragments, kReadoutCount> made = [] {
+        std::array<RowFragments, kReadoutCount> f;
+        for (const ReadoutInfo& info : kReadoutTable) {
+            RowFragments& row = f[readoutIndex(info.readout)];
+            row.readout = view(info.name).toByteArray() + ',';
+            row.tail = ',' + view(info.unit).toByteArray() + ",\r\n";
+        }
+        return f;
+    }();
+    return made;
+}
+
+const QByteArray& waveformName()
+{
+    static const QByteArray name = view(kWaveformInfo.name).toByteArray() + ',';
+    return name;
+}
+
+const QByteArray& waveformTail()
+{
+    static const QByteArray tail = ',' + view(kWaveformInfo.unit).toByteArray() + ",\r\n";
+    return tail;
 }
 
 } // namespace
 
-CsvRecorder::CsvRecorder(qint64 startWallMs)
+CsvRecorder::CsvRecorder(qint64 startWallMs, std::int64_t originMs)
     : startWallMs_(startWallMs)
-    , decoder_(*this, QLocale::c())
+    , originMs_(originMs)
 {
-    for (std::size_t i = 0; i < fragments_.size(); ++i) {
-        const Column column = columnOf(static_cast<Readout>(i));
-        RowFragments& f = fragments_[i];
-        f.readout = QByteArray(column.name) + ',';
-        f.tail = ',' + QByteArray(column.unit) + ",\r\n";
-    }
 }
 
 QByteArray CsvRecorder::headerRow()
@@ -78,6 +82,12 @@ char* CsvRecorder::writeMillis(char* at, unsigned ms)
     *at++ = static_cast<char>('0' + ms / 10 % 10);
     *at++ = static_cast<char>('0' + ms % 10);
     return at;
+}
+
+void CsvRecorder::setTime(std::int64_t timeMs)
+{
+    // The capture's times are 32-bit milliseconds since the start.
+    recordTime_ = static_cast<std::uint32_t>(std::max<std::int64_t>(0, timeMs - originMs_));
 }
 
 void CsvRecorder::updateTimePrefix()
@@ -113,96 +123,103 @@ void CsvRecorder::updateTimePrefix()
     prefixValid_ = true;
 }
 
-void CsvRecorder::beginRow(const char* readout)
+void CsvRecorder::appendTextRow(QByteArrayView readout, QStringView text)
 {
     updateTimePrefix();
     out_.append(timePrefix_);
     out_.append(readout);
-    out_.append(',');
+    out_.append(",,,");
+    csv::appendTextField(out_, text);
+    out_.append("\r\n");
 }
 
 // A row of a number: put together on the stack and appended at once, as
 // numbers make nearly all rows.
-void CsvRecorder::appendNumberRow(QByteArrayView readout, QByteArrayView number, QByteArrayView tail)
+void CsvRecorder::appendNumberRow(QByteArrayView readout, int value, bool tenths, QByteArrayView tail)
 {
     updateTimePrefix();
-    const qsizetype size = timePrefix_.size() + readout.size() + number.size() + tail.size();
-    if (size > kNumberRowBytes) { // not for any value the decoder gives
+    // Values are 0..1024 as sent: at most "102.4".
+    char number[16];
+    const auto v = static_cast<std::uint32_t>(std::max(value, 0));
+    char* end = writeDecimal(number, tenths ? v / 10 : v);
+    if (tenths && v % 10 != 0) {
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + v % 10);
+    }
+    const QByteArrayView digits(number, end - number);
+    const qsizetype size = timePrefix_.size() + readout.size() + digits.size() + tail.size();
+    if (size > kNumberRowBytes) { // not for any name in the readout table
         out_.append(timePrefix_);
         out_.append(readout);
-        out_.append(number);
+        out_.append(digits);
         out_.append(tail);
         return;
     }
     char row[kNumberRowBytes];
     char* at = row;
-    for (const QByteArrayView part : {QByteArrayView(timePrefix_), readout, number, tail}) {
+    for (const QByteArrayView part : {QByteArrayView(timePrefix_), readout, digits, tail}) {
         std::memcpy(at, part.data(), static_cast<std::size_t>(part.size()));
         at += part.size();
     }
     out_.append(row, size);
 }
 
-void CsvRecorder::add(const capture::Record& record)
+void CsvRecorder::reading(const Reading& reading)
 {
-    recordTime_ = record.timeMs;
-    if (record.direction == capture::Direction::Out) {
-        beginRow("command");
-        out_.append(",,");
-        csv::appendTextField(out_, QString::fromLatin1(record.bytes));
-        out_.append("\r\n");
-        return;
-    }
-    if (record.direction == capture::Direction::Marker) {
-        beginRow("marker");
-        out_.append(",,");
-        csv::appendTextField(out_, capture::markerText(record.bytes));
-        out_.append("\r\n");
-        return;
-    }
-    for (const char c : record.bytes) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (pendingText_ && wire::isHeader(byte))
-            writePendingText();
-        decoder_.feed(byte);
-    }
+    setTime(reading.timeMs);
+    const RowFragments& f = fragments()[readoutIndex(reading.readout)];
+    appendNumberRow(f.readout, reading.value, readoutInfo(reading.readout).scale == ReadoutScale::Tenths, f.tail);
 }
 
-void CsvRecorder::finish()
+void CsvRecorder::waveform(const WaveformSample& sample)
 {
-    if (pendingText_)
-        writePendingText();
+    setTime(sample.timeMs);
+    appendNumberRow(waveformName(), sample.tenths, true, waveformTail());
 }
 
-void CsvRecorder::writePendingText()
+void CsvRecorder::textChanged(Readout readout, const QString& text, std::int64_t /*timeMs*/)
 {
-    const Readout readout = *pendingText_;
+    if (text.isEmpty()) {
+        // A header: the text starts, and is written once complete.
+        pendingText_ = readout;
+        pending_.resize(0);
+        return;
+    }
+    if (pendingText_ != readout)
+        return; // started before this writer did
+    // The decoder only ever adds one character, so the copy grows with it.
+    if (text.size() == pending_.size() + 1)
+        pending_.append(text.back());
+    else
+        pending_ = QString(text.constData(), text.size());
+}
+
+void CsvRecorder::textCompleted(Readout readout, const QString& text, std::int64_t timeMs)
+{
+    if (pendingText_ != readout)
+        return;
     pendingText_.reset();
-    beginRow(columnOf(readout).name);
-    out_.append(",,");
-    csv::appendTextField(out_, readout == Readout::Status ? decoder_.statusText() : decoder_.errorText());
-    out_.append("\r\n");
+    setTime(timeMs);
+    appendTextRow(fragments()[readoutIndex(readout)].readout.chopped(1), text);
 }
 
-void CsvRecorder::showReadout(Readout readout, const QString& text)
+void CsvRecorder::finish(std::int64_t timeMs)
 {
-    if (readout == Readout::Status || readout == Readout::Error) {
-        pendingText_ = readout; // the decoder keeps the text; written when ended
+    if (!pendingText_)
         return;
-    }
-    const RowFragments& fragments = fragments_[static_cast<std::size_t>(readout)];
-    // Digits and '.' only (the C locale), at most "102.4".
-    char number[16];
-    const qsizetype n = std::min<qsizetype>(text.size(), sizeof number);
-    for (qsizetype i = 0; i < n; ++i)
-        number[i] = static_cast<char>(text.at(i).unicode());
-    appendNumberRow(fragments.readout, QByteArrayView(number, n), fragments.tail);
+    const Readout readout = *std::exchange(pendingText_, std::nullopt);
+    setTime(timeMs);
+    appendTextRow(fragments()[readoutIndex(readout)].readout.chopped(1), pending_);
 }
 
-void CsvRecorder::plotSample(int value)
+void CsvRecorder::commandSent(const QByteArray& command, std::int64_t timeMs)
 {
-    char digits[10];
-    const unsigned v = value < 0 ? 0u : static_cast<unsigned>(value); // 0..102 on the chart's scale
-    const char* end = writeDecimal(digits, v);
-    appendNumberRow("waveform,", QByteArrayView(digits, end - digits), ",chart,\r\n");
+    setTime(timeMs);
+    appendTextRow("command", QString::fromLatin1(command));
+}
+
+void CsvRecorder::markerSet(const QString& text, std::int64_t timeMs)
+{
+    setTime(timeMs);
+    appendTextRow("marker", text);
 }

@@ -1,67 +1,66 @@
 #pragma once
-// Turns the records of a capture into the CSV of decoded values, the same
-// whether the records come live from the recorder or from a capture file:
-// that is what makes an export byte for byte the CSV recorded with it.
+// Writes the CSV of decoded values from the reading events of a run, the
+// same whether they come live from the session or from a capture being
+// exported: that is what makes an export byte for byte the CSV recorded
+// with it. It decodes nothing itself.
 //
-// One row per decoded value:
+// One row per event:
 //   time_s,wall_time,readout,value,unit,text
 //   12.345,2026-12-13T03:17:44.123Z,etco2,38.5,mmHg,
-// time_s is the record's time since the start with three decimals,
-// wall_time the start's wall clock plus that time, in UTC, ISO 8601 with
-// milliseconds. Numbers go in `value`, always with '.' as the decimal point;
-// texts (status, error, and command for what the program sent) go in
-// `text`. A Status or Error text is written once it is complete, when the
-// next header byte ends it, with the time of the record holding that
-// header; one still open at the end is written by finish() with the time
-// of the last record. Its length is the decoder's bound.
+// time_s is the event's time since the recording's start with three
+// decimals, wall_time the start's wall clock plus that time, in UTC, ISO 8601
+// with milliseconds. Readout names and units are those of the readout table
+// (protocol/ReadoutTable.h). Numbers go in `value`, always with '.' as the
+// decimal point, waveform samples included (in tenths: 38.5). Texts go in
+// `text`: status and error, command for what the program sent, marker for
+// what the operator marked. A Status or Error text is written once it is
+// complete, when the next header ends it, with that header's time; one still
+// open when the recording stops is written by finish(). A text whose header
+// came before this writer started is not written: it would be cut.
 
-#include "record/CaptureFormat.h"
-#include "telemetry/Decoder.h"
-#include "telemetry/TelemetrySink.h"
+#include "telemetry/ReadingConsumer.h"
 
 #include <QByteArray>
 
-#include <array>
-#include <cstddef>
+#include <cstdint>
 #include <optional>
 
-class CsvRecorder final : private TelemetrySink {
+class CsvRecorder final : public ReadingConsumer {
 public:
-    explicit CsvRecorder(qint64 startWallMs);
+    // `startWallMs`: the wall clock at the recording's start; `originMs`:
+    // the same moment on the events' clock.
+    explicit CsvRecorder(qint64 startWallMs, std::int64_t originMs = 0);
 
     static QByteArray headerRow();
 
-    // Appends the rows for one record to out().
-    void add(const capture::Record& record);
-    // Writes a Status or Error text that no header has ended yet.
-    void finish();
+    void reading(const Reading& reading) override;
+    void waveform(const WaveformSample& sample) override;
+    void textChanged(Readout readout, const QString& text, std::int64_t timeMs) override;
+    void textCompleted(Readout readout, const QString& text, std::int64_t timeMs) override;
+    void commandSent(const QByteArray& command, std::int64_t timeMs) override;
+    void markerSet(const QString& text, std::int64_t timeMs) override;
+
+    // Writes a Status or Error text that no header has ended yet, at `timeMs`.
+    void finish(std::int64_t timeMs);
 
     // The rows so far; the owner takes them (and clears this) when it likes.
     QByteArray& out() { return out_; }
 
 private:
-    void showReadout(Readout readout, const QString& text) override;
-    void plotSample(int value) override;
-    // "name," and ",unit,\r\n" of a readout's number rows.
-    struct RowFragments {
-        QByteArray readout;
-        QByteArray tail;
-    };
     // Room for the longest number row: prefix (about 45), name, number, unit.
     static constexpr qsizetype kNumberRowBytes = 128;
 
+    void setTime(std::int64_t timeMs);
     void updateTimePrefix();
-    void beginRow(const char* readout);
-    void appendNumberRow(QByteArrayView readout, QByteArrayView number, QByteArrayView tail);
+    void appendTextRow(QByteArrayView readout, QStringView text);
+    void appendNumberRow(QByteArrayView readout, int value, bool tenths, QByteArrayView tail);
     static char* writeDecimal(char* at, std::uint32_t value);
     static char* writeMillis(char* at, unsigned ms);
-    void writePendingText();
 
     qint64 startWallMs_;
-    Decoder decoder_;
-    std::array<RowFragments, static_cast<std::size_t>(Readout::Count)> fragments_;
+    std::int64_t originMs_;
     QByteArray out_;
-    // "time_s,wall_time," of the record being added, made when first needed.
+    // "time_s,wall_time," of the event being written, made when first needed.
     QByteArray timePrefix_;
     std::uint32_t prefixTime_ = 0;
     bool prefixValid_ = false;
@@ -70,5 +69,8 @@ private:
     QByteArray secondText_;
     qint64 second_ = 0;
     bool secondValid_ = false;
+    // The text whose header this writer saw and that is not complete yet,
+    // with a copy of it kept one character at a time.
     std::optional<Readout> pendingText_;
+    QString pending_;
 };

@@ -1,5 +1,8 @@
 #include "record/Recorder.h"
 
+#include "protocol/WireFormat.h"
+#include "telemetry/Decoder.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -62,7 +65,11 @@ QString Recorder::start(const QString& base, const Source& source, BufferedFile:
     base_ = base;
     capture_ = std::move(capture);
     csv_ = std::move(csv);
-    rows_ = std::make_unique<CsvRecorder>(header.startWallMs);
+    rows_ = std::make_unique<CsvRecorder>(header.startWallMs, source.clockAtStartMs);
+    originMs_ = source.clockAtStartMs;
+    lastRecordMs_ = originMs_;
+    waitingForHeader_ = decoder_ && !decoder_->isFresh();
+    headersAtStart_ = decoder_ ? decoder_->headersSeen() : 0;
     clock_.start();
     sinceSync_.start();
     flushTimer_.start();
@@ -74,7 +81,7 @@ void Recorder::stop()
     if (!capture_)
         return;
     flushTimer_.stop();
-    rows_->finish();
+    rows_->finish(lastRecordMs_);
     csv_->append(rows_->out());
     rows_->out().resize(0); // keeps its memory for the next hand-off
     const bool ok = capture_->close() & csv_->close();
@@ -102,44 +109,91 @@ void Recorder::abandon(const QString& reason)
     emit stopped();
 }
 
-void Recorder::consume(QByteArrayView chunk)
-{
-    if (capture_)
-        addRecord(capture::Direction::In, chunk);
-}
-
-void Recorder::sent(QByteArrayView command)
-{
-    if (capture_)
-        addRecord(capture::Direction::Out, command);
-}
-
-void Recorder::marker(const QString& text)
+void Recorder::consume(QByteArrayView chunk, std::int64_t timeMs)
 {
     if (!capture_)
         return;
-    const auto time = static_cast<std::uint32_t>(clock_.elapsed());
-    const qsizetype at = capture_->buffer().size();
-    capture::appendMarker(capture_->buffer(), time, text);
-    // The record as written (its text possibly cut), for the CSV row.
-    const QByteArrayView written(capture_->buffer().constData() + at + capture::kRecordHeadBytes,
-                                 capture_->buffer().size() - at - capture::kRecordHeadBytes);
-    rows_->add(capture::Record{capture::Direction::Marker, time, written});
-    csv_->append(rows_->out());
-    rows_->out().resize(0);
-    if (capture_->full() || csv_->full())
-        flush();
+    if (waitingForHeader_) {
+        const auto header = std::find_if(chunk.begin(), chunk.end(),
+                                         [](char c) { return wire::isHeader(static_cast<std::uint8_t>(c)); });
+        if (header == chunk.end())
+            return;
+        chunk = chunk.sliced(header - chunk.begin());
+        waitingForHeader_ = false;
+    }
+    addRecord(capture::Direction::In, chunk, timeMs);
 }
 
-void Recorder::addRecord(capture::Direction direction, QByteArrayView bytes)
+bool Recorder::rowsWanted() const
 {
-    const auto time = static_cast<std::uint32_t>(clock_.elapsed());
+    // The decoder hands a chunk's readings on before the chunk reaches this
+    // recorder: until the first header of the recording has been decoded,
+    // they come from bytes the capture does not hold.
+    return rows_ && (!waitingForHeader_ || (decoder_ && decoder_->headersSeen() > headersAtStart_));
+}
+
+void Recorder::reading(const Reading& reading)
+{
+    if (rowsWanted())
+        rows_->reading(reading);
+}
+
+void Recorder::waveform(const WaveformSample& sample)
+{
+    if (rowsWanted())
+        rows_->waveform(sample);
+}
+
+void Recorder::textChanged(Readout readout, const QString& text, std::int64_t timeMs)
+{
+    if (rowsWanted())
+        rows_->textChanged(readout, text, timeMs);
+}
+
+void Recorder::textCompleted(Readout readout, const QString& text, std::int64_t timeMs)
+{
+    if (rowsWanted())
+        rows_->textCompleted(readout, text, timeMs);
+}
+
+void Recorder::commandSent(const QByteArray& command, std::int64_t timeMs)
+{
+    if (!capture_)
+        return;
+    addRecord(capture::Direction::Out, command, timeMs);
+    rows_->commandSent(command, timeMs);
+    handOnRows();
+}
+
+void Recorder::markerSet(const QString& text, std::int64_t timeMs)
+{
+    if (!capture_)
+        return;
+    // The capture's record and the CSV's row hold the same text, so the CSV
+    // stays what an export of the capture gives.
+    const QByteArray bytes = capture::markerBytes(text);
+    lastRecordMs_ = std::max(lastRecordMs_, timeMs);
+    capture::appendRecord(capture_->buffer(), capture::Direction::Marker,
+                          static_cast<std::uint32_t>(lastRecordMs_ - originMs_), bytes);
+    rows_->markerSet(capture::markerText(bytes), timeMs);
+    handOnRows();
+}
+
+void Recorder::addRecord(capture::Direction direction, QByteArrayView bytes, std::int64_t timeMs)
+{
+    // Times never run backwards in a capture, whatever the clock did.
+    lastRecordMs_ = std::max(lastRecordMs_, timeMs);
+    const auto time = static_cast<std::uint32_t>(lastRecordMs_ - originMs_);
     while (!bytes.isEmpty()) {
         const QByteArrayView part = bytes.first(std::min<qsizetype>(bytes.size(), capture::kMaxRecordBytes));
         bytes = bytes.sliced(part.size());
         capture::appendRecord(capture_->buffer(), direction, time, part);
-        rows_->add(capture::Record{direction, time, part});
     }
+    handOnRows();
+}
+
+void Recorder::handOnRows()
+{
     csv_->append(rows_->out());
     rows_->out().resize(0); // keeps its memory for the next hand-off
     if (capture_->full() || csv_->full())

@@ -1,18 +1,23 @@
 #pragma once
-// Records a live session: every chunk the receive pump hands on (add it
-// after the decoder) and every command the program sent go into the
-// capture file as records, and the very same records go through a
-// CsvRecorder into the CSV file beside it. Both files are buffered and
+// Records a live session from its chunk pipeline: as a byte consumer every
+// chunk the board sent, and as a reading consumer every command the program
+// sent, go into the capture file as records; the readings go through a
+// CsvRecorder into the CSV file beside it, so the CSV is what an export of
+// the capture gives. A recording started in the middle of the board's
+// stream begins at its next header byte: bytes before it mean nothing
+// without the state the decoder had, and an export would read them
+// differently from the live decoder. Both files are buffered and
 // flushed every BufferedFile::kFlushIntervalMs and synced to the disk once
 // a second, so a killed program loses at most the last second.
 //
 // A write error stops the recording: both files are closed as they are,
 // failed() tells why, and the program goes on without it.
 
-#include "link/ByteConsumer.h"
 #include "record/BufferedFile.h"
 #include "record/CaptureFormat.h"
 #include "record/CsvRecorder.h"
+#include "telemetry/ByteConsumer.h"
+#include "telemetry/ReadingConsumer.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -21,7 +26,9 @@
 
 #include <memory>
 
-class Recorder : public QObject, public ByteConsumer {
+class Decoder;
+
+class Recorder : public QObject, public ByteConsumer, public ReadingConsumer {
     Q_OBJECT
 public:
     static constexpr int kSyncIntervalMs = 1000;
@@ -39,7 +46,14 @@ public:
         QString port;
         QString device;
         QString programVersion;
+        // The start of the recording on the pipeline's clock: record times
+        // count from here.
+        std::int64_t clockAtStartMs = 0;
     };
+
+    // The pipeline's decoder, to know where a recording may begin. Without
+    // one every recording begins with the next chunk.
+    void follow(const Decoder* decoder) { decoder_ = decoder; }
 
     // Starts a recording; returns why it could not, or an empty text. Never
     // replaces a file unless `creation` says the operator agreed.
@@ -57,11 +71,15 @@ public:
     // BufferedFile::kFlushIntervalMs.
     void flush();
 
-    void consume(QByteArrayView chunk) override;
+    void consume(QByteArrayView chunk, std::int64_t timeMs) override;
+
+    void reading(const Reading& reading) override;
+    void waveform(const WaveformSample& sample) override;
+    void textChanged(Readout readout, const QString& text, std::int64_t timeMs) override;
+    void textCompleted(Readout readout, const QString& text, std::int64_t timeMs) override;
     // A command the program wrote to the board.
-    void sent(QByteArrayView command);
-    // A marker the operator set, with its optional short text.
-    void marker(const QString& text);
+    void commandSent(const QByteArray& command, std::int64_t timeMs) override;
+    void markerSet(const QString& text, std::int64_t timeMs) override;
 
 signals:
     // A write error stopped the recording.
@@ -69,13 +87,22 @@ signals:
     void stopped();
 
 private:
-    void addRecord(capture::Direction direction, QByteArrayView bytes);
+    void addRecord(capture::Direction direction, QByteArrayView bytes, std::int64_t timeMs);
+    void handOnRows();
+    // Whether the readings decoded now belong to the recording.
+    bool rowsWanted() const;
     void abandon(const QString& reason);
 
     QString base_;
     std::unique_ptr<BufferedFile> capture_;
     std::unique_ptr<BufferedFile> csv_;
     std::unique_ptr<CsvRecorder> rows_;
+    const Decoder* decoder_ = nullptr;
+    std::int64_t originMs_ = 0;
+    std::int64_t lastRecordMs_ = 0;
+    // Waiting for the first header byte of a recording started mid-stream.
+    bool waitingForHeader_ = false;
+    std::uint64_t headersAtStart_ = 0;
     QElapsedTimer clock_;
     QElapsedTimer sinceSync_;
     QTimer flushTimer_;

@@ -1,12 +1,13 @@
 #include "record/ReplaySource.h"
 
-#include <QLocale>
+#include "record/CapturePlayback.h"
+#include "telemetry/ChunkPipeline.h"
 
 #include <algorithm>
 
-ReplaySource::ReplaySource(TelemetrySink& sink, QObject* parent)
+ReplaySource::ReplaySource(ChunkPipeline& pipeline, QObject* parent)
     : QObject(parent)
-    , decoder_(sink, QLocale())
+    , pipeline_(pipeline)
 {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -30,10 +31,16 @@ void ReplaySource::setSpeed(int speed)
 {
     clockBaseMs_ = positionMs();
     speed_ = speed;
+    behindSince_.invalidate();
     if (clock_.isValid())
         clock_.restart();
     if (timer_.isActive())
         scheduleNext();
+}
+
+bool ReplaySource::isBehind() const
+{
+    return behindSince_.isValid() && behindSince_.elapsed() < kBehindShownMs;
 }
 
 qint64 ReplaySource::positionMs() const
@@ -50,8 +57,10 @@ void ReplaySource::start()
     if (!reader_)
         return;
     finished_ = false;
+    behindSince_.invalidate();
     clockBaseMs_ = 0;
     clock_.start();
+    pipeline_.restart();
     if (!readNext()) {
         finished_ = true;
         emit finished();
@@ -69,22 +78,15 @@ void ReplaySource::stop()
 
 bool ReplaySource::readNext()
 {
-    capture::Record record;
-    while (reader_->next(record)) {
-        if (record.direction == capture::Direction::In) {
-            pending_ = record; // its bytes stay valid until the next read
-            havePending_ = true;
-            return true;
-        }
-    }
-    havePending_ = false;
-    return false;
+    havePending_ = reader_->next(pending_); // its bytes stay valid until the next read
+    return havePending_;
 }
 
 void ReplaySource::play(const capture::Record& record)
 {
-    decoder_.feed(record.bytes);
-    bytesPlayed_ += record.bytes.size();
+    playRecord(pipeline_, record);
+    if (record.direction == capture::Direction::In)
+        bytesPlayed_ += record.bytes.size();
     lastPlayedMs_ = record.timeMs;
 }
 
@@ -102,12 +104,23 @@ void ReplaySource::scheduleNext()
 
 void ReplaySource::tick()
 {
-    QElapsedTimer batch;
-    batch.start();
+    QElapsedTimer turn;
+    turn.start();
     const bool fast = speed_ == kAsFastAsPossible;
     while (havePending_) {
-        if (fast ? batch.elapsed() >= kBatchMs : pending_.timeMs > positionMs())
-            break;
+        if (!fast && pending_.timeMs > positionMs())
+            break; // not due yet
+        if (turn.elapsed() >= kTurnMs) {
+            if (!fast) {
+                // More is due than a turn could play: go on from what was
+                // played, as fast as the machine goes.
+                behindSince_.start();
+                clockBaseMs_ = lastPlayedMs_;
+                clock_.restart();
+            }
+            timer_.start(0);
+            return;
+        }
         play(pending_);
         if (fast)
             clockBaseMs_ = pending_.timeMs;
@@ -117,8 +130,10 @@ void ReplaySource::tick()
         scheduleNext();
         return;
     }
+    pipeline_.finish(lastPlayedMs_);
     clockBaseMs_ = lastPlayedMs_;
     clock_.invalidate();
     finished_ = true;
+    behindSince_.invalidate();
     emit finished();
 }

@@ -1,15 +1,17 @@
 #pragma once
-// Plays a capture back through a decoder of its own into a sink (the main
-// window), at the pace it was recorded, sped up, or as fast as possible.
-// Only what the board sent is played; the commands the program sent are
-// skipped. The decoder starts from its initial state, so a replay shows the
-// recording from its start: the sink should be showing its initial state too.
+// Plays a capture back as a source of the chunk pipeline, at the pace it was
+// recorded, sped up, or as fast as possible: what the board sent goes in as
+// received chunks, what the program sent as commands, each with its recorded
+// time, so every consumer sees the run as it saw it live. The pipeline's
+// decoder starts from its initial state, so a replay shows the recording
+// from its start: the consumers should be showing their initial state too.
 //
-// As fast as possible, records go in batches of at most kBatchMs of work,
-// with the event loop running between them, so the window stays responsive.
+// The event loop never waits on a replay for more than kTurnMs of work: at
+// any speed, however many records share one time, a turn ends after that
+// long and the next one is queued. A speed the machine cannot keep up with
+// plays as fast as it can, and isBehind() says so.
 
 #include "record/CaptureReader.h"
-#include "telemetry/Decoder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,14 +20,17 @@
 
 #include <memory>
 
+class ChunkPipeline;
+
 class ReplaySource : public QObject {
     Q_OBJECT
 public:
     // Speeds: a factor of the recorded pace, or kAsFastAsPossible.
     static constexpr int kAsFastAsPossible = 0;
-    static constexpr int kBatchMs = 20;
+    // The most work a turn of the event loop does.
+    static constexpr int kTurnMs = 10;
 
-    explicit ReplaySource(TelemetrySink& sink, QObject* parent = nullptr);
+    explicit ReplaySource(ChunkPipeline& pipeline, QObject* parent = nullptr);
 
     // Opens a capture and reads its header; returns why it cannot, or an
     // empty text.
@@ -38,6 +43,11 @@ public:
 
     bool isPlaying() const { return timer_.isActive(); }
     bool isFinished() const { return finished_; }
+    // The records due at this speed came faster than they could be played.
+    // Told for kBehindShownMs after the last turn that could not play all
+    // that was due.
+    bool isBehind() const;
+    static constexpr int kBehindShownMs = 1500;
     QString path() const { return file_.fileName(); }
     const capture::Header& header() const { return reader_->header(); }
     // Where the replay stands in the recording's time.
@@ -55,7 +65,7 @@ private:
     void play(const capture::Record& record);
     void scheduleNext();
 
-    Decoder decoder_;
+    ChunkPipeline& pipeline_;
     QFile file_;
     std::unique_ptr<CaptureReader> reader_;
     QTimer timer_;
@@ -65,6 +75,7 @@ private:
     bool havePending_ = false;
     capture::Record pending_;
     bool finished_ = false;
+    QElapsedTimer behindSince_;
     qint64 bytesPlayed_ = 0;
     qint64 lastPlayedMs_ = 0;
 };

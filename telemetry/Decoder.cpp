@@ -3,31 +3,66 @@
 #include "protocol/ChannelTable.h"
 #include "protocol/WireFormat.h"
 
-Decoder::Decoder(TelemetrySink& sink, const QLocale& locale)
-    : sink_(sink)
+Decoder::Decoder(ReadingConsumer& out)
+    : out_(out)
 {
-    // Qt gives the separator as a string; every locale we know uses one
-    // UTF-16 unit for it.
-    const QString point = locale.decimalPoint();
-    decimalPoint_ = point.isEmpty() ? QChar(u'.') : point.front();
 }
 
-void Decoder::feed(QByteArrayView bytes)
+void Decoder::feed(QByteArrayView bytes, std::int64_t timeMs)
 {
-    for (const char c : bytes)
-        feed(static_cast<std::uint8_t>(c));
+    timeMs_ = timeMs;
+    for (const char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (wire::isHeader(byte))
+            onHeader(byte);
+        else
+            onData(byte);
+    }
 }
 
-void Decoder::feed(std::uint8_t byte)
+void Decoder::feed(std::uint8_t byte, std::int64_t timeMs)
 {
-    if (wire::isHeader(byte))
-        onHeader(byte);
-    else
-        onData(byte);
+    feed(QByteArrayView(reinterpret_cast<const char*>(&byte), 1), timeMs);
+}
+
+void Decoder::finish(std::int64_t timeMs)
+{
+    timeMs_ = timeMs;
+    completeOpenText();
+}
+
+void Decoder::reset()
+{
+    state_ = DecoderState{};
+    headers_ = 0;
+    openText_.reset();
+    status_.clear();
+    error_.clear();
+    statusDropped_ = 0;
+    errorDropped_ = 0;
+}
+
+bool Decoder::isFresh() const
+{
+    const DecoderState initial;
+    return headers_ == 0 && state_.CurrentChannel == initial.CurrentChannel && state_.HighPart128 == 0
+        && state_.HighPart256 == 0 && state_.HighPart512 == 0 && !openText_ && status_.isEmpty() && error_.isEmpty();
+}
+
+void Decoder::completeOpenText()
+{
+    if (!openText_)
+        return;
+    const Readout readout = *std::exchange(openText_, std::nullopt);
+    out_.textCompleted(readout, textFor(readout), timeMs_);
 }
 
 void Decoder::onHeader(std::uint8_t byte)
 {
+    ++headers_;
+    // Any header ends the text before it.
+    completeOpenText();
+
     const wire::Header h = wire::parseHeader(byte);
     state_.CurrentChannel = h.channel;
     state_.HighPart256 = static_cast<std::int16_t>(h.high256);
@@ -39,7 +74,8 @@ void Decoder::onHeader(std::uint8_t byte)
         QString& text = textFor(route.readout);
         text.clear();
         droppedFor(route.readout) = 0;
-        sink_.showReadout(route.readout, text);
+        openText_ = route.readout;
+        out_.textChanged(route.readout, text, timeMs_);
     }
 }
 
@@ -50,9 +86,9 @@ void Decoder::onData(std::uint8_t byte)
 
     switch (route.kind) {
     case ChannelKind::Ignored: return;
-    case ChannelKind::Tenths: sink_.showReadout(route.readout, tenthsText(value, decimalPoint_)); return;
-    case ChannelKind::Whole: sink_.showReadout(route.readout, QString::number(value)); return;
-    case ChannelKind::Waveform: sink_.plotSample(roundedTenths(value)); return;
+    case ChannelKind::Tenths:
+    case ChannelKind::Whole: out_.reading(Reading{route.readout, value, timeMs_}); return;
+    case ChannelKind::Waveform: out_.waveform(WaveformSample{value, timeMs_}); return;
     case ChannelKind::Text: {
         QString& text = textFor(route.readout);
         // The first data byte after a header only makes the text non-empty.
@@ -64,7 +100,7 @@ void Decoder::onData(std::uint8_t byte)
             ++droppedFor(route.readout); // nothing shown changes
             return;
         }
-        sink_.showReadout(route.readout, text);
+        out_.textChanged(route.readout, text, timeMs_);
         return;
     }
     }

@@ -1,5 +1,6 @@
 #include "ui/Form1.h"
 
+#include "telemetry/Decoder.h"
 #include "ui/AboutBox.h"
 #include "ui/Artwork.h"
 #include "ui/CaptionButton.h"
@@ -7,6 +8,7 @@
 #include "ui/Fonts.h"
 #include "ui/FormLayout.h"
 #include "ui/OtherPortDialog.h"
+#include "ui/ReadingText.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/ReadoutNames.h"
 #include "ui/RecordingMenu.h"
@@ -66,6 +68,7 @@ Form1::Form1(QWidget* parent)
     setWindowTitle(QStringLiteral("TALVO_2_PC"));
     setWindowIcon(programIcon());
     setFont(arial(9.6));
+    decimalPoint_ = decimalPointOf(QLocale());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -445,14 +448,19 @@ void Form1::showEvent(QShowEvent* event)
     }
 }
 
-void Form1::showReadout(Readout readout, const QString& text)
+void Form1::reading(const Reading& reading)
 {
-    readouts_[readoutIndex(readout)]->setText(text);
+    readouts_[readoutIndex(reading.readout)]->setText(readingText(reading, decimalPoint_));
 }
 
-void Form1::plotSample(int value)
+void Form1::waveform(const WaveformSample& sample)
 {
-    graph_->PlotSample(value);
+    graph_->PlotSample(Decoder::roundedTenths(sample.tenths));
+}
+
+void Form1::textChanged(Readout readout, const QString& text, std::int64_t /*timeMs*/)
+{
+    readouts_[readoutIndex(readout)]->setText(text);
 }
 
 void Form1::showAbout()

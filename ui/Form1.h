@@ -1,12 +1,14 @@
 #pragma once
 // The main window: the view of the board. It lays out the controls, shows
-// what the decoder hands it (cheap per byte), shows the link's state, and
+// the readings the pipeline hands it (cheap per byte: the values become text
+// in the user's locale here, the waveform is rounded for the chart here),
+// shows the link's state, and
 // reports what the operator asks for (a button, a list choice, a Port menu
 // item, Exit) through its signals. The board session (app/) owns the serial
 // link and the decoder and acts on those signals.
 
 #include "protocol/Readout.h"
-#include "telemetry/TelemetrySink.h"
+#include "telemetry/ReadingConsumer.h"
 #include "ui/AboutBox.h"
 #include "ui/OtherPortDialog.h"
 
@@ -24,7 +26,7 @@ class ReadoutLabel;
 class RecordingMenu;
 class WaveformChart;
 
-class Form1 : public QMainWindow, public TelemetrySink {
+class Form1 : public QMainWindow, public ReadingConsumer {
     Q_OBJECT
 public:
     static constexpr int kClockIntervalMs = 350;
@@ -96,8 +98,9 @@ public:
     QLabel* replayIndicator() const { return replayIndicator_; }
     AboutBox* aboutBox() const { return about_; }
 
-    void showReadout(Readout readout, const QString& text) override;
-    void plotSample(int value) override;
+    void reading(const Reading& reading) override;
+    void waveform(const WaveformSample& sample) override;
+    void textChanged(Readout readout, const QString& text, std::int64_t timeMs) override;
 
 public slots:
     void showAbout();
@@ -168,6 +171,7 @@ private:
     RecordingMenu* recordingMenu_ = nullptr;
     QTimer rtcTimer_;
     QPointer<AboutBox> about_;
+    QChar decimalPoint_;
     bool ended_ = false;
     bool centred_ = false;
 };

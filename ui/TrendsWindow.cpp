@@ -164,6 +164,12 @@ void TrendsWindow::buildToolBar()
     plotsButton->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(plotsButton);
 
+    QAction* marker = bar->addAction(tr("Add Marker"));
+    marker->setObjectName(QStringLiteral("trendAddMarker"));
+    marker->setShortcut(QKeySequence(Qt::Key_M));
+    marker->setToolTip(tr("Mark this moment of the run, with an optional short text (M)"));
+    connect(marker, &QAction::triggered, this, &TrendsWindow::markerRequested);
+
     QAction* image = bar->addAction(tr("Save Image\u2026"));
     image->setObjectName(QStringLiteral("trendSaveImage"));
     connect(image, &QAction::triggered, this, &TrendsWindow::askImage);

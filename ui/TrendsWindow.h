@@ -59,6 +59,8 @@ public:
     double lastRedrawMs() const { return lastRedrawMs_; }
 
 signals:
+    // Add Marker (M, or the toolbar's button): the owner asks for the text.
+    void markerRequested();
     // The crosshair's time, or nothing once it has left the plots.
     void cursorTimeChanged(std::optional<std::int64_t> timeMs);
 

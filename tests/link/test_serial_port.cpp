@@ -8,6 +8,7 @@
 #include "link/ReceivePump.h"
 #include "link/SerialError.h"
 #include "link/SerialPort.h"
+#include "telemetry/ChunkPipeline.h"
 #include "telemetry/Decoder.h"
 #include "tests/support/FakeSerialBackend.h"
 #include "tests/support/PortMaps.h"
@@ -223,23 +224,15 @@ void TestSerialPort::commPortOnlyWhileClosed()
 namespace {
 
 // Collects every decoded value of channel 13 (inCO2) as text.
-struct Collector final : TelemetrySink {
+struct Collector final : ReadingConsumer {
     QStringList values;
-    void showReadout(Readout r, const QString& text) override
+    void reading(const Reading& r) override
     {
-        if (r == Readout::Inco2)
-            values.append(text);
+        if (r.readout == Readout::Inco2)
+            values.append(Decoder::tenthsText(r.value, u'.'));
     }
-    void plotSample(int) override { }
-};
-
-struct DecoderInput final : ByteConsumer {
-    explicit DecoderInput(Decoder& d)
-        : decoder(d)
-    {
-    }
-    void consume(QByteArrayView chunk) override { decoder.feed(chunk); }
-    Decoder& decoder;
+    void waveform(const WaveformSample&) override { }
+    void textChanged(Readout, const QString&, std::int64_t) override { }
 };
 
 } // namespace
@@ -286,9 +279,11 @@ struct Tap final : ByteConsumer {
     QString name;
     QStringList* log = nullptr;
     std::function<void()> onConsume;
-    void consume(QByteArrayView chunk) override
+    std::int64_t lastTimeMs = -1;
+    void consume(QByteArrayView chunk, std::int64_t timeMs) override
     {
         log->append(name + QLatin1Char(':') + QString::fromLatin1(chunk));
+        lastTimeMs = timeMs;
         if (onConsume)
             onConsume();
     }
@@ -303,7 +298,9 @@ void TestSerialPort::pumpHandsEachChunkToEveryConsumer()
     SerialPort port{std::unique_ptr<SerialBackend>(fake), onlyPort1("/dev/fake1")};
     port.setRThreshold(1);
     port.setPortOpen(true);
-    ReceivePump pump(port);
+    ChunkPipeline pump;
+    std::int64_t now = 40;
+    ReceivePump receiver(port, pump, [&] { return now; });
     QStringList log;
     Tap first, second, late;
     first.name = "first";
@@ -311,19 +308,21 @@ void TestSerialPort::pumpHandsEachChunkToEveryConsumer()
     late.name = "late";
     for (Tap* t : {&first, &second, &late})
         t->log = &log;
-    pump.addConsumer(first);
-    pump.addConsumer(second);
-    pump.addConsumer(first); // once is enough
+    pump.addByteConsumer(first);
+    pump.addByteConsumer(second);
+    pump.addByteConsumer(first); // once is enough
 
     fake->receive("ab");
     QCOMPARE(log, QStringList({"first:ab", "second:ab"}));
+    // Stamped with the session's clock when drained.
+    QCOMPARE(second.lastTimeMs, 40);
 
     // The first removes the second and adds another while it consumes: the
     // second is never called again, the newcomer starts with the next chunk.
     log.clear();
     first.onConsume = [&] {
-        pump.removeConsumer(second);
-        pump.addConsumer(late);
+        pump.removeByteConsumer(second);
+        pump.addByteConsumer(late);
         first.onConsume = nullptr;
     };
     fake->receive("cd");
@@ -334,7 +333,7 @@ void TestSerialPort::pumpHandsEachChunkToEveryConsumer()
 
     // A consumer that removes itself still leaves the others their chunk.
     log.clear();
-    first.onConsume = [&] { pump.removeConsumer(first); };
+    first.onConsume = [&] { pump.removeByteConsumer(first); };
     fake->receive("f");
     QCOMPARE(log, QStringList({"first:f", "late:f"}));
     log.clear();
@@ -348,12 +347,13 @@ void TestSerialPort::pumpIgnoresOtherEvents()
     fake->setDevice("/dev/fake1", FakeSerialBackend::Device::Present);
     SerialPort port{std::unique_ptr<SerialBackend>(fake), onlyPort1("/dev/fake1")};
     port.setPortOpen(true);
-    ReceivePump pump(port);
+    ChunkPipeline pump;
+    ReceivePump receiver(port, pump);
     QStringList log;
     Tap tap;
     tap.name = "tap";
     tap.log = &log;
-    pump.addConsumer(tap);
+    pump.addByteConsumer(tap);
     fake->receive("xy");
     emit port.OnComm(SerialPort::kEventReceive + 1); // not a receive event
     QVERIFY(log.isEmpty());
@@ -371,10 +371,9 @@ void TestSerialPort::ptyDeliversEverythingInOrder()
     port.setPortOpen(true);
 
     Collector sink;
-    Decoder decoder(sink, QLocale::c());
-    DecoderInput input(decoder);
-    ReceivePump pump(port);
-    pump.addConsumer(input);
+    ChunkPipeline pipeline;
+    pipeline.addReadingConsumer(sink);
+    ReceivePump pump(port, pipeline);
 
     // 120 kB: one inCO2 header, then data bytes 0..127 over and over, so any
     // lost, doubled or reordered byte shows in the sequence of values.

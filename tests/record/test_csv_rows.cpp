@@ -1,8 +1,12 @@
-// The CSV of decoded values: its rows for a known stream, its times across
+// The CSV of decoded values, written from the reading events of a chunk
+// pipeline fed with capture records: its rows for a known stream, a row per
+// readout as the readout table names it, markers, its times across
 // millisecond, second, day and year boundaries, when a Status or
 // Error text is written, how texts from the board are made safe for a
 // spreadsheet, and that it reads back the same under any locale.
 
+#include "protocol/ChannelTable.h"
+#include "record/CapturePlayback.h"
 #include "record/CsvRecorder.h"
 #include "record/CsvText.h"
 #include "tests/record/CaptureBytes.h"
@@ -15,7 +19,9 @@ class TestCsvRows : public QObject {
     Q_OBJECT
 private slots:
     void rowsOfAKnownStream();
-    void markerRows();
+    void everyReadoutIsNamedAsTheTableSays();
+    void markersAreRows();
+    void aTextStartedBeforeTheWriterIsNotWritten();
     void timesAcrossBoundaries_data();
     void timesAcrossBoundaries();
     void textIsWrittenWhenTheNextHeaderEndsIt();
@@ -28,12 +34,19 @@ namespace {
 
 constexpr qint64 kStart = 1'765'000'000'000; // 2025-12-06T05:46:40Z
 
-QByteArray rowsOf(std::initializer_list<capture::Record> records)
+// The records through a pipeline whose only consumer is the CSV, as an export runs.
+QByteArray rowsOf(std::initializer_list<capture::Record> records, qint64 startWallMs = kStart)
 {
-    CsvRecorder rows(kStart);
-    for (const capture::Record& record : records)
-        rows.add(record);
-    rows.finish();
+    ChunkPipeline pipeline;
+    CsvRecorder rows(startWallMs);
+    pipeline.addReadingConsumer(rows);
+    std::int64_t last = 0;
+    for (const capture::Record& record : records) {
+        playRecord(pipeline, record);
+        last = record.timeMs;
+    }
+    pipeline.finish(last);
+    rows.finish(last);
     return rows.out();
 }
 
@@ -63,7 +76,7 @@ void TestCsvRows::rowsOfAKnownStream()
     QCOMPARE(CsvRecorder::headerRow(), QByteArray("time_s,wall_time,readout,value,unit,text\r\n"));
     QCOMPARE(csv,
              QByteArray("0.000,2025-12-06T05:46:40.000Z,etco2,38.5,mmHg,\r\n"
-                        "0.000,2025-12-06T05:46:40.000Z,waveform,40,chart,\r\n"
+                        "0.000,2025-12-06T05:46:40.000Z,waveform,39.5,chart,\r\n"
                         "0.000,2025-12-06T05:46:40.000Z,temperature,35.2,\xC2\xB0"
                         "C,\r\n"
                         "1.500,2025-12-06T05:46:41.500Z,command,,,f1\r\n"
@@ -74,19 +87,72 @@ void TestCsvRows::rowsOfAKnownStream()
                         "61.234,2025-12-06T05:47:41.234Z,flow,100,,\r\n"));
 }
 
-void TestCsvRows::markerRows()
+void TestCsvRows::everyReadoutIsNamedAsTheTableSays()
 {
-    // A marker between two commands; an empty one; one with a comma and quotes.
-    const QByteArray text = QStringLiteral("5 % CO2 on, \"flow\" 150 \u00B5").toUtf8();
-    const QByteArray csv = rowsOf({{capture::Direction::Out, 0, "f1"},
-                                   {capture::Direction::Marker, 250, text},
-                                   {capture::Direction::Marker, 1000, QByteArrayView()},
-                                   {capture::Direction::Out, 1000, "f2"}});
-    QCOMPARE(csv,
-             QByteArray("0.000,2025-12-06T05:46:40.000Z,command,,,f1\r\n"
-                        "0.250,2025-12-06T05:46:40.250Z,marker,,,\"5 % CO2 on, \"\"flow\"\" 150 \xC2\xB5\"\r\n"
-                        "1.000,2025-12-06T05:46:41.000Z,marker,,,\r\n"
-                        "1.000,2025-12-06T05:46:41.000Z,command,,,f2\r\n"));
+    // A value (or a text) of every readout: each row names it and gives its
+    // unit as the readout table does, and only the documented columns.
+    QByteArray stream;
+    StreamWriter board(stream);
+    for (const ReadoutInfo& info : kReadoutTable) {
+        if (info.kind == ReadoutKind::Text)
+            continue;
+        board.value(channelOf(info.readout), 205);
+    }
+    board.text(wire::Status, "S");
+    board.text(wire::Error, "E");
+    board.value(wire::Waveform, 205);
+    const QList<QStringList> rows = parseCsv(CsvRecorder::headerRow() + rowsOf({in(5, stream)}));
+    QCOMPARE(rows.first(), QStringList({"time_s", "wall_time", "readout", "value", "unit", "text"}));
+    QSet<QString> seen;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QStringList& row = rows.at(i);
+        QCOMPARE(row.size(), 6);
+        seen.insert(row.at(2));
+        if (row.at(2) == QLatin1String(kWaveformInfo.name.data(), kWaveformInfo.name.size())) {
+            QCOMPARE(row.at(3), QStringLiteral("20.5"));
+            QCOMPARE(row.at(4), QStringLiteral("chart"));
+            continue;
+        }
+        const auto info = std::find_if(kReadoutTable.begin(), kReadoutTable.end(), [&](const ReadoutInfo& r) {
+            return row.at(2) == QLatin1String(r.name.data(), r.name.size());
+        });
+        QVERIFY2(info != kReadoutTable.end(), qPrintable(row.at(2)));
+        QCOMPARE(row.at(4), QString::fromUtf8(info->unit.data(), info->unit.size()));
+        if (info->kind == ReadoutKind::Number)
+            QCOMPARE(row.at(3), info->scale == ReadoutScale::Tenths ? QStringLiteral("20.5") : QStringLiteral("205"));
+        else
+            QVERIFY(row.at(3).isEmpty());
+    }
+    QCOMPARE(seen.size(), kReadoutCount + 1);
+}
+
+void TestCsvRows::markersAreRows()
+{
+    ChunkPipeline pipeline;
+    CsvRecorder rows(kStart, 1000);
+    pipeline.addReadingConsumer(rows);
+    pipeline.markerSet(QStringLiteral("step, 5%"), 3500);
+    pipeline.markerSet(QString(), 3600);
+    QCOMPARE(rows.out(),
+             QByteArray("2.500,2025-12-06T05:46:42.500Z,marker,,,\"step, 5%\"\r\n"
+                        "2.600,2025-12-06T05:46:42.600Z,marker,,,\r\n"));
+}
+
+void TestCsvRows::aTextStartedBeforeTheWriterIsNotWritten()
+{
+    // A writer added to a running pipeline (a recording started mid-text)
+    // never writes the cut text it did not see begin; the next one it does.
+    ChunkPipeline pipeline;
+    pipeline.receive(QByteArray("\x98\x00"
+                                "AB",
+                                4),
+                     0);
+    CsvRecorder rows(kStart);
+    pipeline.addReadingConsumer(rows);
+    pipeline.receive(QByteArray("CD"), 10);
+    pipeline.receive(QByteArray("\x98\x00X\xB0", 4), 20);
+    rows.finish(30);
+    QCOMPARE(rows.out(), QByteArray("0.020,2025-12-06T05:46:40.020Z,status,,, X\r\n"));
 }
 
 void TestCsvRows::timesAcrossBoundaries_data()
@@ -123,13 +189,15 @@ void TestCsvRows::timesAcrossBoundaries()
     // A command row and a number row at each time, as both kinds share the time.
     QByteArray value;
     StreamWriter(value).value(wire::Respiration, 15);
+    ChunkPipeline pipeline;
     CsvRecorder rows(startWallMs);
+    pipeline.addReadingConsumer(rows);
     QByteArray wanted;
     const QList<QByteArray> prefixes = expected.split(' ');
     QCOMPARE(prefixes.size(), times.size());
     for (qsizetype i = 0; i < times.size(); ++i) {
-        rows.add({capture::Direction::Out, times[i], "f1"});
-        rows.add(in(times[i], value));
+        playRecord(pipeline, {capture::Direction::Out, times[i], "f1"});
+        playRecord(pipeline, in(times[i], value));
         wanted += prefixes[i] + ",command,,,f1\r\n" + prefixes[i] + ",respiration,15,bpm,\r\n";
     }
     QCOMPARE(rows.out(), wanted);

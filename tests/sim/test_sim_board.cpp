@@ -4,8 +4,8 @@
 #include "board_sim/BoardGenerator.h"
 #include "board_sim/BoardText.h"
 #include "board_sim/CommandParser.h"
+#include "protocol/ReadoutTable.h"
 #include "telemetry/Decoder.h"
-#include "telemetry/TelemetrySink.h"
 
 #include <QTest>
 
@@ -22,14 +22,23 @@ using boardsim::SimTime;
 namespace {
 
 // Keeps every readout text with the simulated time it arrived at.
-class Recorder final : public TelemetrySink {
+class Recorder final : public ReadingConsumer {
 public:
     SimTime now{0};
     std::map<Readout, std::vector<std::pair<SimTime, QString>>> texts;
     std::vector<int> samples;
 
-    void showReadout(Readout readout, const QString& text) override { texts[readout].emplace_back(now, text); }
-    void plotSample(int value) override { samples.push_back(value); }
+    void reading(const Reading& r) override
+    {
+        const bool tenths = readoutInfo(r.readout).scale == ReadoutScale::Tenths;
+        texts[r.readout].emplace_back(now, tenths ? Decoder::tenthsText(r.value, u'.') : QString::number(r.value));
+    }
+    // On the chart's scale, as drawn.
+    void waveform(const WaveformSample& s) override { samples.push_back(Decoder::roundedTenths(s.tenths)); }
+    void textChanged(Readout readout, const QString& text, std::int64_t) override
+    {
+        texts[readout].emplace_back(now, text);
+    }
 
     std::vector<double> numbers(Readout readout) const
     {
@@ -50,7 +59,7 @@ public:
 // A board and a decoder reading it from the very first byte.
 struct Bench {
     explicit Bench(BoardSettings settings = {})
-        : decoder(recorder, QLocale::c())
+        : decoder(recorder)
         , board(settings)
     {
     }
@@ -306,7 +315,7 @@ void TestSimBoard::readerJoiningMidStreamReadsCorrectly()
     bench.board.readerJoined();
 
     Recorder joined;
-    Decoder fresh(joined, QLocale::c());
+    Decoder fresh(joined);
     const auto feedUntil = [&](SimTime t) {
         boardsim::Bytes bytes;
         bench.board.generateUntil(t, bytes);

@@ -3,7 +3,7 @@
 // given bad command lines, and stopped.
 
 #include "telemetry/Decoder.h"
-#include "telemetry/ReadoutTable.h"
+#include "telemetry/ReadingLog.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -75,7 +75,7 @@ private:
 struct DecodingReader {
     explicit DecodingReader(const QString& path)
         : reader(path)
-        , decoder(table, QLocale::c())
+        , decoder(table)
     {
         reader.onBytes = [this](QByteArrayView bytes) { decoder.feed(bytes); };
     }
@@ -95,7 +95,7 @@ struct DecodingReader {
     }
 
     LinkReader reader;
-    ReadoutTable table;
+    ReadingLog table;
     Decoder decoder;
 };
 
@@ -300,8 +300,8 @@ void TestSimProcess::servesAnExistingDevice()
     QVERIFY2(sim.waitForOutput(QStringLiteral("talvo_board_sim: serving on %1\n").arg(device), kStartMs),
              qPrintable(sim.output));
 
-    ReadoutTable table;
-    Decoder decoder(table, QLocale::c());
+    ReadingLog table;
+    Decoder decoder(table);
     QDeadlineTimer deadline(kWaitMs);
     while (table.text(Readout::Flowrate).isEmpty() && !deadline.hasExpired()) {
         pollfd p{master, POLLIN, 0};

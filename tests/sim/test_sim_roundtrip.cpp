@@ -7,7 +7,7 @@
 #include "protocol/ChannelTable.h"
 #include "protocol/WireFormat.h"
 #include "telemetry/Decoder.h"
-#include "telemetry/ReadoutTable.h"
+#include "telemetry/ReadingLog.h"
 
 #include <QTest>
 
@@ -100,8 +100,8 @@ void TestSimRoundTrip::everyValueOnEveryChannel()
     QFETCH(int, channel);
     QFETCH(Order, order);
 
-    ReadoutTable table;
-    Decoder decoder(table, QLocale::c());
+    ReadingLog table;
+    Decoder decoder(table);
     StreamEncoder encoder;
     const ChannelRoute route = kChannelTable[channel];
     // Interleaving with another channel forces a header before every value.
@@ -135,7 +135,7 @@ void TestSimRoundTrip::everyValueOnEveryChannel()
         case ChannelKind::Whole: QCOMPARE(table.text(route.readout), expectedText(route.kind, value)); break;
         case ChannelKind::Waveform:
             QCOMPARE(table.samples().size(), samplesBefore + 1);
-            QCOMPARE(table.samples().back(), expectedSample(value));
+            QCOMPARE(table.chartSamples().back(), expectedSample(value));
             break;
         case ChannelKind::Ignored:
         case ChannelKind::Text: break;
@@ -185,8 +185,8 @@ void TestSimRoundTrip::textsReadBack()
     QFETCH(QByteArray, utf8);
     QFETCH(QString, shown);
 
-    ReadoutTable table;
-    Decoder decoder(table, QLocale::c());
+    ReadingLog table;
+    Decoder decoder(table);
     StreamEncoder encoder;
     const auto ch = static_cast<std::uint8_t>(channel);
     const Readout readout = kChannelTable[channel].readout;
@@ -235,8 +235,8 @@ void TestSimRoundTrip::refusesWhatCannotBeSent()
     QFETCH(bool, afterOtherChannel);
     QFETCH(EncodeResult, expected);
 
-    ReadoutTable table;
-    Decoder decoder(table, QLocale::c());
+    ReadingLog table;
+    Decoder decoder(table);
     StreamEncoder encoder;
     Bytes bytes;
     if (afterOtherChannel) {
@@ -271,10 +271,10 @@ void TestSimRoundTrip::forgottenStateSendsHeaderAgain()
     QCOMPARE(encoder.encodeValue(wire::Waveform, 381, later), EncodeResult::Ok);
     QCOMPARE(countHeaders(later), 1);
 
-    ReadoutTable table;
-    Decoder decoder(table, QLocale::c());
+    ReadingLog table;
+    Decoder decoder(table);
     feed(decoder, later);
-    QCOMPARE(table.samples(), std::vector<int>{38});
+    QCOMPARE(table.chartSamples(), std::vector<int>{38});
     QVERIFY(table.text(Readout::Etco2).isEmpty());
 }
 

@@ -1,8 +1,10 @@
-// The byte step of the decoder, driven byte by byte into a plain readout table.
+// The byte step of the decoder, driven byte by byte into a log of readings:
+// values, waveform samples in tenths, texts and when they are complete, and
+// the time each carries.
 
 #include "protocol/WireFormat.h"
 #include "telemetry/Decoder.h"
-#include "telemetry/ReadoutTable.h"
+#include "telemetry/ReadingLog.h"
 
 #include <QtTest>
 
@@ -29,7 +31,10 @@ private slots:
     void waveform();
     void ignoredChannelsSwallowData();
     void headerReplacesAllFields();
-    void decimalSeparatorFollowsLocale();
+    void eventsCarryTheirChunksTime_data();
+    void eventsCarryTheirChunksTime();
+    void finishCompletesAnOpenTextOnce();
+    void resetStartsAfresh();
     void wholeNumbersHaveNoGroupSeparator();
     void longTextIsKeptToItsBound_data();
     void longTextIsKeptToItsBound();
@@ -77,8 +82,8 @@ void TestDecoder::readouts()
     QFETCH(Readout, readout);
     QFETCH(QString, text);
 
-    ReadoutTable table;
-    Decoder decoder(table, QLocale::c());
+    ReadingLog table;
+    Decoder decoder(table);
     decoder.feed(stream);
     QCOMPARE(table.text(readout), text);
     if (readout == Readout::Status)
@@ -110,18 +115,20 @@ void TestDecoder::waveform()
     const auto header = wire::makeHeader(wire::Waveform, split->highSum);
     QVERIFY(header);
 
-    ReadoutTable table;
-    Decoder decoder(table, QLocale::c());
+    ReadingLog table;
+    Decoder decoder(table);
     decoder.feed(*header);
     decoder.feed(split->data);
-    QCOMPARE(table.samples(), std::vector<int>{plotted});
+    // Handed on in tenths; the chart rounds.
+    QCOMPARE(table.samples(), std::vector<int>{value});
+    QCOMPARE(table.chartSamples(), std::vector<int>{plotted});
 }
 
 void TestDecoder::ignoredChannelsSwallowData()
 {
     for (int channel : {4, 8, 9, 10, 11, 14}) {
-        ReadoutTable table;
-        Decoder decoder(table, QLocale::c());
+        ReadingLog table;
+        Decoder decoder(table);
         decoder.feed(bytes({50, 0x80 | (channel << 3), 60, 70}));
         QCOMPARE(table.text(Readout::Etco2), QStringLiteral("5"));
         QCOMPARE(table.updates(Readout::Etco2), 1);
@@ -135,8 +142,8 @@ void TestDecoder::ignoredChannelsSwallowData()
 
 void TestDecoder::headerReplacesAllFields()
 {
-    ReadoutTable table;
-    Decoder decoder(table, QLocale::c());
+    ReadingLog table;
+    Decoder decoder(table);
     decoder.feed(bytes({0x80 | (6 << 3) | 7}));
     QCOMPARE(decoder.state().CurrentChannel, 6);
     QCOMPARE(decoder.state().HighPart128, 128);
@@ -150,36 +157,76 @@ void TestDecoder::headerReplacesAllFields()
     QCOMPARE(table.text(Readout::Pressure), QStringLiteral("264"));
 }
 
-void TestDecoder::decimalSeparatorFollowsLocale()
+void TestDecoder::eventsCarryTheirChunksTime_data()
 {
-    ReadoutTable table;
-    Decoder decoder(table, QLocale(QLocale::German, QLocale::Germany));
-    decoder.feed(bytes({0x85, 1}));
-    QCOMPARE(table.text(Readout::Etco2), QStringLiteral("38,5"));
-    decoder.feed(bytes({0x85, 2}));
-    QCOMPARE(table.text(Readout::Etco2), QStringLiteral("38,6"));
-    decoder.feed(bytes({0x80 | (13 << 3), 5}));
-    QCOMPARE(table.text(Readout::Inco2), QStringLiteral("0,5"));
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QStringList>("events");
+    // Each chunk i arrives at time 10 * (i + 1).
+    QTest::newRow("values and a sample") << QList<QByteArray>{bytes({0x85, 1}),
+                                                              bytes({0x80 | (5 << 3) | 4, 2, 0x80 | (2 << 3) | 5})}
+                                         << QStringList{"10 reading etco2 385", "20 waveform 130"};
+    QTest::newRow("a text completes at the next header, with its time")
+        << QList<QByteArray>{bytes({0x98, 0, 'O'}), bytes({'K'}), bytes({0x80 | (6 << 3), 12})}
+        << QStringList{"10 text status ",    "10 text status  ",        "10 text status  O",
+                       "20 text status  OK", "30 completed status  OK", "30 reading respiration 12"};
+    QTest::newRow("a header of the same text completes it before clearing it")
+        << QList<QByteArray>{bytes({0xB8, 0}), bytes({0xB8})}
+        << QStringList{"10 text error ", "10 text error  ", "20 completed error  ", "20 text error "};
+    QTest::newRow("an empty text is complete too")
+        << QList<QByteArray>{bytes({0x98}), bytes({0xB8})}
+        << QStringList{"10 text status ", "20 completed status ", "20 text error "};
+    QTest::newRow("no text open, nothing completes")
+        << QList<QByteArray>{bytes({0x80 | (6 << 3), 12}), bytes({0x80 | (1 << 3), 5})}
+        << QStringList{"10 reading respiration 12", "20 reading temperature 5"};
+}
 
-    // The default locale is the user's.
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    ReadoutTable table2;
-    Decoder byDefault(table2);
-    byDefault.feed(bytes({7}));
-    QLocale::setDefault(saved);
-    QCOMPARE(table2.text(Readout::Etco2), QStringLiteral("0,7"));
+void TestDecoder::eventsCarryTheirChunksTime()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QStringList, events);
+    ReadingLog log;
+    log.keepEvents(true);
+    Decoder decoder(log);
+    for (qsizetype i = 0; i < chunks.size(); ++i)
+        decoder.feed(chunks[i], 10 * (i + 1));
+    QCOMPARE(log.events(), events);
+}
+
+void TestDecoder::finishCompletesAnOpenTextOnce()
+{
+    ReadingLog log;
+    log.keepEvents(true);
+    Decoder decoder(log);
+    decoder.feed(bytes({0x98, 0, 'A'}), 5);
+    decoder.finish(70);
+    decoder.finish(80);
+    QCOMPARE(log.events(),
+             (QStringList{"5 text status ", "5 text status  ", "5 text status  A", "70 completed status  A"}));
+}
+
+void TestDecoder::resetStartsAfresh()
+{
+    ReadingLog log;
+    Decoder decoder(log);
+    QVERIFY(decoder.isFresh());
+    decoder.feed(bytes({0x98, 0, 'A', 0x85}));
+    QVERIFY(!decoder.isFresh());
+    QCOMPARE(decoder.headersSeen(), std::uint64_t(2));
+    decoder.reset();
+    QVERIFY(decoder.isFresh());
+    QVERIFY(decoder.statusText().isEmpty());
+    // Data before any header is channel 0 again.
+    decoder.feed(bytes({100}));
+    QCOMPARE(log.text(Readout::Etco2), QStringLiteral("10"));
 }
 
 void TestDecoder::wholeNumbersHaveNoGroupSeparator()
 {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    ReadoutTable table;
+    ReadingLog table;
     Decoder decoder(table);
     decoder.feed(bytes({0x80 | (2 << 3) | 7, 128}));
-    QLocale::setDefault(saved);
     QCOMPARE(table.text(Readout::Pressure), QStringLiteral("1024"));
+    QCOMPARE(table.readings().back().value, 1024);
 }
 
 void TestDecoder::longTextIsKeptToItsBound_data()
@@ -196,17 +243,18 @@ void TestDecoder::longTextIsKeptToItsBound()
     // up to the bound, counts the rest, and its memory stays flat.
     QFETCH(Readout, readout);
     QFETCH(int, channel);
-    struct CountingSink final : TelemetrySink {
+    struct CountingSink final : ReadingConsumer {
         qsizetype lastSize = -1;
         int calls = 0;
-        void showReadout(Readout, const QString& text) override
+        void reading(const Reading&) override { }
+        void waveform(const WaveformSample&) override { }
+        void textChanged(Readout, const QString& text, std::int64_t) override
         {
             lastSize = text.size();
             ++calls;
         }
-        void plotSample(int) override { }
     } sink;
-    Decoder decoder(sink, QLocale::c());
+    Decoder decoder(sink);
     const auto text = [&] { return readout == Readout::Status ? decoder.statusText() : decoder.errorText(); };
     const auto dropped
         = [&] { return readout == Readout::Status ? decoder.statusCharsDropped() : decoder.errorCharsDropped(); };

@@ -9,7 +9,7 @@
 #include "ui/ReadoutNames.h"
 
 #include "protocol/WireFormat.h"
-#include "telemetry/ReadoutTable.h"
+#include "telemetry/ReadingLog.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/RepaintPacer.h"
 #include "ui/WaveformChart.h"
@@ -103,7 +103,7 @@ void TestLiveUpdates::everyByteShowsInOrder()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     const QByteArray stream = boardStream(300);
-    ReadoutTable expected;
+    ReadingLog expected;
     Decoder reference(expected);
     const int sweepAtStart = w.chart()->SweepX();
     for (qsizetype at = 0; at < stream.size(); at += chunk) {

@@ -4,7 +4,10 @@
 // images are written; the plots shown are remembered.
 
 #include "analysis/RangeStatistics.h"
+#include "app/RecordingCommands.h"
+#include "app/RecordingControl.h"
 #include "app/TrendsControl.h"
+#include "record/CaptureReader.h"
 #include "tests/support/BoardFixture.h"
 #include "tests/support/SyntheticRun.h"
 #include "ui/StatisticsPanel.h"
@@ -53,6 +56,7 @@ private slots:
     void initTestCase();
     void init();
     void opensFromTheMainWindow();
+    void markerAddedLiveIsEverywhere();
     void drawsTheRun();
     void pauseKeepsTheHistoryGrowing();
     void spansFollowTheNewest_data();
@@ -92,6 +96,56 @@ void TestTrendsWindow::opensFromTheMainWindow()
     // Readings kept before it opened are there.
     SyntheticRun::feed(trends.history(), 0, 5000);
     QVERIFY(trends.history().values(Readout::Etco2).size() == 10);
+}
+
+void TestTrendsWindow::markerAddedLiveIsEverywhere()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("run"));
+    FakeBoard board;
+    board.window->Load();
+    TrendsControl trends(*board.window, board.session.get());
+    QCOMPARE(board.session->recording().startRecording(base), QString());
+    board.fake->receive(QByteArray("\x81\x10", 2)); // etCO2 27.2
+    trends.addMarker(QStringLiteral("5 % CO2, on"));
+    board.fake->receive(QByteArray("\xB0\x0F", 2)); // respiration 15
+    board.session->recording().stopRecording();
+
+    // The history kept the readings (the window was never opened) and the marker.
+    QCOMPARE(trends.history().values(Readout::Etco2).size(), 1u);
+    QCOMPARE(trends.history().values(Readout::Respiration).size(), 1u);
+    QCOMPARE(trends.history().markers().size(), 1u);
+    QCOMPARE(trends.history().markers().front().text, QStringLiteral("5 % CO2, on"));
+
+    // The capture holds it as a marker record, between the two chunks.
+    QFile capture(base + QStringLiteral(".tcap"));
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    CaptureReader reader(capture);
+    QVERIFY(reader.readHeader());
+    QCOMPARE(reader.header().version, capture::kVersion);
+    QList<char> kinds;
+    QString text;
+    capture::Record record;
+    while (reader.next(record)) {
+        kinds << char(record.direction);
+        if (record.direction == capture::Direction::Marker)
+            text = capture::markerText(record.bytes);
+    }
+    QVERIFY2(kinds.contains('M'), qPrintable(QString::fromLatin1(kinds.data(), kinds.size())));
+    QVERIFY(kinds.indexOf('M') < kinds.lastIndexOf('I'));
+    QCOMPARE(text, QStringLiteral("5 % CO2, on"));
+
+    // The live CSV has the marker's row, and an export of the capture is the same CSV.
+    QFile csv(base + QStringLiteral(".csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray live = csv.readAll();
+    QVERIFY2(live.contains(",marker,,,\"5 % CO2, on\"\r\n"), live.constData());
+    QTextStream err(stderr);
+    const QString exported = dir.filePath(QStringLiteral("exported.csv"));
+    QCOMPARE(exportCsv(base + QStringLiteral(".tcap"), exported, err), 0);
+    QFile again(exported);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), live);
 }
 
 void TestTrendsWindow::drawsTheRun()
