@@ -6,6 +6,7 @@
 #include "app/ProgramNames.h"
 #include "app/RecordingCommands.h"
 #include "app/RecordingControl.h"
+#include "app/TrendsControl.h"
 #include "link/QtSerialBackend.h"
 #include "ui/Form1.h"
 
@@ -40,6 +41,8 @@ int main(int argc, char* argv[])
 
     Form1 window;
     BoardSession session(window, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());
+    // View > Trends…: the run's history, kept from the start.
+    TrendsControl trends(window, &session);
     // A recording or replay asked for here fails, if it must, before the
     // window opens.
     const auto refuse = [&](const QString& option, const QString& why) {

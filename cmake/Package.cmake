@@ -17,6 +17,10 @@ pseudo-terminal or a serial device.")
 set(CPACK_PACKAGE_CONTACT "${TALVO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY talvo-to-pc)
 set(CPACK_STRIP_FILES ON)
+# GPL-3.0-or-later (QCustomPlot, which draws the trends, is GPL-3.0): the
+# licence text is COPYING; the package's copyright file says so and points
+# at Debian's copy of the GPL.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/COPYING)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALVO_PACKAGE_MAINTAINER}")

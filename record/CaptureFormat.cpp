@@ -41,11 +41,35 @@ void appendHeader(QByteArray& out, const Header& header)
 
 void appendRecord(QByteArray& out, Direction direction, std::uint32_t timeMs, QByteArrayView bytes)
 {
-    Q_ASSERT(bytes.size() >= 1 && bytes.size() <= kMaxRecordBytes);
+    Q_ASSERT(direction == Direction::Marker ? bytes.size() <= kMaxMarkerBytes
+                                            : bytes.size() >= 1 && bytes.size() <= kMaxRecordBytes);
     out.append(static_cast<char>(direction));
     appendLittle(out, timeMs);
     appendLittle(out, static_cast<std::uint16_t>(bytes.size()));
     out.append(bytes);
+}
+
+QByteArray markerBytes(const QString& text)
+{
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > kMaxMarkerBytes) {
+        qsizetype cut = kMaxMarkerBytes;
+        // Not inside a character: continuation bytes are 10xxxxxx.
+        while (cut > 0 && (static_cast<std::uint8_t>(utf8.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        utf8.truncate(cut);
+    }
+    return utf8;
+}
+
+void appendMarker(QByteArray& out, std::uint32_t timeMs, const QString& text)
+{
+    appendRecord(out, Direction::Marker, timeMs, markerBytes(text));
+}
+
+QString markerText(QByteArrayView bytes)
+{
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace capture

@@ -7,9 +7,12 @@
 //            header, i64 wall-clock start (ms since 1970-01-01 UTC), then
 //            three strings (u16 length + UTF-8): port, device, program
 //            version. A reader skips header bytes it does not know.
-//   records  u8 kind ('I' board to program, 'O' program to board), u32 time
-//            (ms since the start of the recording, never decreasing), u16
-//            length (1..kMaxRecordBytes), then that many bytes.
+//   records  u8 kind ('I' board to program, 'O' program to board, 'M' a
+//            marker the operator set, from version 2), u32 time (ms since
+//            the start of the recording, never decreasing), u16 length
+//            (1..kMaxRecordBytes; 0..kMaxMarkerBytes for a marker, whose
+//            bytes are its UTF-8 text), then that many bytes.
+// Version 2 added the marker records; a version 1 capture reads as before.
 // All numbers are little-endian.
 
 #include <QByteArray>
@@ -21,19 +24,24 @@
 namespace capture {
 
 inline constexpr char kMagic[8] = {'T', 'A', 'L', 'V', 'O', 'C', 'A', 'P'};
-inline constexpr std::uint16_t kVersion = 1;
+inline constexpr std::uint16_t kVersion = 2;
+// The oldest version this program still reads.
+inline constexpr std::uint16_t kOldestVersion = 1;
 // magic + version + rest length
 inline constexpr int kFixedHeaderBytes = 12;
 // Bounds a reader holds a file to: a length field never makes it allocate more.
 inline constexpr int kMaxHeaderRest = 8 + 3 * (2 + 1024) + 1024;
 inline constexpr int kMaxHeaderText = 1024;
 inline constexpr int kMaxRecordBytes = 4096;
+// A marker's text, UTF-8; longer texts are cut.
+inline constexpr int kMaxMarkerBytes = 1024;
 // kind + time + length
 inline constexpr int kRecordHeadBytes = 7;
 
 enum class Direction : std::uint8_t {
     In = 'I', // board to program
     Out = 'O', // program to board
+    Marker = 'M', // not a direction: a marker the operator set, its text as the bytes
 };
 
 struct Header {
@@ -47,12 +55,19 @@ struct Header {
 struct Record {
     Direction direction = Direction::In;
     std::uint32_t timeMs = 0;
-    QByteArrayView bytes; // 1..kMaxRecordBytes; valid as long as its source
+    QByteArrayView bytes; // 1..kMaxRecordBytes (a marker 0..kMaxMarkerBytes); valid as long as its source
 };
 
 // Appends the encoded header. Texts longer than kMaxHeaderText are cut.
 void appendHeader(QByteArray& out, const Header& header);
 // Appends one record; `bytes` must hold 1..kMaxRecordBytes bytes.
 void appendRecord(QByteArray& out, Direction direction, std::uint32_t timeMs, QByteArrayView bytes);
+// A marker's text as a record holds it: UTF-8, cut at a character boundary
+// to kMaxMarkerBytes.
+QByteArray markerBytes(const QString& text);
+// Appends a marker record of markerBytes(text).
+void appendMarker(QByteArray& out, std::uint32_t timeMs, const QString& text);
+// A marker record's text.
+QString markerText(QByteArrayView bytes);
 
 } // namespace capture

@@ -78,10 +78,11 @@ bool CaptureReader::readHeader()
     const char* at = buffer_.constData();
     header_.version = little<std::uint16_t>(at + 8);
     const std::uint16_t rest = little<std::uint16_t>(at + 10);
-    if (header_.version != kVersion)
+    if (header_.version < kOldestVersion || header_.version > kVersion)
         return fail(8,
-                    QStringLiteral("capture format version %1; this program reads version %2")
+                    QStringLiteral("capture format version %1; this program reads versions %2 to %3")
                         .arg(header_.version)
+                        .arg(kOldestVersion)
                         .arg(kVersion));
     if (rest < 8 + 3 * 2 || rest > kMaxHeaderRest)
         return fail(10, QStringLiteral("the header length %1 is out of bounds").arg(rest));
@@ -130,7 +131,9 @@ bool CaptureReader::next(capture::Record& record)
                         .arg(buffer_.size() - pos_));
     };
     const char kind = buffer_.at(pos_);
-    if (kind != static_cast<char>(Direction::In) && kind != static_cast<char>(Direction::Out))
+    // Markers came with version 2: in a version 1 capture an 'M' is damage.
+    const bool marker = kind == static_cast<char>(Direction::Marker) && header_.version >= 2;
+    if (kind != static_cast<char>(Direction::In) && kind != static_cast<char>(Direction::Out) && !marker)
         return fail(start,
                     QStringLiteral("record %1 has the unknown kind 0x%2")
                         .arg(records_ + 1)
@@ -140,12 +143,15 @@ bool CaptureReader::next(capture::Record& record)
     const char* at = buffer_.constData() + pos_;
     const std::uint32_t time = little<std::uint32_t>(at + 1);
     const std::uint16_t length = little<std::uint16_t>(at + 5);
-    if (length < 1 || length > kMaxRecordBytes)
+    const int minLength = marker ? 0 : 1;
+    const int maxLength = marker ? kMaxMarkerBytes : kMaxRecordBytes;
+    if (length < minLength || length > maxLength)
         return fail(start,
-                    QStringLiteral("record %1 has the length %2, outside 1..%3")
+                    QStringLiteral("record %1 has the length %2, outside %3..%4")
                         .arg(records_ + 1)
                         .arg(length)
-                        .arg(kMaxRecordBytes));
+                        .arg(minLength)
+                        .arg(maxLength));
     if (time < lastTime_)
         return fail(start,
                     QStringLiteral("record %1 goes back in time (%2 ms after %3 ms)")

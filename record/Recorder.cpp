@@ -177,7 +177,13 @@ void Recorder::markerSet(const QString& text, std::int64_t timeMs)
 {
     if (!capture_)
         return;
-    rows_->markerSet(text, timeMs);
+    // The capture's record and the CSV's row hold the same text, so the CSV
+    // stays what an export of the capture gives.
+    const QByteArray bytes = capture::markerBytes(text);
+    lastRecordMs_ = std::max(lastRecordMs_, timeMs);
+    capture::appendRecord(capture_->buffer(), capture::Direction::Marker,
+                          static_cast<std::uint32_t>(lastRecordMs_ - originMs_), bytes);
+    rows_->markerSet(capture::markerText(bytes), timeMs);
     handOnRows();
 }
 

@@ -72,6 +72,11 @@ AboutBox::AboutBox(QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ok->setFocus();
 
+    // The licence, where the fixed layout has no room for another line.
+    const QString licence = tr("Free software under the GNU General Public License, version 3 or later.");
+    findChild<QLabel*>(QStringLiteral("lblVersion"))->setToolTip(licence);
+    findChild<QLabel*>(QStringLiteral("lblDescription"))->setToolTip(licence);
+
     // Load: the version label and the caption.
     findChild<QLabel*>(QStringLiteral("lblVersion"))->setText(versionText());
     setWindowTitle(QStringLiteral("Talvo_to_pc"));

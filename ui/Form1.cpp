@@ -239,6 +239,13 @@ void Form1::buildMenus()
     connect(rescanAction_, &QAction::triggered, this, &Form1::rescanRequested);
     portMenu_ = portMenu;
 
+    QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
+    viewMenu->setObjectName(QStringLiteral("menView"));
+    QAction* trends = viewMenu->addAction(tr("&Trends\u2026"));
+    trends->setObjectName(QStringLiteral("menTrends"));
+    trends->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(trends, &QAction::triggered, this, &Form1::trendsRequested);
+
     QAction* about = menuBar()->addAction(tr("&About"));
     about->setObjectName(QStringLiteral("menAbout"));
     about->setShortcut(QKeySequence(Qt::Key_F1));

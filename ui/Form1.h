@@ -132,6 +132,8 @@ signals:
     // A factor of the recorded pace, or 0 for as fast as possible.
     void replaySpeedChosen(int speed);
     void saveChartRequested(const QString& path);
+    // View > Trends…: show the Trends window.
+    void trendsRequested();
     // Shutdown has begun: close the port now.
     void shuttingDown();
     // The program has ended: the port is closed and no further event runs.

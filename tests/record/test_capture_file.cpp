@@ -25,6 +25,8 @@ private slots:
     void recordsReadBackAsWritten();
     void cutAtEveryByteOfTheLastRecords_data();
     void cutAtEveryByteOfTheLastRecords();
+    void markersReadBack();
+    void versionOneStillReads();
     void damageStopsReading_data();
     void damageStopsReading();
     void exportSaysWhereItStopped_data();
@@ -57,8 +59,10 @@ ReadBack readAll(const QByteArray& bytes)
     capture::Record record;
     while (result.header && reader.next(record)) {
         result.times << record.timeMs;
-        result.payloads << QByteArray(record.bytes.data(), record.bytes.size())
-                               .prepend(record.direction == capture::Direction::Out ? "O:" : "I:");
+        const char* kind = record.direction == capture::Direction::Out ? "O:"
+            : record.direction == capture::Direction::Marker           ? "M:"
+                                                                       : "I:";
+        result.payloads << QByteArray(record.bytes.data(), record.bytes.size()).prepend(kind);
     }
     result.problem = reader.problem();
     return result;
@@ -133,6 +137,38 @@ void TestCaptureFile::cutAtEveryByteOfTheLastRecords()
     }
 }
 
+void TestCaptureFile::markersReadBack()
+{
+    CaptureBytes c;
+    c.in(0, "\x81\x10");
+    capture::appendMarker(c.bytes, 10, QStringLiteral("5 % CO2 on"));
+    capture::appendMarker(c.bytes, 10, QString());
+    // Too long: cut to the bound, and not inside a two-byte character.
+    capture::appendMarker(c.bytes, 20, QString(capture::kMaxMarkerBytes, QChar(0x00E9)));
+    c.out(30, "F2");
+    const ReadBack back = readAll(c.bytes);
+    QVERIFY(!back.problem);
+    QCOMPARE(back.payloads.size(), 5);
+    QCOMPARE(back.payloads[1], QByteArray("M:5 % CO2 on"));
+    QCOMPARE(back.payloads[2], QByteArray("M:"));
+    QCOMPARE(back.payloads[3].size(), 2 + capture::kMaxMarkerBytes);
+    QCOMPARE(capture::markerText(QByteArrayView(back.payloads[3]).sliced(2)),
+             QString(capture::kMaxMarkerBytes / 2, QChar(0x00E9)));
+    QCOMPARE(back.payloads[4], QByteArray("O:F2"));
+    QCOMPARE(back.times, (QList<std::uint32_t>{0, 10, 10, 20, 30}));
+}
+
+void TestCaptureFile::versionOneStillReads()
+{
+    CaptureBytes c = sample();
+    QCOMPARE(c.bytes.at(8), char(capture::kVersion));
+    c.bytes[8] = 1;
+    const ReadBack back = readAll(c.bytes);
+    QVERIFY(back.header);
+    QVERIFY(!back.problem);
+    QCOMPARE(back.payloads, readAll(sample().bytes).payloads);
+}
+
 void TestCaptureFile::damageStopsReading_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -147,8 +183,21 @@ void TestCaptureFile::damageStopsReading_data()
     QTest::newRow("a CSV file") << QByteArray("time_s,wall_time\r\n1,2\r\n") << false << 0 << "not a Talvo capture";
     QTest::newRow("magic only") << QByteArray("TALVOCAP") << false << 0 << "header is cut off";
     QByteArray newer = c.bytes;
-    newer[8] = 2;
-    QTest::newRow("newer version") << newer << false << 0 << "version 2";
+    newer[8] = 3;
+    QTest::newRow("newer version") << newer << false << 0 << "version 3";
+    QByteArray older = c.bytes;
+    older[8] = 0;
+    QTest::newRow("version 0") << older << false << 0 << "version 0";
+    // Markers came with version 2: in a version 1 capture an 'M' is damage.
+    CaptureBytes markerInOld;
+    markerInOld.in(0, "\x01").add(capture::Direction::Marker, 5, "m");
+    markerInOld.bytes[8] = 1;
+    QTest::newRow("marker in version 1") << markerInOld.bytes << true << 1 << "unknown kind 0x4d";
+    CaptureBytes longMarker;
+    longMarker.in(0, "\x01").add(capture::Direction::Marker, 5, "m");
+    longMarker.bytes[longMarker.recordEnds.at(1) + 5] = char((capture::kMaxMarkerBytes + 1) & 0xff);
+    longMarker.bytes[longMarker.recordEnds.at(1) + 6] = char((capture::kMaxMarkerBytes + 1) >> 8);
+    QTest::newRow("marker too long") << longMarker.bytes << true << 1 << "outside 0..1024";
     QByteArray hugeHeader = c.bytes;
     hugeHeader[10] = '\xff';
     hugeHeader[11] = '\xff';

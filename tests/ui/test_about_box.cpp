@@ -30,6 +30,7 @@ void TestAboutBox::contents()
     QVERIFY(box.findChild<QLabel*>("lblDescription")
                 ->text()
                 .startsWith(QStringLiteral("Test program for evaluation of the Vandrel RK47310 board.")));
+    QVERIFY(box.findChild<QLabel*>("lblVersion")->toolTip().contains(QStringLiteral("version 3 or later")));
     QCOMPARE(box.size(), QSize(twips(5736), twips(3180)));
     auto* ok = box.findChild<QPushButton*>("cmdOK");
     QCOMPARE(ok->text(), QStringLiteral("OK"));

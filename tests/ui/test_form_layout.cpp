@@ -290,8 +290,8 @@ void TestFormLayout::menus()
     QStringList bar;
     for (QAction* a : w.menuBar()->actions())
         bar << a->text();
-    QCOMPARE(bar, QStringList({"&File", "&Port", "&About"}));
-    QVERIFY(!w.menuBar()->actions().at(2)->menu()); // About acts directly
+    QCOMPARE(bar, QStringList({"&File", "&Port", "&View", "&About"}));
+    QVERIFY(!w.menuBar()->actions().at(3)->menu()); // About acts directly
     auto* file = w.findChild<QMenu*>(QStringLiteral("menDatei"));
     QStringList fileItems;
     for (QAction* a : file->actions()) {
@@ -301,6 +301,10 @@ void TestFormLayout::menus()
     QCOMPARE(fileItems,
              QStringList({"Start Recording\u2026", "Stop Recording", "Open Recording Folder", "Open Recording\u2026",
                           "Stop Replay", "Replay Speed", "Save Chart Image\u2026", "&Exit"}));
+    auto* view = w.findChild<QMenu*>(QStringLiteral("menView"));
+    QCOMPARE(view->actions().size(), 1);
+    QCOMPARE(view->actions().at(0)->text(), QStringLiteral("&Trends\u2026"));
+    QCOMPARE(view->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     auto* port = w.findChild<QMenu*>(QStringLiteral("menPort"));
     QStringList ports;
     for (QAction* a : port->actions())

@@ -1,0 +1,42 @@
+#pragma once
+// The trends of one board session: the history of the whole run, kept from
+// the start whether or not the window is open, and the Trends window, made
+// the first time View > Trends… asks for it. The history reads the
+// session's readings as one of its consumers, and markers set in either
+// window join the session's pipeline, so a recording keeps them too.
+
+#include "analysis/ReadingHistory.h"
+
+#include <QObject>
+#include <QPointer>
+
+class BoardSession;
+class Form1;
+class TrendsWindow;
+
+class TrendsControl : public QObject {
+    Q_OBJECT
+public:
+    // With a session, the history reads its pipeline from now on and
+    // markers go into it; without one (tests) the history is fed directly.
+    explicit TrendsControl(Form1& view, BoardSession* session = nullptr, QObject* parent = nullptr);
+    ~TrendsControl() override;
+
+    ReadingHistory& history() { return history_; }
+    // Sets a marker now, on the session's clock: every reading consumer
+    // (the history, a recording and its CSV) gets it.
+    void addMarker(const QString& text);
+    // Add Marker (M in either window, or the Trends toolbar): asks for the
+    // optional short text, then sets the marker.
+    void askMarker();
+    // Shows the window (making it first if need be) and brings it forward.
+    void showWindow();
+    // The window, while it exists.
+    TrendsWindow* window() const;
+
+private:
+    Form1& view_;
+    BoardSession* session_ = nullptr;
+    ReadingHistory history_;
+    QPointer<TrendsWindow> window_;
+};

@@ -1,0 +1,384 @@
+// The Trends window: it opens from View > Trends… and draws; following,
+// pausing (while the history keeps growing) and following again; the mouse
+// zooms, pans, fits and selects a range; the statistics table copies; the
+// images are written; the plots shown are remembered.
+
+#include "analysis/RangeStatistics.h"
+#include "app/RecordingCommands.h"
+#include "app/RecordingControl.h"
+#include "app/TrendsControl.h"
+#include "record/CaptureReader.h"
+#include "tests/support/BoardFixture.h"
+#include "tests/support/SyntheticRun.h"
+#include "ui/StatisticsPanel.h"
+#include "ui/TrendPlotArea.h"
+#include "ui/TrendsWindow.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Span = TrendTimeView::Span;
+
+namespace {
+
+// Whether the plots show a pixel of a readout's colour: something was drawn.
+bool drawsColour(QWidget& w, const QColor& colour)
+{
+    const QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (QColor(line[x]) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+QPoint inPlots(TrendPlotArea& plots, double fraction)
+{
+    QCPAxisRect* rect = plots.plotRects().front();
+    return QPoint(rect->left() + int(rect->width() * fraction), rect->top() + rect->height() / 2);
+}
+
+} // namespace
+
+class TestTrendsWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void opensFromTheMainWindow();
+    void markerAddedLiveIsEverywhere();
+    void drawsTheRun();
+    void pauseKeepsTheHistoryGrowing();
+    void spansFollowTheNewest_data();
+    void spansFollowTheNewest();
+    void mouseZoomsPansAndFits();
+    void shiftDragShowsStatistics();
+    void crosshairReadsEveryPlot();
+    void images_data();
+    void images();
+    void plotsShownAreRemembered();
+};
+
+void TestTrendsWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestTrendsWindow::init()
+{
+    QSettings().clear();
+}
+
+void TestTrendsWindow::opensFromTheMainWindow()
+{
+    FakeBoard board;
+    TrendsControl trends(*board.window);
+    QVERIFY(!trends.window());
+    board.window->findChild<QAction*>(QStringLiteral("menTrends"))->trigger();
+    QVERIFY(trends.window());
+    QVERIFY(QTest::qWaitForWindowExposed(trends.window()));
+    QVERIFY(trends.window()->isWindow());
+    QVERIFY(trends.window()->parentWidget() == nullptr);
+    // Asked again, the same window comes forward.
+    TrendsWindow* first = trends.window();
+    board.window->findChild<QAction*>(QStringLiteral("menTrends"))->trigger();
+    QCOMPARE(trends.window(), first);
+    // Readings kept before it opened are there.
+    SyntheticRun::feed(trends.history(), 0, 5000);
+    QVERIFY(trends.history().values(Readout::Etco2).size() == 10);
+}
+
+void TestTrendsWindow::markerAddedLiveIsEverywhere()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("run"));
+    FakeBoard board;
+    board.window->Load();
+    TrendsControl trends(*board.window, board.session.get());
+    QCOMPARE(board.session->recording().startRecording(base), QString());
+    board.fake->receive(QByteArray("\x81\x10", 2)); // etCO2 27.2
+    trends.addMarker(QStringLiteral("5 % CO2, on"));
+    board.fake->receive(QByteArray("\xB0\x0F", 2)); // respiration 15
+    board.session->recording().stopRecording();
+
+    // The history kept the readings (the window was never opened) and the marker.
+    QCOMPARE(trends.history().values(Readout::Etco2).size(), 1u);
+    QCOMPARE(trends.history().values(Readout::Respiration).size(), 1u);
+    QCOMPARE(trends.history().markers().size(), 1u);
+    QCOMPARE(trends.history().markers().front().text, QStringLiteral("5 % CO2, on"));
+
+    // The capture holds it as a marker record, between the two chunks.
+    QFile capture(base + QStringLiteral(".tcap"));
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    CaptureReader reader(capture);
+    QVERIFY(reader.readHeader());
+    QCOMPARE(reader.header().version, capture::kVersion);
+    QList<char> kinds;
+    QString text;
+    capture::Record record;
+    while (reader.next(record)) {
+        kinds << char(record.direction);
+        if (record.direction == capture::Direction::Marker)
+            text = capture::markerText(record.bytes);
+    }
+    QVERIFY2(kinds.contains('M'), qPrintable(QString::fromLatin1(kinds.data(), kinds.size())));
+    QVERIFY(kinds.indexOf('M') < kinds.lastIndexOf('I'));
+    QCOMPARE(text, QStringLiteral("5 % CO2, on"));
+
+    // The live CSV has the marker's row, and an export of the capture is the same CSV.
+    QFile csv(base + QStringLiteral(".csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray live = csv.readAll();
+    QVERIFY2(live.contains(",marker,,,\"5 % CO2, on\"\r\n"), live.constData());
+    QTextStream err(stderr);
+    const QString exported = dir.filePath(QStringLiteral("exported.csv"));
+    QCOMPARE(exportCsv(base + QStringLiteral(".tcap"), exported, err), 0);
+    QFile again(exported);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), live);
+}
+
+void TestTrendsWindow::drawsTheRun()
+{
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 120'000);
+    TrendsWindow window(history);
+    window.setSpan(Span::Everything);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.redraws() > 0);
+    QCOMPARE(window.plotArea()->plotRects().size(), 6u);
+    QCOMPARE(window.plotArea()->drawnRange(), (TimeRange{0, 119'980}));
+    QVERIFY(window.plotArea()->pointsDrawn() > 1000);
+    // etCO2's blue and the waveform's orange are on the screen.
+    QVERIFY(drawsColour(*window.plotArea(), QColor(0, 0, 192)));
+    QVERIFY(drawsColour(*window.plotArea(), QColor(255, 128, 0)));
+}
+
+void TestTrendsWindow::pauseKeepsTheHistoryGrowing()
+{
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 90'000);
+    TrendsWindow window(history);
+    window.setSpan(Span::OneMinute);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.plotArea()->drawnRange().toMs, history.lastMs());
+
+    QTest::keyClick(&window, Qt::Key_Space);
+    QVERIFY(!window.view().isFollowing());
+    const TimeRange frozen = window.plotArea()->drawnRange();
+    const auto kept = history.waveformSeries().size();
+    SyntheticRun::feed(history, 90'000, 150'000);
+    QVERIFY(history.waveformSeries().size() > kept);
+    window.refresh();
+    QCOMPARE(window.plotArea()->drawnRange(), frozen);
+
+    // Live again: the paced redraw catches up with the newest.
+    QTest::keyClick(&window, Qt::Key_Space);
+    QVERIFY(window.view().isFollowing());
+    QTRY_COMPARE(window.plotArea()->drawnRange().toMs, history.lastMs());
+    SyntheticRun::feed(history, 150'000, 155'000);
+    QTRY_COMPARE(window.plotArea()->drawnRange().toMs, history.lastMs());
+    QCOMPARE(window.plotArea()->drawnRange().width(), 60'000);
+}
+
+void TestTrendsWindow::spansFollowTheNewest_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<qint64>("width");
+    QTest::newRow("1 min") << int(Span::OneMinute) << qint64(60'000);
+    QTest::newRow("10 min") << int(Span::TenMinutes) << qint64(600'000);
+    QTest::newRow("1 h") << int(Span::OneHour) << qint64(3'600'000);
+    QTest::newRow("everything") << int(Span::Everything) << qint64(7'199'980);
+}
+
+void TestTrendsWindow::spansFollowTheNewest()
+{
+    QFETCH(int, span);
+    QFETCH(qint64, width);
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 7'200'000);
+    TrendsWindow window(history);
+    window.show();
+    window.pause();
+    window.setSpan(Span(span));
+    QVERIFY(!window.view().isFollowing()); // choosing a span in code does not follow
+    window.follow();
+    QCOMPARE(window.plotArea()->drawnRange().toMs, history.lastMs());
+    QCOMPARE(qint64(window.plotArea()->drawnRange().width()), width);
+}
+
+void TestTrendsWindow::mouseZoomsPansAndFits()
+{
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 600'000);
+    TrendsWindow window(history);
+    window.setSpan(Span::Everything);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TrendPlotArea& plots = *window.plotArea();
+    const TimeRange all = plots.drawnRange();
+
+    // The wheel zooms in about the pointer and pauses.
+    const QPoint middle = inPlots(plots, 0.5);
+    QWheelEvent wheel(middle, plots.mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&plots, &wheel);
+    QVERIFY(!window.view().isFollowing());
+    const TimeRange zoomed = plots.drawnRange();
+    QVERIFY(zoomed.width() < all.width() * 0.85);
+    QVERIFY(zoomed.fromMs > all.fromMs && zoomed.toMs < all.toMs);
+
+    // Dragging right shows what is earlier, by as much as the pointer moved.
+    QTest::mousePress(&plots, Qt::LeftButton, Qt::NoModifier, inPlots(plots, 0.5));
+    QTest::mouseMove(&plots, inPlots(plots, 0.75));
+    QTest::mouseRelease(&plots, Qt::LeftButton, Qt::NoModifier, inPlots(plots, 0.75));
+    const TimeRange panned = plots.drawnRange();
+    QCOMPARE(panned.width(), zoomed.width());
+    QVERIFY(std::abs((zoomed.fromMs - panned.fromMs) - zoomed.width() / 4) < zoomed.width() / 50);
+
+    // A double-click fits the whole run.
+    QTest::mouseDClick(&plots, Qt::LeftButton, Qt::NoModifier, middle);
+    QCOMPARE(plots.drawnRange(), (TimeRange{history.firstMs(), history.lastMs()}));
+    QVERIFY(!window.view().isFollowing());
+}
+
+void TestTrendsWindow::shiftDragShowsStatistics()
+{
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 600'000);
+    TrendsWindow window(history);
+    window.setSpan(Span::Everything);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TrendPlotArea& plots = *window.plotArea();
+    QVERIFY(!window.statistics()->hasStatistics());
+
+    QTest::mousePress(&plots, Qt::LeftButton, Qt::ShiftModifier, inPlots(plots, 0.25));
+    QTest::mouseMove(&plots, inPlots(plots, 0.5));
+    QTest::mouseRelease(&plots, Qt::LeftButton, Qt::ShiftModifier, inPlots(plots, 0.5));
+    QVERIFY(window.statistics()->hasStatistics());
+    // The view did not move: Shift+drag selects, it does not pan.
+    QCOMPARE(plots.drawnRange(), (TimeRange{history.firstMs(), history.lastMs()}));
+
+    const std::int64_t from = plots.timeAt(inPlots(plots, 0.25).x());
+    const std::int64_t to = plots.timeAt(inPlots(plots, 0.5).x());
+    const RangeStatistics expected = rangeStatistics(history, from, to);
+    QCOMPARE(window.statistics()->tsv(), statisticsTsv(expected, history.firstMs()));
+    QTableWidget* table = window.statistics()->table();
+    QCOMPARE(table->rowCount(), 7);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("etCO2 [mmHg]"));
+    QCOMPARE(table->item(0, 1)->text(), QString::number(expected.rows[0].count));
+    QVERIFY(expected.rows[0].count > 250); // a quarter of ten minutes at 2 values a second
+
+    window.statistics()->findChild<QPushButton*>(QStringLiteral("statisticsCopy"))->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), window.statistics()->tsv());
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("stats.csv"));
+    QCOMPARE(window.statistics()->saveCsv(csv), QString());
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), statisticsCsv(expected, history.firstMs()));
+    QVERIFY(!window.statistics()->saveCsv(dir.filePath(QStringLiteral("no/such/dir/s.csv"))).isEmpty());
+}
+
+void TestTrendsWindow::crosshairReadsEveryPlot()
+{
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 60'000);
+    TrendsWindow window(history);
+    window.setSpan(Span::Everything);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy cursor(&window, &TrendsWindow::cursorTimeChanged);
+    QTest::mouseMove(window.plotArea(), inPlots(*window.plotArea(), 0.5));
+    QTRY_VERIFY(!cursor.isEmpty());
+    const QString text = window.cursorReadout()->text();
+    const std::int64_t t = cursor.last().first().value<std::optional<std::int64_t>>().value();
+    QCOMPARE(text, window.readoutAt(t));
+    const auto et = history.valueAt(Readout::Etco2, t);
+    QVERIFY(text.contains(QStringLiteral("etCO2 %1 mmHg").arg(QLocale().toString(et->value / 10.0, 'f', 1))));
+    QVERIFY(text.contains(QStringLiteral("Press. %1 mmHg").arg(history.valueAt(Readout::Pressure, t)->value)));
+    // Before the first reading nothing is read.
+    QVERIFY(window.readoutAt(-1000).contains(QStringLiteral("etCO2 \u2013")));
+}
+
+void TestTrendsWindow::images_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("PNG") << "t.png" << QByteArray("\x89PNG");
+    QTest::newRow("SVG") << "t.svg" << QByteArray("<?xml");
+    QTest::newRow("PDF") << "t.pdf" << QByteArray("%PDF");
+}
+
+void TestTrendsWindow::images()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 300'000);
+    history.markerSet(QStringLiteral("5 % CO2 on"), 100'000);
+    TrendsWindow window(history);
+    window.setSpan(Span::Everything);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QCOMPARE(window.saveImage(path), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith(start));
+    if (name.endsWith(QLatin1String(".png"))) {
+        const QImage image(path);
+        QCOMPARE(image.size(), window.plotArea()->size());
+    } else if (name.endsWith(QLatin1String(".pdf")) && !QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        // The title, the units and the marker are in the document's text.
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(60'000));
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("Talvo_to_pc trends")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("0:00:00 to 0:04:59")));
+        QVERIFY(text.contains(QStringLiteral("[mmHg]")));
+        QVERIFY(text.contains(QStringLiteral("5 % CO2 on")));
+    }
+    // The title row is gone from the window again.
+    QCOMPARE(window.plotArea()->plotLayout()->rowCount(), 7);
+    QVERIFY(!window.saveImage(dir.filePath(QStringLiteral("t.bmp"))).isEmpty());
+}
+
+void TestTrendsWindow::plotsShownAreRemembered()
+{
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 10'000);
+    {
+        TrendsWindow window(history);
+        window.findChild<QAction*>(QStringLiteral("plot_flow"))->trigger();
+        window.findChild<QAction*>(QStringLiteral("plot_waveform"))->trigger();
+        window.setSpan(Span::OneHour);
+        QCOMPARE(window.plotArea()->plotRects().size(), 5u);
+    }
+    TrendsWindow again(history);
+    QCOMPARE(again.plotArea()->plotRects().size(), 5u);
+    QVERIFY(!again.plotArea()->shownPlots()[3]);
+    QVERIFY(!again.plotArea()->waveformShown());
+    QVERIFY(!again.findChild<QAction*>(QStringLiteral("plot_flow"))->isChecked());
+    QCOMPARE(again.view().span(), Span::OneHour);
+}
+
+QTEST_MAIN(TestTrendsWindow)
+#include "test_trends_window.moc"

@@ -1,0 +1,97 @@
+#pragma once
+// The Trends window: the whole run on one time axis, live or paused, with
+// a crosshair that reads every plot, a range's statistics and images of
+// what is shown. A separate, resizable top-level window; the main window
+// keeps its own layout. It reads the history it is given and never changes
+// the readings; redraws while following are paced so that they cost a
+// fixed small share of a core, and stop while the window is hidden.
+
+#include "analysis/ReadingHistory.h"
+#include "analysis/TrendTimeView.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSplitter;
+class StatisticsPanel;
+class TrendPlotArea;
+
+class TrendsWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TrendsWindow(const ReadingHistory& history, QWidget* parent = nullptr);
+    ~TrendsWindow() override;
+
+    TrendTimeView& view() { return view_; }
+    TrendPlotArea* plotArea() const { return plots_; }
+    StatisticsPanel* statistics() const { return statistics_; }
+    QLabel* cursorReadout() const { return cursorText_; }
+
+    void setSpan(TrendTimeView::Span span);
+    void pause();
+    void follow();
+    void togglePause();
+    void fitAll();
+    // Statistics of a range (source times), shown in the table and on the plots.
+    void selectRange(std::int64_t fromMs, std::int64_t toMs);
+    // Which plots show (by trendPlotDefs() order) and the waveform; remembered.
+    void setShownPlots(const std::vector<bool>& shown, bool waveform);
+
+    // Draws now, whatever the pacing.
+    void refresh();
+    // The time the crosshair reads, as its text.
+    QString readoutAt(std::int64_t timeMs) const;
+    // What the image's title says: what and which range.
+    QString imageTitle() const;
+    // Writes the image of what is shown; returns why it could not, or empty.
+    QString saveImage(const QString& path);
+
+    // How many redraws have run, and the last one's cost: for tests and
+    // benchmarks.
+    int redraws() const { return redraws_; }
+    double lastRedrawMs() const { return lastRedrawMs_; }
+
+signals:
+    // Add Marker (M, or the toolbar's button): the owner asks for the text.
+    void markerRequested();
+    // The crosshair's time, or nothing once it has left the plots.
+    void cursorTimeChanged(std::optional<std::int64_t> timeMs);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildToolBar();
+    void pacedRefresh();
+    void showState();
+    void applyView();
+    void askImage();
+    void saveSettings() const;
+    void loadSettings();
+
+    const ReadingHistory& history_;
+    TrendTimeView view_;
+    TrendPlotArea* plots_ = nullptr;
+    StatisticsPanel* statistics_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QLabel* cursorText_ = nullptr;
+    QLabel* stateText_ = nullptr;
+    QComboBox* span_ = nullptr;
+    QAction* pause_ = nullptr;
+    QAction* follow_ = nullptr;
+    QMenu* plotsMenu_ = nullptr;
+    std::vector<QAction*> plotActions_;
+    QAction* waveformAction_ = nullptr;
+    QTimer refreshTimer_;
+    std::uint64_t drawnRevision_ = ~std::uint64_t(0);
+    int redraws_ = 0;
+    double lastRedrawMs_ = 0;
+};
