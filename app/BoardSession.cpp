@@ -5,7 +5,7 @@
 #include "protocol/CommandTexts.h"
 #include "ui/Form1.h"
 
-BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, PortMap ports,
+BoardSession::BoardSession(BoardView& view, std::unique_ptr<SerialBackend> backend, PortMap ports,
                            std::unique_ptr<SystemPorts> systemPorts, QObject* parent)
     : QObject(parent)
     , view_(view)
@@ -18,12 +18,9 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
     clock_.start();
     pump_ = std::make_unique<ReceivePump>(*port_, pipeline_, [this] { return nowMs(); });
     port_->setObjectName(QStringLiteral("MSComm1"));
-    pipeline_.addReadingConsumer(view_);
     pipeline_.addByteConsumer(*freshness_);
     commands_.setSentObserver([this](QByteArrayView written) { pipeline_.commandSent(written, nowMs()); });
-    // Made before the window's signals are wired: a recording asked for at
-    // start begins just before the start-up commands.
-    recording_ = std::make_unique<RecordingControl>(view_, *this);
+    recording_ = std::make_unique<RecordingControl>(*this);
 
     connect(connection_.get(), &PortConnection::portListChanged, this, &BoardSession::syncPortMenu);
     connect(connection_.get(), &PortConnection::systemPortsChanged, this, &BoardSession::syncSystemPorts);
@@ -31,33 +28,76 @@ BoardSession::BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, 
     connect(freshness_.get(), &DataFreshness::changed, this, &BoardSession::showLinkState);
     syncPortMenu();
     showLinkState();
+}
 
-    connect(&view_, &Form1::probeRequested, this, &BoardSession::openFirstPort);
-    connect(&view_, &Form1::boardSetUpRequested, this, &BoardSession::onLoadFinished);
-    // A port chosen ends a replay and opens that port.
-    connect(&view_, &Form1::portChosen, this, [this](int port) {
-        recording_->stopReplay(RecordingControl::StayClosed);
-        connection_->OpenPort(static_cast<std::uint8_t>(port));
-    });
-    const auto openDevice = [this](const QString& path) {
-        recording_->stopReplay(RecordingControl::StayClosed);
-        connection_->OpenDevice(path);
-    };
-    connect(&view_, &Form1::systemPortChosen, this, openDevice);
-    connect(&view_, &Form1::otherPortChosen, this, openDevice);
-    connect(&view_, &Form1::rescanRequested, this, [this] {
-        recording_->stopReplay(RecordingControl::StayClosed);
-        connection_->ProbeAndOpen();
-    });
-    connect(&view_, &Form1::zeroClicked, this, [this] { commands_.SendCommand(commands::Zero); });
-    connect(&view_, &Form1::fiveCalClicked, this, [this] { commands_.SendCommand(commands::FivePercentCal); });
-    connect(&view_, &Form1::sampleRateClicked, this, &BoardSession::onSampleRate);
-    connect(&view_, &Form1::graphSpeedClicked, this, &BoardSession::onGraphSpeed);
-    connect(&view_, &Form1::n2oChosen, this,
-            [this](const QString& item) { commands_.SendCommand(compensationCommand(commands::N2oPrefix, item)); });
-    connect(&view_, &Form1::o2Chosen, this,
-            [this](const QString& item) { commands_.SendCommand(compensationCommand(commands::O2Prefix, item)); });
-    connect(&view_, &Form1::shuttingDown, this, &BoardSession::shutDown);
+BoardSession::BoardSession(Form1& window, std::unique_ptr<SerialBackend> backend, PortMap ports,
+                           std::unique_ptr<SystemPorts> systemPorts, QObject* parent)
+    : BoardSession(static_cast<BoardView&>(window), std::move(backend), std::move(ports), std::move(systemPorts),
+                   parent)
+{
+    wireWindow(window);
+}
+
+void BoardSession::wireWindow(Form1& window)
+{
+    // The window shows every reading first, before any other consumer.
+    window_ = &window;
+    pipeline_.addReadingConsumer(window);
+    recording_->attachWindow(window);
+    connect(&window, &Form1::probeRequested, this, &BoardSession::openFirstPort);
+    connect(&window, &Form1::boardSetUpRequested, this, &BoardSession::finishLoad);
+    connect(&window, &Form1::portChosen, this, &BoardSession::chooseComPort);
+    connect(&window, &Form1::systemPortChosen, this, &BoardSession::chooseDevice);
+    connect(&window, &Form1::otherPortChosen, this, &BoardSession::chooseDevice);
+    connect(&window, &Form1::rescanRequested, this, &BoardSession::rescanPorts);
+    connect(&window, &Form1::zeroClicked, this, &BoardSession::zero);
+    connect(&window, &Form1::fiveCalClicked, this, &BoardSession::fivePercentCal);
+    connect(&window, &Form1::sampleRateClicked, this, &BoardSession::nextSampleFlow);
+    connect(&window, &Form1::graphSpeedClicked, this, &BoardSession::nextWaveformRate);
+    connect(&window, &Form1::n2oChosen, this, &BoardSession::chooseN2o);
+    connect(&window, &Form1::o2Chosen, this, &BoardSession::chooseO2);
+    connect(&window, &Form1::shuttingDown, this, &BoardSession::shutDown);
+}
+
+// A port chosen ends a replay and opens that port.
+void BoardSession::chooseComPort(int port)
+{
+    recording_->stopReplay(RecordingControl::StayClosed);
+    connection_->OpenPort(static_cast<std::uint8_t>(port));
+}
+
+void BoardSession::chooseDevice(const QString& path)
+{
+    recording_->stopReplay(RecordingControl::StayClosed);
+    connection_->OpenDevice(path);
+}
+
+void BoardSession::rescanPorts()
+{
+    recording_->stopReplay(RecordingControl::StayClosed);
+    connection_->ProbeAndOpen();
+}
+
+void BoardSession::zero()
+{
+    commands_.SendCommand(commands::Zero);
+}
+
+void BoardSession::fivePercentCal()
+{
+    commands_.SendCommand(commands::FivePercentCal);
+}
+
+void BoardSession::chooseN2o(const QString& item)
+{
+    settings_.n2o = item;
+    commands_.SendCommand(compensationCommand(commands::N2oPrefix, item));
+}
+
+void BoardSession::chooseO2(const QString& item)
+{
+    settings_.o2 = item;
+    commands_.SendCommand(compensationCommand(commands::O2Prefix, item));
 }
 
 BoardSession::~BoardSession()
@@ -65,7 +105,8 @@ BoardSession::~BoardSession()
     recording_.reset();
     commands_.setSentObserver({});
     pipeline_.removeByteConsumer(*freshness_);
-    pipeline_.removeReadingConsumer(view_);
+    if (window_)
+        pipeline_.removeReadingConsumer(*window_);
     connection_->Close();
 }
 
@@ -83,11 +124,13 @@ void BoardSession::openFirstPort()
     connection_->OpenDevice(startDevice_);
 }
 
-// The load sequence's last step. The board is set up once per run, on the
+// The load sequence's last steps. The board is set up once per run, on the
 // first port that opens: now, when the load sequence opened one (after the
-// grid, as ever), or later when the operator opens one.
-void BoardSession::onLoadFinished()
+// grid, as ever), or later when the operator opens one. A recording asked
+// for at start begins first, so it holds the start-up commands.
+void BoardSession::finishLoad()
 {
+    recording_->loadDone();
     loaded_ = true;
     if (port_->PortOpen())
         sendSetUp();
@@ -105,13 +148,37 @@ void BoardSession::onStatus(const LinkStatus& status)
         sendSetUp();
 }
 
+void BoardSession::showSpeed(const QString& text)
+{
+    settings_.waveformRate = text;
+    view_.setSpeedText(text);
+}
+
+void BoardSession::showFlow(const QString& text)
+{
+    settings_.sampleFlow = text;
+    view_.setFlowText(text);
+}
+
+void BoardSession::showN2o(const QString& item)
+{
+    settings_.n2o = item;
+    view_.showN2oItem(item);
+}
+
+void BoardSession::showO2(const QString& item)
+{
+    settings_.o2 = item;
+    view_.showO2Item(item);
+}
+
 void BoardSession::showSetUpChoices()
 {
-    view_.setSpeedText(QStringLiteral("50"));
+    showSpeed(QStringLiteral("50"));
     // Showing the start-up choices is not a choice of the operator: no
     // command goes out for them.
-    view_.showN2oItem(QStringLiteral("0%"));
-    view_.showO2Item(QStringLiteral("20%"));
+    showN2o(QStringLiteral("0%"));
+    showO2(QStringLiteral("20%"));
 }
 
 void BoardSession::sendSetUp()
@@ -119,15 +186,15 @@ void BoardSession::sendSetUp()
     setUpSent_ = true;
     // Clicks while no port was open may have moved the labels; the board
     // gets the start-up values and the labels show them.
-    if (view_.flowText() != QStringLiteral("100"))
-        view_.setFlowText(QStringLiteral("100"));
-    view_.setSpeedText(QStringLiteral("50"));
+    if (settings_.sampleFlow != QStringLiteral("100"))
+        showFlow(QStringLiteral("100"));
+    showSpeed(QStringLiteral("50"));
     commands_.SendCommand(commands::StartRate50);
     commands_.SendCommand(commands::StartFlow100);
     commands_.SendCommand(commands::StartT7);
-    view_.showN2oItem(QStringLiteral("0%"));
+    showN2o(QStringLiteral("0%"));
     commands_.SendCommand(compensationCommand(commands::N2oPrefix, QStringLiteral("0%")));
-    view_.showO2Item(QStringLiteral("20%"));
+    showO2(QStringLiteral("20%"));
     commands_.SendCommand(compensationCommand(commands::O2Prefix, QStringLiteral("20%")));
 }
 
@@ -146,9 +213,9 @@ void BoardSession::syncPortMenu()
 void BoardSession::syncSystemPorts()
 {
     const QString open = connection_->openDevicePath();
-    QList<Form1::SystemPortItem> items;
+    QList<SystemPortItem> items;
     for (const SystemPortInfo& info : connection_->systemPortList()) {
-        Form1::SystemPortItem item;
+        SystemPortItem item;
         item.label = info.label();
         item.path = info.openPath();
         item.tip = info.byIdPath.isEmpty() ? info.device : tr("%1 (%2)").arg(info.byIdPath, info.device);
@@ -158,17 +225,17 @@ void BoardSession::syncSystemPorts()
     view_.setSystemPorts(items);
 }
 
-void BoardSession::onSampleRate()
+void BoardSession::nextSampleFlow()
 {
-    const LabelStep step = nextFlowStep(view_.flowText());
-    view_.setFlowText(step.label);
+    const LabelStep step = nextFlowStep(settings_.sampleFlow);
+    showFlow(step.label);
     commands_.SendCommand(step.command);
 }
 
-void BoardSession::onGraphSpeed()
+void BoardSession::nextWaveformRate()
 {
-    const LabelStep step = nextSpeedStep(view_.speedText());
-    view_.setSpeedText(step.label);
+    const LabelStep step = nextSpeedStep(settings_.waveformRate);
+    showSpeed(step.label);
     commands_.SendCommand(step.command);
 }
 
@@ -189,5 +256,6 @@ void BoardSession::showLinkState()
 
 void BoardSession::shutDown()
 {
+    recording_->end();
     connection_->Close();
 }

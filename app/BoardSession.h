@@ -2,14 +2,17 @@
 // One run of the program with the board: owns the serial port, its
 // connection (probe, open, reopen), the device commands, the chunk pipeline
 // with its decoder and the receive pump that feeds it, and wires them to the
-// main window, which only shows things and reports what the operator asks
-// for.
+// view (ui/BoardView.h), which only shows things. A window reports what the
+// operator asks for through its signals, wired to the session's intents by
+// the constructor that takes one; without a window (--no-window) the session
+// runs the same way and shows nothing.
 //
 // Received chunks go through the pipeline: the decoder first, whose
 // readings go to the reading consumers (the window first), then the byte
 // consumers. Commands sent join the readings as commandSent events. Times
 // are milliseconds on the session's clock (nowMs()).
 
+#include "app/BoardSettings.h"
 #include "app/DataFreshness.h"
 #include "link/DeviceCommands.h"
 #include "link/PortConnection.h"
@@ -20,6 +23,7 @@
 #include "link/SystemPorts.h"
 #include "telemetry/ByteConsumer.h"
 #include "telemetry/ChunkPipeline.h"
+#include "ui/BoardView.h"
 
 #include <QElapsedTimer>
 
@@ -35,7 +39,11 @@ class BoardSession : public QObject {
 public:
     // `systemPorts` lists the system's serial ports for the Port menu; by
     // default Qt's list of this machine's ports.
-    BoardSession(Form1& view, std::unique_ptr<SerialBackend> backend, PortMap ports,
+    BoardSession(BoardView& view, std::unique_ptr<SerialBackend> backend, PortMap ports,
+                 std::unique_ptr<SystemPorts> systemPorts = {}, QObject* parent = nullptr);
+    // With the main window as its view: the window's readings, requests,
+    // load and shutdown are wired to the session.
+    BoardSession(Form1& window, std::unique_ptr<SerialBackend> backend, PortMap ports,
                  std::unique_ptr<SystemPorts> systemPorts = {}, QObject* parent = nullptr);
     ~BoardSession() override;
 
@@ -54,7 +62,7 @@ public:
     void showLinkState();
 
     // Open `path` at start instead of probing COM1..COM8 (the command line's
-    // --port PATH). Call before Form1::Load().
+    // --port PATH). Call before the load sequence.
     void openDeviceAtStart(const QString& path) { startDevice_ = path; }
 
     // Whether the board's start-up commands have gone out in this run.
@@ -76,19 +84,42 @@ public:
     // The load sequence's port steps: enable the items, probe, open the
     // lowest port that opened. Skipped while a replay plays.
     void openFirstPort();
+    // The load sequence's last steps, in this order: a recording asked for
+    // at start begins, then the board gets its start-up commands (or, with
+    // no port open, the window shows the start-up choices).
+    void finishLoad();
+    // The program ends: any recording and replay end in order, then the
+    // port closes for good.
+    void shutDown();
+
+    const BoardSettings& settings() const { return settings_; }
+
+    // What the operator asks for.
+    void chooseComPort(int port);
+    void chooseDevice(const QString& path);
+    void rescanPorts();
+    void zero();
+    void fivePercentCal();
+    void nextSampleFlow();
+    void nextWaveformRate();
+    void chooseN2o(const QString& item);
+    void chooseO2(const QString& item);
 
 private:
-    void onLoadFinished();
+    void wireWindow(Form1& window);
     void onStatus(const LinkStatus& status);
     void showSetUpChoices();
     void sendSetUp();
     void syncPortMenu();
     void syncSystemPorts();
-    void onSampleRate();
-    void onGraphSpeed();
-    void shutDown();
+    void showSpeed(const QString& text);
+    void showFlow(const QString& text);
+    void showN2o(const QString& item);
+    void showO2(const QString& item);
 
-    Form1& view_;
+    BoardView& view_;
+    Form1* window_ = nullptr;
+    BoardSettings settings_;
     std::unique_ptr<SystemPorts> systemPorts_;
     std::unique_ptr<SerialPort> port_;
     std::unique_ptr<PortConnection> connection_;

@@ -109,7 +109,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("BASE"));
     const QCommandLineOption replay(QStringLiteral("replay"), QString(), QStringLiteral("CAPTURE"));
     const QCommandLineOption exportCsv(QStringLiteral("export-csv"), QString(), QStringLiteral("CAPTURE"));
-    parser.addOptions({help, version, port, record, replay, exportCsv});
+    const QCommandLineOption noWindow(QStringLiteral("no-window"), QString());
+    parser.addOptions({help, version, port, record, replay, exportCsv, noWindow});
 
     QStringList withProgram = arguments;
     if (withProgram.isEmpty())
@@ -143,7 +144,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
 
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(exportCsv)) {
-        for (const QCommandLineOption* windowOption : {&port, &record, &replay}) {
+        for (const QCommandLineOption* windowOption : {&port, &record, &replay, &noWindow}) {
             if (parser.isSet(*windowOption))
                 return invalid(QStringLiteral("option '--export-csv' cannot be used with '%1': it writes a file "
                                               "and shows no window")
@@ -165,7 +166,12 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return invalid(QStringLiteral("options '--replay' and '--port' cannot be used together: a replay "
                                       "reads its capture, not a serial port"));
 
+    if (parser.isSet(noWindow) && parser.isSet(replay))
+        return invalid(QStringLiteral("options '--no-window' and '--replay' cannot be used together: a replay "
+                                      "is shown in the window"));
+
     line.action = CommandLine::Action::RunWindow;
+    line.noWindow = parser.isSet(noWindow);
     line.port = parser.value(port);
     line.recordBase = parser.value(record);
     line.replayCapture = parser.value(replay);
@@ -175,6 +181,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
 QString commandLineHelp()
 {
     return QStringLiteral("Usage: talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]\n"
+                          "       talvo_to_pc --no-window [--port PATH] [--record BASE]\n"
                           "       talvo_to_pc --export-csv CAPTURE OUT\n"
                           "       talvo_to_pc --help | --version\n"
                           "\n"
@@ -189,6 +196,9 @@ QString commandLineHelp()
                           "  --record BASE            record what the board sends, in files whose names\n"
                           "                           start with BASE\n"
                           "  --replay CAPTURE         show a recorded capture instead of a serial port\n"
+                          "  --no-window              run without a window or display: open the port,\n"
+                          "                           set up the board and record until ended by a\n"
+                          "                           signal; port changes are told on stderr\n"
                           "  --export-csv CAPTURE OUT write the readouts recorded in CAPTURE to the CSV\n"
                           "                           file OUT and end; shows no window\n"
                           "  -h, --help               show this help and end\n"

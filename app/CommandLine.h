@@ -4,6 +4,7 @@
 // display and without a window.
 //
 //   talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]
+//   talvo_to_pc --no-window [--port PATH] [--record BASE]
 //   talvo_to_pc --export-csv CAPTURE OUT
 //   talvo_to_pc --help | --version
 //
@@ -26,6 +27,7 @@ struct CommandLine {
     };
 
     Action action = Action::RunWindow;
+    bool noWindow = false; // --no-window: the session without a window or display
     QString port; // --port PATH; empty: probe COM1 to COM8
     QString recordBase; // --record BASE; empty: record nothing
     QString replayCapture; // --replay CAPTURE; empty: read a serial port

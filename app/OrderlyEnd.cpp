@@ -1,7 +1,9 @@
 #include "app/OrderlyEnd.h"
 
+#include "ui/Form1.h"
+
 void installOrderlyEnd(Form1& window)
 {
-    installSignalBridge(window);
+    installSignalBridge(window, [&window] { window.Shutdown(); });
     watchForWindowDestroyed(window);
 }

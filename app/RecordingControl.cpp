@@ -37,14 +37,9 @@ QString programVersion()
 
 } // namespace
 
-RecordingControl::RecordingControl(Form1& view, BoardSession& session)
-    : view_(view)
-    , session_(session)
+RecordingControl::RecordingControl(BoardSession& session)
+    : session_(session)
 {
-    // Connected before the session's own handler, so a deferred recording
-    // starts before the start-up commands go out.
-    connect(&view_, &Form1::boardSetUpRequested, this, &RecordingControl::onLoadDone);
-
     recorder_.follow(&session_.decoder());
     session_.addByteConsumer(recorder_);
     session_.addReadingConsumer(recorder_);
@@ -56,30 +51,35 @@ RecordingControl::RecordingControl(Form1& view, BoardSession& session)
         showRecording();
         showReplay();
     });
+}
 
-    connect(&view_, &Form1::recordRequested, this, [this](const QString& base, bool replace) {
+void RecordingControl::attachWindow(Form1& window)
+{
+    view_ = &window;
+    connect(view_, &Form1::recordRequested, this, [this](const QString& base, bool replace) {
         if (const QString error = startRecording(base, replace); !error.isEmpty())
-            view_.showFileMessage(tr("Recording not started: %1").arg(error));
+            view_->showFileMessage(tr("Recording not started: %1").arg(error));
     });
-    connect(&view_, &Form1::stopRecordingRequested, this, &RecordingControl::stopRecording);
-    connect(&view_, &Form1::openRecordingRequested, this, [this](const QString& capture) {
+    connect(view_, &Form1::stopRecordingRequested, this, &RecordingControl::stopRecording);
+    connect(view_, &Form1::openRecordingRequested, this, [this](const QString& capture) {
         if (const QString error = startReplay(capture); !error.isEmpty())
-            view_.showFileMessage(tr("Replay not started: %1").arg(error));
+            view_->showFileMessage(tr("Replay not started: %1").arg(error));
     });
-    connect(&view_, &Form1::stopReplayRequested, this, [this] { stopReplay(ReturnToPorts); });
-    connect(&view_, &Form1::replaySpeedChosen, this, &RecordingControl::setReplaySpeed);
-    connect(&view_, &Form1::saveChartRequested, this, [this](const QString& path) {
+    connect(view_, &Form1::stopReplayRequested, this, [this] { stopReplay(ReturnToPorts); });
+    connect(view_, &Form1::replaySpeedChosen, this, &RecordingControl::setReplaySpeed);
+    connect(view_, &Form1::saveChartRequested, this, [this](const QString& path) {
         const QString error = saveChart(path);
-        view_.showFileMessage(error.isEmpty() ? tr("Chart saved to %1").arg(QDir::toNativeSeparators(path))
-                                              : tr("Chart not saved: %1").arg(error));
-    });
-    // Exit and closing the window end the recording in order.
-    connect(&view_, &Form1::shuttingDown, this, [this] {
-        stopRecording();
-        if (replay_)
-            replay_->stop();
+        view_->showFileMessage(error.isEmpty() ? tr("Chart saved to %1").arg(QDir::toNativeSeparators(path))
+                                               : tr("Chart not saved: %1").arg(error));
     });
     showState();
+}
+
+void RecordingControl::end()
+{
+    stopRecording();
+    if (replay_)
+        replay_->stop();
 }
 
 RecordingControl::~RecordingControl()
@@ -139,7 +139,7 @@ void RecordingControl::beginRecording(const QString& base, bool replaceAgreed)
     showState();
 }
 
-void RecordingControl::onLoadDone()
+void RecordingControl::loadDone()
 {
     loaded_ = true;
     if (deferredBase_.isEmpty())
@@ -169,13 +169,15 @@ void RecordingControl::onRecordingFailed(const QString& reason)
 
 void RecordingControl::showRecording()
 {
+    if (!view_)
+        return;
     if (!recorder_.isRecording()) {
         if (!deferredBase_.isEmpty())
-            view_.showRecordingIndicator(tr("REC waiting for the port"), Recorder::capturePath(deferredBase_));
+            view_->showRecordingIndicator(tr("REC waiting for the port"), Recorder::capturePath(deferredBase_));
         return;
     }
     const QString file = QFileInfo(Recorder::capturePath(recorder_.base())).fileName();
-    view_.showRecordingIndicator(tr("\u25CF REC %1 %2").arg(duration(recorder_.elapsedMs()), file),
+    view_->showRecordingIndicator(tr("\u25CF REC %1 %2").arg(duration(recorder_.elapsedMs()), file),
                                  tr("Recording to %1 and %2")
                                      .arg(QDir::toNativeSeparators(Recorder::capturePath(recorder_.base())),
                                           QDir::toNativeSeparators(Recorder::csvPath(recorder_.base()))));
@@ -183,8 +185,10 @@ void RecordingControl::showRecording()
 
 void RecordingControl::showReplay()
 {
+    if (!view_)
+        return;
     if (!replay_) {
-        view_.showReplayIndicator({}, {});
+        view_->showReplayIndicator({}, {});
         return;
     }
     const QString file = QFileInfo(replay_->path()).fileName();
@@ -201,17 +205,22 @@ void RecordingControl::showReplay()
     QString tip = tr("Replaying %1, not the board").arg(QDir::toNativeSeparators(replay_->path()));
     if (replay_->problem())
         tip += QStringLiteral("\n") + replay_->problem()->reason;
-    view_.showReplayIndicator(text, tip);
+    view_->showReplayIndicator(text, tip);
 }
 
 void RecordingControl::showState()
 {
-    view_.setRecordingState(recorder_.isRecording(), isReplaying());
-    view_.showReplaySpeed(replaySpeed_);
+    if (!view_) {
+        if (!recorder_.isRecording() && !replay_)
+            indicatorTimer_.stop();
+        return;
+    }
+    view_->setRecordingState(recorder_.isRecording(), isReplaying());
+    view_->showReplaySpeed(replaySpeed_);
     if (recorder_.isRecording() || !deferredBase_.isEmpty())
         showRecording();
     else
-        view_.showRecordingIndicator(recordingProblem_,
+        view_->showRecordingIndicator(recordingProblem_,
                                      recordingProblem_.isEmpty()
                                          ? QString()
                                          : tr("What was written before the problem is kept and reads back."));
@@ -245,7 +254,8 @@ QString RecordingControl::startReplay(const QString& capture)
         emit replayFinished();
     });
     // A replay shows the recording from its start, on a window as it was then.
-    view_.showInitialBoardView();
+    if (view_)
+        view_->showInitialBoardView();
     session_.setReplaying(true);
     replay_->start();
     indicatorTimer_.start();
@@ -292,12 +302,14 @@ QString RecordingControl::chartSource() const
 
 QImage RecordingControl::chartImageAt(const QDateTime& when) const
 {
-    return chartImage(view_, chartImageCaption(chartSource(), when));
+    return chartImage(*view_, chartImageCaption(chartSource(), when));
 }
 
 QString RecordingControl::saveChart(const QString& path)
 {
     QImageWriter writer(path, "png");
+    if (!view_)
+        return tr("there is no chart without a window");
     if (!writer.write(chartImageAt(QDateTime::currentDateTime())))
         return writer.errorString();
     return {};

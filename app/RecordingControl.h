@@ -1,12 +1,13 @@
 #pragma once
 // Recording, replay and the chart image for one board session: acts on the
-// window's File menu intents and is what the command line calls.
+// window's File menu intents (once a window is attached; without one it
+// records all the same) and is what the command line calls.
 //
-// Recording: a Recorder reads every received chunk after the decoder and
-// every command the session writes. Replay: the port is closed (no reopen,
+// Recording: a Recorder reads every received chunk and every reading and
+// command of the session's pipeline. Replay: the port is closed (no reopen,
 // so no command goes out and no byte comes in), the window goes back to its
-// initial readouts and grid, and a ReplaySource plays the capture through a
-// decoder of its own into the window. Stopping the replay opens the port
+// initial readouts and grid, and a ReplaySource plays the capture into the
+// session's pipeline in place of the port. Stopping the replay opens the port
 // that was open before, or runs the probe again if none was.
 
 #include "record/Recorder.h"
@@ -24,7 +25,15 @@ class Form1;
 class RecordingControl : public QObject {
     Q_OBJECT
 public:
-    RecordingControl(Form1& view, BoardSession& session);
+    explicit RecordingControl(BoardSession& session);
+
+    // The window whose File menu and indicators this serves.
+    void attachWindow(Form1& window);
+    // The load sequence has reached its end: a recording asked for before
+    // begins now.
+    void loadDone();
+    // The program ends: the recording ends in order, a replay stops.
+    void end();
     ~RecordingControl() override;
 
     // Starts recording to BASE.tcap and BASE.csv; returns why it cannot, or
@@ -67,14 +76,13 @@ signals:
     void replayFinished();
 
 private:
-    void onLoadDone();
     void beginRecording(const QString& base, bool replaceAgreed);
     void showRecording();
     void showReplay();
     void showState();
     void onRecordingFailed(const QString& reason);
 
-    Form1& view_;
+    Form1* view_ = nullptr;
     BoardSession& session_;
     Recorder recorder_;
     std::unique_ptr<ReplaySource> replay_;

@@ -1,13 +1,13 @@
-// Termination signals become an orderly Shutdown on the event loop. The
+// Termination signals become an orderly end on the event loop. The
 // signal handler only writes the signal's number into a pipe (all a handler
-// may safely do); a socket notifier on the pipe's other end runs Shutdown.
+// may safely do); a socket notifier on the pipe's other end runs the end.
 //
 // Windows has no such signals: there this installs nothing, and the program
 // ends through its window (closing it, or Exit), as Windows asks programs to.
 
 #include "app/OrderlyEnd.h"
 
-#include "ui/Form1.h"
+#include <QObject>
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -31,7 +31,7 @@ extern "C" void onTerminationSignal(int signal)
 
 } // namespace
 
-void installSignalBridge(Form1& window)
+void installSignalBridge(QObject& owner, std::function<void()> end)
 {
     if (signalPipe[0] >= 0 || ::pipe(signalPipe) != 0)
         return;
@@ -39,11 +39,11 @@ void installSignalBridge(Form1& window)
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, &owner, [end = std::move(end)] {
         char bytes[16];
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) { }
-        window.Shutdown();
+        end();
     });
 
     struct sigaction action = {};
@@ -56,6 +56,6 @@ void installSignalBridge(Form1& window)
 
 #else
 
-void installSignalBridge(Form1&) { }
+void installSignalBridge(QObject&, std::function<void()>) { }
 
 #endif

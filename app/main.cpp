@@ -1,6 +1,8 @@
 #include "app/BoardSession.h"
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/ImageTransfer.h"
+#include "app/NoWindowRun.h"
 #include "app/OrderlyEnd.h"
 #include "app/PortMapFromEnvironment.h"
 #include "app/ProgramNames.h"
@@ -32,6 +34,12 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     if (commandLine.action == CommandLine::Action::ExportCsv)
         return exportCsv(commandLine.exportCapture, commandLine.exportOut, err);
+    if (commandLine.noWindow)
+        return runWithoutWindow(argc, argv, commandLine, err);
+    if (!displayAvailable(argc, argv)) {
+        err << kProgramName << ": no display to show the window on; --no-window records without one" << Qt::endl;
+        return kCommandLineUsageError;
+    }
 
     chooseImageTransfer();
     QApplication app(argc, argv);
@@ -64,7 +72,6 @@ int main(int argc, char* argv[])
     QObject::connect(&window, &Form1::ended, &app, &QApplication::quit, Qt::QueuedConnection);
     // SIGTERM, SIGINT, SIGHUP and the window destroyed from outside end the
     // program as Exit does.
-    installOrderlyEnd(window);
     installOrderlyEnd(window);
     window.Load();
     window.show();

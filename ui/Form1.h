@@ -10,6 +10,7 @@
 #include "protocol/Readout.h"
 #include "telemetry/ReadingConsumer.h"
 #include "ui/AboutBox.h"
+#include "ui/BoardView.h"
 #include "ui/OtherPortDialog.h"
 
 #include <QMainWindow>
@@ -26,19 +27,13 @@ class ReadoutLabel;
 class RecordingMenu;
 class WaveformChart;
 
-class Form1 : public QMainWindow, public ReadingConsumer {
+class Form1 : public QMainWindow, public BoardView, public ReadingConsumer {
     Q_OBJECT
 public:
     static constexpr int kClockIntervalMs = 350;
     static constexpr int kPortItems = 8;
 
-    // One of the system's serial ports in the Port menu.
-    struct SystemPortItem {
-        QString label; // "ttyUSB0 — FT232R USB UART"
-        QString path; // what choosing it opens
-        QString tip;
-        bool checked = false;
-    };
+    using SystemPortItem = ::SystemPortItem;
 
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
@@ -52,25 +47,25 @@ public:
     void Shutdown();
 
     // What the session shows.
-    void setPortItem(int port, bool enabled, bool checked);
+    void setPortItem(int port, bool enabled, bool checked) override;
     // What a COM item has to say (its device, why it is greyed), as its
     // tooltip; the status bar's text stays the clock's.
-    void setPortItemTip(int port, const QString& text);
+    void setPortItemTip(int port, const QString& text) override;
     // The system's ports below COM1..COM8, replacing those shown before.
-    void setSystemPorts(const QList<SystemPortItem>& items);
+    void setSystemPorts(const QList<SystemPortItem>& items) override;
     // Shortened to fit beside the clock; the tooltip has all of it.
-    void showLinkStatus(const QString& text);
+    void showLinkStatus(const QString& text) override;
     // Draws every readout greyed (stale) or in its colour (live); the values
     // stay.
-    void showReadoutsStale(bool stale);
+    void showReadoutsStale(bool stale) override;
     QString speedText() const;
-    void setSpeedText(const QString& text);
+    void setSpeedText(const QString& text) override;
     QString flowText() const;
-    void setFlowText(const QString& text);
+    void setFlowText(const QString& text) override;
     // Shows an item as chosen in the N2O or O2 list without it counting as
     // the operator's choice.
-    void showN2oItem(const QString& item);
-    void showO2Item(const QString& item);
+    void showN2oItem(const QString& item) override;
+    void showO2Item(const QString& item) override;
 
     // Recording and replay: the status bar's indicators (an empty text hides
     // one), the File menu's items, and the view a replay starts from.

@@ -9,8 +9,8 @@
 class ReadoutLabel : public QFrame {
     Q_OBJECT
 public:
-    // Longer texts (Status and Error grow without limit) are cut to their
-    // start; no label is wide enough to show more.
+    // Longer texts (Status and Error, up to Decoder::kKeptTextChars) are cut
+    // to their start; no label is wide enough to show more.
     static constexpr qsizetype kShownChars = 400;
     // Texts up to this long shrink to fit instead of being cut.
     static constexpr qsizetype kShrinkToFitChars = 12;

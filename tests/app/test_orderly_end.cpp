@@ -4,6 +4,7 @@
 
 #include "link/PathLock.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/StartUpBytes.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QByteArray kStartUp = "s0f1t7n0o2";
+const QByteArray kStartUp = kStartUpBytes;
 
 // The lock files the program may hold for the pair's terminal.
 QStringList lockFiles(const PtyPair& pty)

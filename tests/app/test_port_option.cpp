@@ -2,6 +2,7 @@
 // device instead of probing COM1 to COM8, and the board gets its set-up.
 
 #include "tests/support/PtyPair.h"
+#include "tests/support/StartUpBytes.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -32,7 +33,7 @@ void TestPortOption::opensThePathAndSendsTheSetUp()
     const QByteArray received = pty.read(10, 15000);
     program.kill();
     program.waitForFinished(5000);
-    QCOMPARE(received, QByteArray("s0f1t7n0o2"));
+    QCOMPARE(received, kStartUpBytes);
 }
 
 QTEST_GUILESS_MAIN(TestPortOption)

@@ -6,6 +6,7 @@
 #include "protocol/WireFormat.h"
 #include "record/CaptureFormat.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/StartUpBytes.h"
 #include "tests/support/StreamWriter.h"
 
 #include <QDir>
@@ -79,7 +80,7 @@ void TestRecordOptions::recordedLiveThenExported()
     program.start(QStringLiteral(TALVO_TO_PC_PATH),
                   {QStringLiteral("--record"), base, QStringLiteral("--port"), pty.slavePath()});
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
-    QCOMPARE(pty.read(10, 15000), QByteArray("s0f1t7n0o2"));
+    QCOMPARE(pty.read(10, 15000), kStartUpBytes);
 
     QByteArray stream;
     StreamWriter board(stream);

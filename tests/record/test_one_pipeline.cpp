@@ -218,13 +218,20 @@ void TestOnePipeline::replayKeepsTheEventLoopTurning()
     QCOMPARE(replay.open(path), QString());
     replay.setSpeed(speed);
 
+    // Between two turns of the event loop: the wall time, and the work done
+    // (chunks of a millisecond each), which no other load on the machine
+    // changes.
     QElapsedTimer sinceTurn;
     qint64 longestMs = 0;
+    qint64 mostWorkMs = 0;
+    qint64 bytesAtTurn = 0;
     bool sawBehind = false;
     QTimer turns;
     turns.setInterval(5);
     QObject::connect(&turns, &QTimer::timeout, [&] {
         longestMs = std::max(longestMs, sinceTurn.restart());
+        mostWorkMs = std::max(mostWorkMs, (slow.bytes - bytesAtTurn) / 2 * slow.busyMs);
+        bytesAtTurn = slow.bytes;
         sawBehind = sawBehind || replay.isBehind();
     });
     QSignalSpy finished(&replay, &ReplaySource::finished);
@@ -233,10 +240,13 @@ void TestOnePipeline::replayKeepsTheEventLoopTurning()
     replay.start();
     QVERIFY(finished.wait(60'000));
     longestMs = std::max(longestMs, sinceTurn.elapsed());
+    mostWorkMs = std::max(mostWorkMs, (slow.bytes - bytesAtTurn) / 2 * slow.busyMs);
     turns.stop();
 
     QCOMPARE(slow.bytes, qint64(2 * records));
-    QVERIFY2(longestMs < 100, qPrintable(QStringLiteral("the event loop waited %1 ms").arg(longestMs)));
+    QVERIFY2(mostWorkMs < 100, qPrintable(QStringLiteral("%1 ms of work between two turns").arg(mostWorkMs)));
+    // The wall time allows for a machine busy with other work.
+    QVERIFY2(longestMs < 500, qPrintable(QStringLiteral("the event loop waited %1 ms").arg(longestMs)));
     // A pace the machine cannot keep says so; as fast as possible is no pace.
     QCOMPARE(sawBehind, speed != ReplaySource::kAsFastAsPossible);
 }

@@ -5,6 +5,7 @@
 #include "tests/reliability/PluggableDevice.h"
 #include "tests/reliability/ProcessMeter.h"
 #include "tests/support/BoardFixture.h"
+#include "tests/support/StartUpBytes.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/WaveformChart.h"
 
@@ -22,7 +23,7 @@
 namespace {
 
 // The start-up commands, as the board receives them.
-const QByteArray kStartUp = "s0f1t7n0o2";
+const QByteArray kStartUp = kStartUpBytes;
 
 // Etco2 38.5, respiration 16 (its header stays current), a Status text and
 // a few chart samples.

@@ -5,6 +5,7 @@
 #include "link/QtSerialBackend.h"
 #include "tests/support/BoardFixture.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/StartUpBytes.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/WaveformChart.h"
 
@@ -87,7 +88,7 @@ void TestBoardOverPty::startUpSendsExactlyTheSetUpCommands()
     QVERIFY(window->portAction(3)->isChecked());
     QVERIFY(!window->portAction(1)->isEnabled());
     QCOMPARE(board->port().deviceName(), pty->slavePath());
-    QCOMPARE(received(10), QByteArray("s0f1t7n0o2"));
+    QCOMPARE(received(10), kStartUpBytes);
     QCOMPARE(window->findChild<QComboBox*>("Combo1")->currentText(), QStringLiteral("0%"));
     QCOMPARE(window->findChild<QComboBox*>("Combo2")->currentText(), QStringLiteral("20%"));
     QCOMPARE(window->findChild<ReadoutLabel*>("Speed")->text(), QStringLiteral("50"));
@@ -127,7 +128,7 @@ void TestBoardOverPty::clicksSendCommands()
 {
     QFETCH(QStringList, actions);
     QFETCH(QByteArray, sent);
-    QCOMPARE(received(10), QByteArray("s0f1t7n0o2"));
+    QCOMPARE(received(10), kStartUpBytes);
     for (const QString& action : actions) {
         if (action.contains(u'=')) {
             const QStringList parts = action.split(u'=');
@@ -143,7 +144,7 @@ void TestBoardOverPty::clicksSendCommands()
 
 void TestBoardOverPty::fio2CalSendsNothing()
 {
-    QCOMPARE(received(10), QByteArray("s0f1t7n0o2"));
+    QCOMPARE(received(10), kStartUpBytes);
     auto* button = window->findChild<QPushButton*>("Command3");
     QVERIFY(button->isVisible() && button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
@@ -184,7 +185,7 @@ void TestBoardOverPty::boardBytesShowLive()
 
 void TestBoardOverPty::menuChoiceDoesNotResendStartUp()
 {
-    QCOMPARE(received(10), QByteArray("s0f1t7n0o2"));
+    QCOMPARE(received(10), kStartUpBytes);
     window->portAction(3)->trigger();
     QVERIFY(board->port().PortOpen());
     QVERIFY(window->portAction(3)->isChecked());

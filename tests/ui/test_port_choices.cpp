@@ -6,6 +6,7 @@
 #include "link/QtSerialBackend.h"
 #include "tests/support/BoardFixture.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/StartUpBytes.h"
 #include "ui/ReadoutLabel.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QByteArray kSetUp = QByteArrayLiteral("s0f1t7n0o2");
+const QByteArray kSetUp = kStartUpBytes;
 
 QStringList labels(const QList<QAction*>& actions)
 {

@@ -1,0 +1,144 @@
+// talvo_to_pc without a window: with no display and no --no-window it says
+// so in one line and ends with status 2; with --no-window it records the
+// board simulator on a pseudo-terminal with no display at all, tells the
+// port's opening on stderr, ends in order on SIGTERM, SIGINT and SIGHUP
+// (status 0), and its capture exports to the very CSV it wrote live.
+
+#include "app/RecordingCommands.h"
+#include "record/CaptureReader.h"
+#include "tests/support/StartUpBytes.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+class TestNoWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void noDisplayIsOneLineAndStatus2_data();
+    void noDisplayIsOneLineAndStatus2();
+    void recordsWithoutADisplayAndEndsInOrder_data();
+    void recordsWithoutADisplayAndEndsInOrder();
+};
+
+namespace {
+
+// The environment of a machine with no screen.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    return env;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestNoWindow::noDisplayIsOneLineAndStatus2_data()
+{
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, empty for unset
+    QTest::newRow("nothing set") << QString();
+    QTest::newRow("X11 asked for") << QStringLiteral("xcb");
+    QTest::newRow("Wayland asked for") << QStringLiteral("wayland");
+}
+
+void TestNoWindow::noDisplayIsOneLineAndStatus2()
+{
+    QFETCH(QString, platform);
+    QProcessEnvironment env = withoutDisplay();
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TALVO_TO_PC_PATH), {QStringLiteral("--port"), QStringLiteral("/dev/null")});
+    QVERIFY(program.waitForFinished(20'000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 2);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY2(err.contains(QStringLiteral("display")) && err.contains(QStringLiteral("--no-window")), qPrintable(err));
+    QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+void TestNoWindow::recordsWithoutADisplayAndEndsInOrder_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestNoWindow::recordsWithoutADisplayAndEndsInOrder()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("board"));
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(QStringLiteral(TALVO_BOARD_SIM),
+              {QStringLiteral("--pty"), link, QStringLiteral("--seconds"), QStringLiteral("120")});
+    QVERIFY(sim.waitForStarted());
+    QByteArray simOutput;
+    QTRY_VERIFY_WITH_TIMEOUT((simOutput += sim.readAll()).contains("serving on"), 10'000);
+
+    const QString base = dir.filePath(QStringLiteral("unattended"));
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(QStringLiteral(TALVO_TO_PC_PATH),
+                  {QStringLiteral("--no-window"), QStringLiteral("--port"), link, QStringLiteral("--record"), base});
+    QVERIFY(program.waitForStarted());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains("open on"), 20'000);
+    // A second or so of the board has reached the files.
+    QTRY_VERIFY_WITH_TIMEOUT(contents(base + QStringLiteral(".csv")).count(",waveform,") > 50, 20'000);
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+    QVERIFY(program.waitForFinished(20'000));
+    err += program.readAllStandardError();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10'000));
+
+    // One line for the port's opening, naming the device; nothing else went wrong.
+    const QList<QByteArray> lines = err.trimmed().split('\n');
+    QCOMPARE(std::count_if(lines.begin(), lines.end(), [](const QByteArray& l) { return l.contains("open on"); }), 1);
+    QVERIFY2(!err.contains("lost") && !err.contains("could not"), err.constData());
+
+    // The capture names the device, holds the start-up commands once, and
+    // exports to exactly the CSV written live.
+    QFile captureFile(base + QStringLiteral(".tcap"));
+    QVERIFY(captureFile.open(QIODevice::ReadOnly));
+    CaptureReader reader(captureFile);
+    QVERIFY(reader.readHeader());
+    QCOMPARE(reader.header().port, QStringLiteral("board"));
+    QByteArray sent;
+    capture::Record record;
+    while (reader.next(record)) {
+        if (record.direction == capture::Direction::Out)
+            sent.append(record.bytes);
+    }
+    QVERIFY(!reader.problem());
+    QCOMPARE(sent, kStartUpBytes);
+
+    QString exportErr;
+    QTextStream errStream(&exportErr);
+    const QString exported = dir.filePath(QStringLiteral("exported.csv"));
+    QCOMPARE(exportCsv(base + QStringLiteral(".tcap"), exported, errStream), 0);
+    const QByteArray liveCsv = contents(base + QStringLiteral(".csv"));
+    QVERIFY(liveCsv.contains(",command,,,s0\r\n"));
+    QCOMPARE(contents(exported), liveCsv);
+}
+
+QTEST_GUILESS_MAIN(TestNoWindow)
+#include "test_no_window.moc"
