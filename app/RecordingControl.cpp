@@ -135,7 +135,8 @@ void RecordingControl::beginRecording(const QString& base, bool replaceAgreed)
     }
     recordingProblem_.clear();
     indicatorTimer_.start();
-    view_.showRecordingFolder(QFileInfo(base).absolutePath());
+    if (view_)
+        view_->showRecordingFolder(QFileInfo(base).absolutePath());
     showState();
 }
 
@@ -154,10 +155,10 @@ void RecordingControl::stopRecording()
     const bool wasRecording = recorder_.isRecording();
     recorder_.stop();
     showState();
-    if (wasRecording) {
+    if (wasRecording && view_) {
         const QFileInfo base(recorder_.base());
-        view_.showFileMessage(tr("Recording saved in %1: %2.tcap and %2.csv (File > Open Recording Folder)")
-                                  .arg(QDir::toNativeSeparators(base.absolutePath()), base.fileName()));
+        view_->showFileMessage(tr("Recording saved in %1: %2.tcap and %2.csv (File > Open Recording Folder)")
+                                   .arg(QDir::toNativeSeparators(base.absolutePath()), base.fileName()));
     }
 }
 
