@@ -1,3 +1,4 @@
+#include "app/AnalysisCommands.h"
 #include "app/BoardSession.h"
 #include "app/CommandLine.h"
 #include "app/ImageTransfer.h"
@@ -32,6 +33,10 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     if (commandLine.action == CommandLine::Action::ExportCsv)
         return exportCsv(commandLine.exportCapture, commandLine.exportOut, err);
+    if (commandLine.action == CommandLine::Action::Analyze) {
+        QTextStream out(stdout);
+        return analyzeCapture(commandLine.analyzeCapture, out, err);
+    }
 
     chooseImageTransfer();
     QApplication app(argc, argv);
