@@ -6,6 +6,7 @@
 #include "app/PortMapFromEnvironment.h"
 #include "app/ProgramNames.h"
 #include "app/RecordingCommands.h"
+#include "app/ReportCommands.h"
 #include "app/RecordingControl.h"
 #include "app/TrendsControl.h"
 #include "link/QtSerialBackend.h"
@@ -36,6 +37,13 @@ int main(int argc, char* argv[])
     if (commandLine.action == CommandLine::Action::Analyze) {
         QTextStream out(stdout);
         return analyzeCapture(commandLine.analyzeCapture, out, err);
+    }
+    if (commandLine.action == CommandLine::Action::Report) {
+        // The plots are drawn offscreen: a report needs no display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return reportCapture(commandLine.reportCapture, commandLine.reportOut, err);
     }
 
     chooseImageTransfer();
