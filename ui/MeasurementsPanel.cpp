@@ -123,16 +123,11 @@ void MeasurementsPanel::setSelectedRange(std::optional<std::pair<std::int64_t, s
                                   : tr("No range selected: the whole run"));
 }
 
-void MeasurementsPanel::setWholeRun(std::int64_t fromMs, std::int64_t toMs)
-{
-    whole_ = {fromMs, toMs};
-}
-
 void MeasurementsPanel::measure()
 {
     QElapsedTimer timer;
     timer.start();
-    const auto [fromMs, toMs] = selected_.value_or(whole_);
+    const auto [fromMs, toMs] = selected_.value_or(kWholeRun);
     const Data data = source_(fromMs, toMs);
     const analysis::TimeRange range = selected_
         ? analysis::TimeRange{double(fromMs) / 1000, double(toMs) / 1000}
@@ -142,6 +137,7 @@ void MeasurementsPanel::measure()
     log_.add(records);
     showRecords(records);
     lastMeasureMs_ = double(timer.nsecsElapsed()) / 1e6;
+    emit measured();
 }
 
 void MeasurementsPanel::showRecords(const std::vector<analysis::MeasurementRecord>& records)

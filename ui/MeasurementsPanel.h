@@ -22,19 +22,20 @@ class QTableWidget;
 class MeasurementsPanel : public QWidget {
     Q_OBJECT
 public:
-    // The run's data over a range (source times in ms), in seconds.
+    // The run's data over a range (source times in ms), in seconds; the
+    // whole run is asked for as kWholeRun.
     struct Data {
         analysis::Series waveform; // on the board's clock
         analysis::ReadoutSeries readouts;
         std::vector<double> markersS;
     };
     using DataSource = std::function<Data(std::int64_t fromMs, std::int64_t toMs)>;
+    static constexpr std::pair<std::int64_t, std::int64_t> kWholeRun{-(std::int64_t(1) << 60), std::int64_t(1) << 60};
 
     explicit MeasurementsPanel(DataSource source, QWidget* parent = nullptr);
 
     // The range the trends have selected, or none (the whole run then).
     void setSelectedRange(std::optional<std::pair<std::int64_t, std::int64_t>> rangeMs);
-    void setWholeRun(std::int64_t fromMs, std::int64_t toMs);
 
     // Applies the chosen measurement to the selected range (or the whole run).
     void measure();
@@ -53,6 +54,8 @@ public:
 signals:
     // Save Report…: the owner asks where and writes it.
     void reportRequested();
+    // A measurement was made with settings().
+    void measured();
 
 private:
     void showRecords(const std::vector<analysis::MeasurementRecord>& records);
@@ -60,7 +63,6 @@ private:
 
     DataSource source_;
     std::optional<std::pair<std::int64_t, std::int64_t>> selected_;
-    std::pair<std::int64_t, std::int64_t> whole_{0, 0};
     analysis::MeasurementLog log_;
     double lastMeasureMs_ = 0;
 
