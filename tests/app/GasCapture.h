@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QString>
 
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -23,6 +24,8 @@ struct Bench {
     double noiseMmhg = 0;
     double seconds = 40;
     std::vector<std::pair<std::uint32_t, QString>> markers; // ms, text
+    int breathsPerMinute = 15;
+    std::optional<boardsim::BreathRatio> breathing; // the breath simulator's square wave
 };
 
 inline QByteArray make(const Bench& bench)
@@ -34,7 +37,9 @@ inline QByteArray make(const Bench& bench)
     gas.schedule = *boardsim::parseGasSchedule(bench.schedule, error);
     gas.riseMs = bench.riseMs;
     gas.noiseMmhg = bench.noiseMmhg;
+    gas.breathing = bench.breathing;
     settings.gas = gas;
+    settings.breathsPerMinute = bench.breathsPerMinute;
     boardsim::BoardGenerator board(settings);
 
     QByteArray file;
@@ -50,6 +55,7 @@ inline QByteArray make(const Bench& bench)
     boardsim::Bytes bytes;
     std::uint32_t readMs = 0;
     std::size_t nextMarker = 0;
+    file.reserve(qsizetype(bench.seconds * 400));
     while (readMs < bench.seconds * 1000) {
         readMs += static_cast<std::uint32_t>(readEveryMs(random));
         while (nextMarker < bench.markers.size() && bench.markers[nextMarker].first <= readMs) {
