@@ -37,7 +37,7 @@ ReportContent reportContentFor(const CaptureRun& run, const QString& programVers
     content.sha256 = QString::fromLatin1(run.sha256);
     content.port = run.header.port;
     content.device = run.header.device;
-    content.start = QDateTime::fromMSecsSinceEpoch(run.header.startWallMs, QTimeZone::UTC);
+    content.start = QDateTime::fromMSecsSinceEpoch(run.header.startWallMs, Qt::UTC);
     content.end = content.start.addMSecs(static_cast<qint64>(run.lastRecordS * 1000));
     for (const RunMarker& m : run.markers)
         content.markers.push_back({m.atS, m.text});

@@ -128,12 +128,12 @@ void MeasurementsPanel::measure()
     QElapsedTimer timer;
     timer.start();
     const auto [fromMs, toMs] = selected_.value_or(kWholeRun);
-    const Data data = source_(fromMs, toMs);
+    const Data runData = source_(fromMs, toMs);
     const analysis::TimeRange range = selected_
         ? analysis::TimeRange{double(fromMs) / 1000, double(toMs) / 1000}
         : analysis::TimeRange{};
     const auto records
-        = analysis::measure(kind(), settings(), {data.waveform, data.readouts, data.markersS}, range);
+        = analysis::measure(kind(), settings(), {runData.waveform, runData.readouts, runData.markersS}, range);
     log_.add(records);
     showRecords(records);
     lastMeasureMs_ = double(timer.nsecsElapsed()) / 1e6;
