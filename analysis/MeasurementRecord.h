@@ -23,8 +23,6 @@ struct MeasurementRecord {
     QString tolerance; // empty: none
     std::optional<bool> pass; // no verdict without a reference
     QString note; // e.g. that a marker was set by hand
-
-    friend bool operator==(const MeasurementRecord&, const MeasurementRecord&) = default;
 };
 
 // "12.34 s to 56.78 s", or "whole run".

@@ -131,7 +131,14 @@ void TestMeasurementPanelLogic::recordsRoundTripThroughJson()
     MeasurementRecord open{QStringLiteral("Drift of etco2"), {}, QStringLiteral("0.1"), {}, {}, std::nullopt, {}};
     const auto back = measurementsFromJson(measurementsToJson({closed, open}));
     QCOMPARE(back.size(), std::size_t(2));
-    QVERIFY(back[0] == closed);
+    QCOMPARE(back[0].what, closed.what);
+    QCOMPARE(back[0].range.from, 1.5);
+    QCOMPARE(back[0].range.to, 9.25);
+    QCOMPARE(back[0].result, closed.result);
+    QCOMPARE(back[0].reference, closed.reference);
+    QCOMPARE(back[0].tolerance, closed.tolerance);
+    QCOMPARE(back[0].pass, std::optional<bool>(false));
+    QCOMPARE(back[0].note, closed.note);
     QVERIFY(!std::isfinite(back[1].range.from) && !std::isfinite(back[1].range.to));
     QVERIFY(!back[1].pass);
     QCOMPARE(rangeText(back[1].range), QStringLiteral("whole run"));
