@@ -177,6 +177,11 @@ QString writeReportPdf(const ReportContent& content, QIODevice& out)
     QPainter painter;
     if (!painter.begin(&writer))
         return QStringLiteral("the PDF could not be started");
+    // No ligatures: "ff" copied out of the report (or read by pdftotext) must
+    // stay two letters, not one sign.
+    QFont font = painter.font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    painter.setFont(font);
     Pages pages(writer, painter);
 
     pages.heading(QStringLiteral("Talvo CO2 board test report"));
