@@ -15,6 +15,7 @@
 #include "app/AnalysisCommands.h"
 #include "bench/BenchReport.h"
 #include "record/CaptureFile.h"
+#include "record/CaptureReader.h"
 #include "record/CapturePlayback.h"
 #include "tests/app/GasCapture.h"
 
@@ -39,7 +40,7 @@ int main(int argc, char* argv[])
 
     const double made = benchreport::wallSeconds();
     gascapture::Bench bench;
-    bench.schedule = "5";
+    bench.schedule.assign(1, '5'); // 5 % throughout
     bench.riseMs = 150;
     bench.noiseMmhg = 0.3;
     bench.seconds = hours * 3600;
