@@ -40,6 +40,7 @@ private slots:
     void automaticResults();
     void savedReviewWins();
     void neverReplaces();
+    void theProgramWithoutADisplay();
 
 private:
     QString capture(const QString& name);
@@ -134,6 +135,32 @@ void TestReportPdf::neverReplaces()
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("mine"));
+}
+
+// The real program: --analyze and --report answer with no display at all.
+void TestReportPdf::theProgramWithoutADisplay()
+{
+    const QString cap = capture(QStringLiteral("process.cap"));
+    const QString pdf = dir_.filePath(QStringLiteral("process.pdf"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const QStringList& args : {QStringList{QStringLiteral("--analyze"), cap},
+                                    QStringList{QStringLiteral("--report"), cap, pdf}}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TALVO_TO_PC_PATH), args);
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            QFAIL("the program did not end");
+        }
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+        if (args[0] == QLatin1String("--analyze"))
+            QVERIFY(p.readAllStandardOutput().contains("\"stepCount\": 3"));
+    }
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("Step 3 (rise)")));
 }
 
 QTEST_MAIN(TestReportPdf)
