@@ -43,7 +43,8 @@ QString rangeText(TimeRange range)
 {
     if (!std::isfinite(range.from) && !std::isfinite(range.to))
         return QStringLiteral("whole run");
-    const QString from = std::isfinite(range.from) ? number(range.from, 2) + QStringLiteral(" s") : QStringLiteral("start");
+    const QString from
+        = std::isfinite(range.from) ? number(range.from, 2) + QStringLiteral(" s") : QStringLiteral("start");
     const QString to = std::isfinite(range.to) ? number(range.to, 2) + QStringLiteral(" s") : QStringLiteral("end");
     return from + QStringLiteral(" to ") + to;
 }
@@ -62,7 +63,9 @@ std::vector<MeasurementRecord> automaticMeasurements(const RangeResults& results
     for (const Step& step : results.steps) {
         ++index;
         MeasurementRecord r;
-        r.what = QStringLiteral("Step %1 (%2)").arg(index).arg(step.rising() ? QStringLiteral("rise") : QStringLiteral("fall"));
+        r.what = QStringLiteral("Step %1 (%2)")
+                     .arg(index)
+                     .arg(step.rising() ? QStringLiteral("rise") : QStringLiteral("fall"));
         r.range = {step.leavesS, step.reachesS};
         r.result = QStringLiteral("%1 to %2 mmHg, %3 time %4")
                        .arg(number(step.levelBefore, 1), number(step.levelAfter, 1),
@@ -95,9 +98,12 @@ std::vector<MeasurementRecord> automaticMeasurements(const RangeResults& results
         QStringList parts;
         if (breath.readout.count > 0)
             parts << QStringLiteral("readout mean %1 bpm (%2 to %3)")
-                         .arg(number(breath.readout.mean, 1), number(breath.readout.min, 0), number(breath.readout.max, 0));
+                         .arg(number(breath.readout.mean, 1), number(breath.readout.min, 0),
+                              number(breath.readout.max, 0));
         if (breath.countedBpm)
-            parts << QStringLiteral("counted %1 bpm from %2 breaths").arg(number(*breath.countedBpm, 2)).arg(breath.breaths);
+            parts << QStringLiteral("counted %1 bpm from %2 breaths")
+                         .arg(number(*breath.countedBpm, 2))
+                         .arg(breath.breaths);
         r.result = parts.join(QStringLiteral(", "));
         r.pass = breath.countedPass;
         records.push_back(r);

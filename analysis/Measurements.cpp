@@ -64,9 +64,9 @@ MeasurementRecord accuracy(const MeasurementSettings& s, const MeasurementInput&
     r.reference = s.reference.unit == GasReference::Unit::Percent
         ? QStringLiteral("%1 = %2 mmHg at %3 mmHg").arg(given, number(a.referenceMmhg, 2), number(*a.pressureMmhg, 1))
         : number(a.referenceMmhg, 2) + QStringLiteral(" mmHg");
-    r.tolerance = QStringLiteral("+-(%1 mmHg + %2 %) = +-%3 mmHg")
-                      .arg(number(s.tolerance.mmhg, 2), number(s.tolerance.percentOfReference, 2),
-                           number(a.limitMmhg, 2));
+    r.tolerance
+        = QStringLiteral("+-(%1 mmHg + %2 %) = +-%3 mmHg")
+              .arg(number(s.tolerance.mmhg, 2), number(s.tolerance.percentOfReference, 2), number(a.limitMmhg, 2));
     QStringList parts;
     if (a.etco2.stats.count > 0)
         parts << QStringLiteral("etCO2 mean %1 sd %2 mmHg, difference %3 mmHg")
@@ -85,7 +85,8 @@ MeasurementRecord respiration(const MeasurementSettings& s, const MeasurementInp
     RespirationOptions options;
     options.referenceBpm = s.referenceBpm;
     options.toleranceBpm = s.respirationToleranceBpm;
-    const RespirationResult b = measureRespiration(input.waveform, readoutSeries(input, Readout::Respiration), range, options);
+    const RespirationResult b
+        = measureRespiration(input.waveform, readoutSeries(input, Readout::Respiration), range, options);
     MeasurementRecord r;
     r.what = QStringLiteral("Respiration");
     r.range = range;
@@ -93,8 +94,9 @@ MeasurementRecord respiration(const MeasurementSettings& s, const MeasurementInp
     if (b.readout.count > 0)
         parts << QStringLiteral("readout mean %1 bpm (%2 to %3)")
                      .arg(number(b.readout.mean, 1), number(b.readout.min, 0), number(b.readout.max, 0));
-    parts << (b.countedBpm ? QStringLiteral("counted %1 bpm from %2 breaths").arg(number(*b.countedBpm, 2)).arg(b.breaths)
-                           : QStringLiteral("fewer than two breaths counted"));
+    parts << (b.countedBpm
+                  ? QStringLiteral("counted %1 bpm from %2 breaths").arg(number(*b.countedBpm, 2)).arg(b.breaths)
+                  : QStringLiteral("fewer than two breaths counted"));
     r.result = parts.join(QStringLiteral(", "));
     r.reference = number(s.referenceBpm, 1) + QStringLiteral(" bpm");
     r.tolerance = QStringLiteral("+-%1 bpm").arg(number(s.respirationToleranceBpm, 1));
@@ -128,7 +130,8 @@ MeasurementRecord settling(const MeasurementSettings& s, const MeasurementInput&
     else if (!result.settlingS)
         r.result = QStringLiteral("not settled: final level %1").arg(number(result.finalLevel, 2));
     else
-        r.result = QStringLiteral("settled after %1 s at %2").arg(number(*result.settlingS, 2), number(result.finalLevel, 2));
+        r.result = QStringLiteral("settled after %1 s at %2")
+                       .arg(number(*result.settlingS, 2), number(result.finalLevel, 2));
     if (fromMarker)
         r.note = QStringLiteral("from a marker set by hand: as exact as the hand");
     return r;
@@ -140,8 +143,9 @@ MeasurementRecord drift(const MeasurementSettings& s, const MeasurementInput& in
     MeasurementRecord r;
     r.what = QStringLiteral("Drift of ") + readoutKey(s.readout);
     r.range = range;
-    r.result = d.valid ? QStringLiteral("%1 an hour, R2 %2 over %3 s").arg(number(d.perHour, 3), number(d.r2, 3), number(d.spanS, 1))
-                       : QStringLiteral("fewer than two readings");
+    r.result = d.valid
+        ? QStringLiteral("%1 an hour, R2 %2 over %3 s").arg(number(d.perHour, 3), number(d.r2, 3), number(d.spanS, 1))
+        : QStringLiteral("fewer than two readings");
     return r;
 }
 

@@ -53,7 +53,10 @@ std::vector<MeasurementRecord> measure(MeasurementKind kind, const MeasurementSe
 // The measurements made in a session, in the order they were made.
 class MeasurementLog {
 public:
-    void add(const std::vector<MeasurementRecord>& records) { records_.insert(records_.end(), records.begin(), records.end()); }
+    void add(const std::vector<MeasurementRecord>& records)
+    {
+        records_.insert(records_.end(), records.begin(), records.end());
+    }
     const std::vector<MeasurementRecord>& records() const { return records_; }
     void clear() { records_.clear(); }
 

@@ -34,7 +34,7 @@ private:
 
 QString readCaptureRun(const QString& path, CaptureRun& run)
 {
-    run = CaptureRun {};
+    run = CaptureRun{};
     run.path = path;
     QFile in;
     if (QString why = openCaptureFile(in, path); !why.isEmpty())

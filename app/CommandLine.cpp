@@ -10,9 +10,8 @@
 namespace {
 
 // Options that take a value; the rest (help, version) take none.
-const QStringList kValueOptions
-    = {QStringLiteral("port"),       QStringLiteral("record"),  QStringLiteral("replay"),
-       QStringLiteral("export-csv"), QStringLiteral("analyze"), QStringLiteral("report")};
+const QStringList kValueOptions = {QStringLiteral("port"),       QStringLiteral("record"),  QStringLiteral("replay"),
+                                   QStringLiteral("export-csv"), QStringLiteral("analyze"), QStringLiteral("report")};
 
 QString dashed(const QString& name)
 {
@@ -161,10 +160,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
         const bool printsOnly = fileCommand == &analyze;
         for (const QCommandLineOption* windowOption : {&port, &record, &replay}) {
             if (parser.isSet(*windowOption))
-                return invalid(QStringLiteral("option '%1' cannot be used with '%2': it %3 and shows no window")
-                                   .arg(name, dashed(windowOption->names().constFirst()),
-                                        printsOnly ? QStringLiteral("prints its results")
-                                                   : QStringLiteral("writes a file")));
+                return invalid(
+                    QStringLiteral("option '%1' cannot be used with '%2': it %3 and shows no window")
+                        .arg(name, dashed(windowOption->names().constFirst()),
+                             printsOnly ? QStringLiteral("prints its results") : QStringLiteral("writes a file")));
         }
         const qsizetype positionalWanted = printsOnly ? 0 : 1;
         if (positional.size() < positionalWanted)

@@ -27,8 +27,8 @@ MeasurementsPanel::Data dataOf(const ReadingHistory& history, std::int64_t fromM
 
 void saveReportOf(MeasurementsPanel& panel, const ReadingHistory& history)
 {
-    const QString path = QFileDialog::getSaveFileName(&panel, QObject::tr("Save Report"), QString(),
-                                                      QObject::tr("PDF files (*.pdf)"));
+    const QString path
+        = QFileDialog::getSaveFileName(&panel, QObject::tr("Save Report"), QString(), QObject::tr("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;
     ReportContent content;
@@ -38,7 +38,8 @@ void saveReportOf(MeasurementsPanel& panel, const ReadingHistory& history)
     for (const ReadingHistory::Marker& m : history.markers())
         content.markers.push_back({double(m.timeMs) / 1000, m.text});
     content.measurements = panel.log().records();
-    content.waveform = dataOf(history, MeasurementsPanel::kWholeRun.first, MeasurementsPanel::kWholeRun.second).waveform;
+    content.waveform
+        = dataOf(history, MeasurementsPanel::kWholeRun.first, MeasurementsPanel::kWholeRun.second).waveform;
     if (const QString why = saveReport(content, path); !why.isEmpty())
         QMessageBox::warning(&panel, QObject::tr("Save Report"), why);
 }
@@ -59,7 +60,9 @@ MeasurementsPanel* attachMeasurementsPanel(TrendsWindow& window, const ReadingHi
     window.addDockWidget(Qt::RightDockWidgetArea, dock);
 
     QObject::connect(window.plotArea(), &TrendPlotArea::rangeSelected, panel,
-                     [panel](std::int64_t fromMs, std::int64_t toMs) { panel->setSelectedRange({{fromMs, toMs}}); });
+                     [panel](std::int64_t fromMs, std::int64_t toMs) {
+                         panel->setSelectedRange({{fromMs, toMs}});
+                     });
     QObject::connect(panel, &MeasurementsPanel::reportRequested, panel,
                      [panel, &history] { saveReportOf(*panel, history); });
     // The references and tolerances used are kept for the next time.

@@ -15,8 +15,8 @@
 #include "app/AnalysisCommands.h"
 #include "bench/BenchReport.h"
 #include "record/CaptureFile.h"
-#include "record/CaptureReader.h"
 #include "record/CapturePlayback.h"
+#include "record/CaptureReader.h"
 #include "tests/app/GasCapture.h"
 
 #include <QBuffer>
@@ -92,9 +92,9 @@ int main(int argc, char* argv[])
         const double start = benchreport::wallSeconds();
         analysis::RunInput input = analysis::runInputFromHistory(history, middle, middle + 3'600'000);
         const analysis::Series wave = analysis::waveformOnBoardClock(input, {}, nullptr);
-        const auto records = analysis::measure(analysis::MeasurementKind::Steps, {},
-                                               {wave, input.readouts, input.markersS},
-                                               {double(middle) / 1000, double(middle) / 1000 + 3600});
+        const auto records
+            = analysis::measure(analysis::MeasurementKind::Steps, {}, {wave, input.readouts, input.markersS},
+                                {double(middle) / 1000, double(middle) / 1000 + 3600});
         panel.push_back(benchreport::wallSeconds() - start);
         if (records.empty())
             std::fprintf(stderr, "nothing measured\n");

@@ -129,9 +129,8 @@ void MeasurementsPanel::measure()
     timer.start();
     const auto [fromMs, toMs] = selected_.value_or(kWholeRun);
     const Data runData = source_(fromMs, toMs);
-    const analysis::TimeRange range = selected_
-        ? analysis::TimeRange{double(fromMs) / 1000, double(toMs) / 1000}
-        : analysis::TimeRange{};
+    const analysis::TimeRange range
+        = selected_ ? analysis::TimeRange{double(fromMs) / 1000, double(toMs) / 1000} : analysis::TimeRange{};
     const auto records
         = analysis::measure(kind(), settings(), {runData.waveform, runData.readouts, runData.markersS}, range);
     log_.add(records);
@@ -145,7 +144,7 @@ void MeasurementsPanel::showRecords(const std::vector<analysis::MeasurementRecor
     for (const analysis::MeasurementRecord& m : records) {
         const int row = table_->rowCount();
         table_->insertRow(row);
-        const QStringList cells{m.what,      analysis::rangeText(m.range),    m.result, m.reference,
+        const QStringList cells{m.what,      analysis::rangeText(m.range),  m.result, m.reference,
                                 m.tolerance, analysis::verdictText(m.pass), m.note};
         for (int c = 0; c < cells.size(); ++c)
             table_->setItem(row, c, new QTableWidgetItem(cells[c]));
@@ -176,8 +175,8 @@ analysis::MeasurementSettings MeasurementsPanel::settings() const
 {
     analysis::MeasurementSettings s;
     s.reference.value = reference_->value();
-    s.reference.unit
-        = referenceUnit_->currentIndex() == 1 ? analysis::GasReference::Unit::Mmhg : analysis::GasReference::Unit::Percent;
+    s.reference.unit = referenceUnit_->currentIndex() == 1 ? analysis::GasReference::Unit::Mmhg
+                                                           : analysis::GasReference::Unit::Percent;
     s.tolerance.mmhg = toleranceMmhg_->value();
     s.tolerance.percentOfReference = tolerancePercent_->value();
     s.referenceBpm = referenceBpm_->value();

@@ -190,7 +190,8 @@ QString writeReportPdf(const ReportContent& content, QIODevice& out)
     pages.text(QStringLiteral("SHA-256: ") + content.sha256);
     pages.text(QStringLiteral("Port: ") + (content.port.isEmpty() ? QStringLiteral("-") : content.port)
                + QStringLiteral("   Device: ") + (content.device.isEmpty() ? QStringLiteral("-") : content.device));
-    pages.text(QStringLiteral("Start: ") + timeText(content.start) + QStringLiteral("   End: ") + timeText(content.end));
+    pages.text(QStringLiteral("Start: ") + timeText(content.start) + QStringLiteral("   End: ")
+               + timeText(content.end));
     pages.gap(6);
 
     pages.heading(QStringLiteral("Operator's notes"));

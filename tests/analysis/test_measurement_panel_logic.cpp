@@ -126,8 +126,8 @@ void TestMeasurementPanelLogic::settingsAreRemembered()
 
 void TestMeasurementPanelLogic::recordsRoundTripThroughJson()
 {
-    MeasurementRecord closed{QStringLiteral("Accuracy"), {1.5, 9.25}, QStringLiteral("r"), QStringLiteral("38 mmHg"),
-                             QStringLiteral("+-3.9 mmHg"), false, QStringLiteral("n")};
+    MeasurementRecord closed{QStringLiteral("Accuracy"),   {1.5, 9.25}, QStringLiteral("r"), QStringLiteral("38 mmHg"),
+                             QStringLiteral("+-3.9 mmHg"), false,       QStringLiteral("n")};
     MeasurementRecord open{QStringLiteral("Drift of etco2"), {}, QStringLiteral("0.1"), {}, {}, std::nullopt, {}};
     const auto back = measurementsFromJson(measurementsToJson({closed, open}));
     QCOMPARE(back.size(), std::size_t(2));

@@ -69,8 +69,8 @@ void TestAnalyzeCapture::reportsTheStepsItWasGiven()
         const double response = step[QLatin1String("responseMs")].toDouble();
         QVERIFY2(std::abs(response - riseMs) <= allowedMs, qPrintable(QString::number(response)));
         // 5 % of about 760 mmHg.
-        const double high = std::max(step[QLatin1String("levelBefore")].toDouble(),
-                                     step[QLatin1String("levelAfter")].toDouble());
+        const double high
+            = std::max(step[QLatin1String("levelBefore")].toDouble(), step[QLatin1String("levelAfter")].toDouble());
         QVERIFY2(high > 36 && high < 40, qPrintable(QString::number(high)));
     }
     // The marker half a second before the first step gives its delay.

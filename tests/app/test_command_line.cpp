@@ -277,9 +277,12 @@ void TestCommandLine::captureCommands_data()
     QTest::addColumn<QString>("capture");
     QTest::addColumn<QString>("out");
 
-    QTest::newRow("analyze") << QStringList{"--analyze", "a.cap"} << Action::Analyze << "a.cap" << "";
-    QTest::newRow("analyze inline") << QStringList{"--analyze=-a.cap"} << Action::Analyze << "-a.cap" << "";
-    QTest::newRow("report") << QStringList{"--report", "a.cap", "r.pdf"} << Action::Report << "a.cap" << "r.pdf";
+    QTest::newRow("analyze") << QStringList{"--analyze", "a.cap"} << Action::Analyze << "a.cap"
+                             << "";
+    QTest::newRow("analyze inline") << QStringList{"--analyze=-a.cap"} << Action::Analyze << "-a.cap"
+                                    << "";
+    QTest::newRow("report") << QStringList{"--report", "a.cap", "r.pdf"} << Action::Report << "a.cap"
+                            << "r.pdf";
     QTest::newRow("report, OUT first") << QStringList{"r.pdf", "--report=a.cap"} << Action::Report << "a.cap"
                                        << "r.pdf";
 }
@@ -306,13 +309,13 @@ void TestCommandLine::captureCommands()
 void TestCommandLine::helpNamesEveryOption()
 {
     const QString help = commandLineHelp();
-    for (const char* item : {"--port PATH", "--record BASE", "--replay CAPTURE", "--export-csv CAPTURE OUT",
-                             "--analyze CAPTURE", "--report CAPTURE OUT", "analyse could not be read",
-                             "a report could not be written",
-                             "-h, --help", "--version", "TALVO_COM1", "/dev/ttyS<k-1>", "Exit status",
-                             // Every status main() returns: exportCsv() and a refused --record or
-                             // --replay end with 1.
-                             "0 when all went well", "1 when an export failed", "2 for a mistake"}) {
+    for (const char* item :
+         {"--port PATH", "--record BASE", "--replay CAPTURE", "--export-csv CAPTURE OUT", "--analyze CAPTURE",
+          "--report CAPTURE OUT", "analyse could not be read", "a report could not be written", "-h, --help",
+          "--version", "TALVO_COM1", "/dev/ttyS<k-1>", "Exit status",
+          // Every status main() returns: exportCsv() and a refused --record or
+          // --replay end with 1.
+          "0 when all went well", "1 when an export failed", "2 for a mistake"}) {
         QVERIFY2(help.contains(QLatin1String(item)), item);
     }
     for (const QString& line : help.split(QLatin1Char('\n')))

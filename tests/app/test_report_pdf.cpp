@@ -76,9 +76,9 @@ void TestReportPdf::automaticResults()
     QFile f(cap);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString sha = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
-    for (const QString& expected : {QStringLiteral("auto.cap"), sha, QStringLiteral("COM3"),
-                                    QStringLiteral("/dev/ttyUSB0"), QStringLiteral("gas on"),
-                                    QStringLiteral("2025-12-06T05:46:40")}) {
+    for (const QString& expected :
+         {QStringLiteral("auto.cap"), sha, QStringLiteral("COM3"), QStringLiteral("/dev/ttyUSB0"),
+          QStringLiteral("gas on"), QStringLiteral("2025-12-06T05:46:40")}) {
         QVERIFY2(text.contains(expected), qPrintable(expected));
     }
     // The same figures the automatic measurements give, each of them.
@@ -146,8 +146,8 @@ void TestReportPdf::theProgramWithoutADisplay()
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    for (const QStringList& args : {QStringList{QStringLiteral("--analyze"), cap},
-                                    QStringList{QStringLiteral("--report"), cap, pdf}}) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--analyze"), cap}, QStringList{QStringLiteral("--report"), cap, pdf}}) {
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(TALVO_TO_PC_PATH), args);
