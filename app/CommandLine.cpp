@@ -10,8 +10,8 @@
 namespace {
 
 // Options that take a value; the rest (help, version) take none.
-const QStringList kValueOptions
-    = {QStringLiteral("port"), QStringLiteral("record"), QStringLiteral("replay"), QStringLiteral("export-csv")};
+const QStringList kValueOptions = {QStringLiteral("port"),       QStringLiteral("record"),  QStringLiteral("replay"),
+                                   QStringLiteral("export-csv"), QStringLiteral("analyze"), QStringLiteral("report")};
 
 QString dashed(const QString& name)
 {
@@ -110,7 +110,9 @@ CommandLine parseCommandLine(const QStringList& arguments)
     const QCommandLineOption replay(QStringLiteral("replay"), QString(), QStringLiteral("CAPTURE"));
     const QCommandLineOption exportCsv(QStringLiteral("export-csv"), QString(), QStringLiteral("CAPTURE"));
     const QCommandLineOption noWindow(QStringLiteral("no-window"), QString());
-    parser.addOptions({help, version, port, record, replay, exportCsv, noWindow});
+    const QCommandLineOption analyze(QStringLiteral("analyze"), QString(), QStringLiteral("CAPTURE"));
+    const QCommandLineOption report(QStringLiteral("report"), QString(), QStringLiteral("CAPTURE"));
+    parser.addOptions({help, version, port, record, replay, exportCsv, noWindow, analyze, report});
 
     QStringList withProgram = arguments;
     if (withProgram.isEmpty())
@@ -143,20 +145,44 @@ CommandLine parseCommandLine(const QStringList& arguments)
     }
 
     const QStringList positional = parser.positionalArguments();
-    if (parser.isSet(exportCsv)) {
+    // The commands that work on a capture and end, showing no window: one at
+    // a time, and none with the window's options.
+    const QCommandLineOption* fileCommand = nullptr;
+    for (const QCommandLineOption* command : {&exportCsv, &analyze, &report}) {
+        if (!parser.isSet(*command))
+            continue;
+        if (fileCommand)
+            return invalid(QStringLiteral("options '%1' and '%2' cannot be used together")
+                               .arg(dashed(fileCommand->names().constFirst()), dashed(command->names().constFirst())));
+        fileCommand = command;
+    }
+    if (fileCommand) {
+        const QString name = dashed(fileCommand->names().constFirst());
+        const bool printsOnly = fileCommand == &analyze;
         for (const QCommandLineOption* windowOption : {&port, &record, &replay, &noWindow}) {
             if (parser.isSet(*windowOption))
-                return invalid(QStringLiteral("option '--export-csv' cannot be used with '%1': it writes a file "
-                                              "and shows no window")
-                                   .arg(dashed(windowOption->names().constFirst())));
+                return invalid(
+                    QStringLiteral("option '%1' cannot be used with '%2': it %3 and shows no window")
+                        .arg(name, dashed(windowOption->names().constFirst()),
+                             printsOnly ? QStringLiteral("prints its results") : QStringLiteral("writes a file")));
         }
-        if (positional.isEmpty())
-            return invalid(QStringLiteral("option '--export-csv' needs two values: CAPTURE OUT"));
-        if (positional.size() > 1)
-            return invalid(QStringLiteral("unexpected argument '%1'").arg(positional[1]));
-        line.action = CommandLine::Action::ExportCsv;
-        line.exportCapture = parser.value(exportCsv);
-        line.exportOut = positional[0];
+        const qsizetype positionalWanted = printsOnly ? 0 : 1;
+        if (positional.size() < positionalWanted)
+            return invalid(QStringLiteral("option '%1' needs two values: CAPTURE OUT").arg(name));
+        if (positional.size() > positionalWanted)
+            return invalid(QStringLiteral("unexpected argument '%1'").arg(positional[positionalWanted]));
+        if (fileCommand == &exportCsv) {
+            line.action = CommandLine::Action::ExportCsv;
+            line.exportCapture = parser.value(exportCsv);
+            line.exportOut = positional[0];
+        } else if (fileCommand == &report) {
+            line.action = CommandLine::Action::Report;
+            line.reportCapture = parser.value(report);
+            line.reportOut = positional[0];
+        } else {
+            line.action = CommandLine::Action::Analyze;
+            line.analyzeCapture = parser.value(analyze);
+        }
         return line;
     }
 
@@ -183,6 +209,8 @@ QString commandLineHelp()
     return QStringLiteral("Usage: talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]\n"
                           "       talvo_to_pc --no-window [--port PATH] [--record BASE]\n"
                           "       talvo_to_pc --export-csv CAPTURE OUT\n"
+                          "       talvo_to_pc --analyze CAPTURE\n"
+                          "       talvo_to_pc --report CAPTURE OUT\n"
                           "       talvo_to_pc --help | --version\n"
                           "\n"
                           "Shows the live readouts and the CO2 waveform of the Talvo CO2 monitor board\n"
@@ -201,6 +229,13 @@ QString commandLineHelp()
                           "                           signal; port changes are told on stderr\n"
                           "  --export-csv CAPTURE OUT write the readouts recorded in CAPTURE to the CSV\n"
                           "                           file OUT and end; shows no window\n"
+                          "  --analyze CAPTURE        print the automatic analysis of CAPTURE (steps,\n"
+                          "                           rise times, plateaus, respiration, drift) as JSON\n"
+                          "                           and end; shows no window\n"
+                          "  --report CAPTURE OUT     write the test report of CAPTURE to the PDF file\n"
+                          "                           OUT and end: the measurements saved with its\n"
+                          "                           review, or else the automatic analysis; shows no\n"
+                          "                           window\n"
                           "  -h, --help               show this help and end\n"
                           "  --version                show the version and end\n"
                           "\n"
@@ -213,8 +248,9 @@ QString commandLineHelp()
                           "                           means the port has no device. When unset, COMk is\n"
                           "                           /dev/ttyS<k-1> on Linux and COMk on Windows.\n"
                           "\n"
-                          "Exit status: 0 when all went well; 1 when an export failed, or a recording\n"
-                          "or replay asked for on the command line could not start; 2 for a mistake on\n"
+                          "Exit status: 0 when all went well; 1 when an export failed, a capture to\n"
+                          "analyse could not be read, a report could not be written, or a recording or\n"
+                          "replay asked for on the command line could not start; 2 for a mistake on\n"
                           "the command line.\n");
 }
 
@@ -240,7 +276,9 @@ int answerCommandLine(const QStringList& arguments, CommandLine& out, QTextStrea
         stdErr.flush();
         return kCommandLineUsageError;
     case CommandLine::Action::RunWindow:
-    case CommandLine::Action::ExportCsv: break;
+    case CommandLine::Action::ExportCsv:
+    case CommandLine::Action::Analyze:
+    case CommandLine::Action::Report: break;
     }
     return kCommandLineContinue;
 }

@@ -6,11 +6,14 @@
 //   talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]
 //   talvo_to_pc --no-window [--port PATH] [--record BASE]
 //   talvo_to_pc --export-csv CAPTURE OUT
+//   talvo_to_pc --analyze CAPTURE
+//   talvo_to_pc --report CAPTURE OUT
 //   talvo_to_pc --help | --version
 //
 // --export-csv takes two values: CAPTURE is the option's own value and OUT
 // is the one positional argument the command line allows, so
 // "--export-csv a.cap out.csv" and "out.csv --export-csv=a.cap" mean the same.
+// --report takes its two values the same way.
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +24,8 @@ struct CommandLine {
     enum class Action {
         RunWindow, // the main window: on a serial port or a replay, maybe recording
         ExportCsv, // write a capture's readouts as CSV and end; no window
+        Analyze, // print a capture's automatic analysis as JSON and end; no window
+        Report, // write a capture's test report as PDF and end; no window
         ShowHelp,
         ShowVersion,
         Invalid,
@@ -33,6 +38,9 @@ struct CommandLine {
     QString replayCapture; // --replay CAPTURE; empty: read a serial port
     QString exportCapture; // --export-csv CAPTURE OUT
     QString exportOut;
+    QString analyzeCapture; // --analyze CAPTURE
+    QString reportCapture; // --report CAPTURE OUT
+    QString reportOut;
     QString error; // for Invalid: what is wrong, one line
 };
 
@@ -42,8 +50,8 @@ inline constexpr const char* kProgramName = "talvo_to_pc";
 // Exit status for a mistake on the command line.
 inline constexpr int kCommandLineUsageError = 2;
 
-// Returned by answerCommandLine() when the program goes on (RunWindow or
-// ExportCsv) rather than ending.
+// Returned by answerCommandLine() when the program goes on (RunWindow,
+// ExportCsv, Analyze or Report) rather than ending.
 inline constexpr int kCommandLineContinue = -1;
 
 // `arguments` as QCoreApplication::arguments() has them: the program first.

@@ -1,6 +1,7 @@
 #include "app/TrendsControl.h"
 
 #include "app/BoardSession.h"
+#include "app/MeasurementsControl.h"
 #include "ui/Form1.h"
 #include "ui/TrendsWindow.h"
 
@@ -57,6 +58,7 @@ void TrendsControl::showWindow()
         window_ = new TrendsWindow(history_);
         window_->setWindowIcon(view_.windowIcon());
         connect(window_, &TrendsWindow::markerRequested, this, &TrendsControl::askMarker);
+        attachMeasurementsPanel(*window_, history_);
     }
     window_->show();
     window_->raise();

@@ -1,3 +1,4 @@
+#include "app/AnalysisCommands.h"
 #include "app/BoardSession.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
@@ -7,6 +8,7 @@
 #include "app/PortMapFromEnvironment.h"
 #include "app/ProgramNames.h"
 #include "app/RecordingCommands.h"
+#include "app/ReportCommands.h"
 #include "app/RecordingControl.h"
 #include "app/TrendsControl.h"
 #include "link/QtSerialBackend.h"
@@ -34,6 +36,17 @@ int main(int argc, char* argv[])
     QTextStream err(stderr);
     if (commandLine.action == CommandLine::Action::ExportCsv)
         return exportCsv(commandLine.exportCapture, commandLine.exportOut, err);
+    if (commandLine.action == CommandLine::Action::Analyze) {
+        QTextStream out(stdout);
+        return analyzeCapture(commandLine.analyzeCapture, out, err);
+    }
+    if (commandLine.action == CommandLine::Action::Report) {
+        // The plots are drawn offscreen: a report needs no display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return reportCapture(commandLine.reportCapture, commandLine.reportOut, err);
+    }
     if (commandLine.noWindow)
         return runWithoutWindow(argc, argv, commandLine, err);
     if (!displayAvailable(argc, argv)) {

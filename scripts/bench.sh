@@ -59,7 +59,7 @@ echo "== build ($build)" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target talvo_to_pc talvo_board_sim \
     talvo_bench_receive talvo_bench_status talvo_bench_live talvo_bench_startup talvo_bench_paint_floor \
-    talvo_bench_record talvo_bench_trends >/dev/null
+    talvo_bench_record talvo_bench_trends talvo_bench_analyze_capture >/dev/null
 has_decoder=0
 if cmake --build "$build" -j "$jobs" --target talvo_bench_decoder >/dev/null 2>&1; then
     has_decoder=1
@@ -157,6 +157,13 @@ if [ $quick = 1 ]; then
     QT_QPA_PLATFORM=offscreen "$bin/talvo_bench_trends" --hours 1 --seconds 3 --redraws 8 2>/dev/null | collect
 else
     QT_QPA_PLATFORM=offscreen "$bin/talvo_bench_trends" 2>/dev/null | collect
+fi
+
+echo "== --analyze of a day's capture, the panel's hour" >&2
+if [ $quick = 1 ]; then
+    "$bin/talvo_bench_analyze_capture" --hours 1 --runs 1 2>/dev/null | collect
+else
+    "$bin/talvo_bench_analyze_capture" 2>/dev/null | collect
 fi
 
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb

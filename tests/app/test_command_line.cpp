@@ -45,6 +45,8 @@ class TestCommandLine : public QObject {
 private slots:
     void answers_data();
     void answers();
+    void captureCommands_data();
+    void captureCommands();
     void runOptions_data();
     void runOptions();
     void helpNamesEveryOption();
@@ -133,6 +135,23 @@ void TestCommandLine::answers_data()
                                         << Action::Invalid << bad << ""
                                         << "talvo_to_pc: option '--export-csv' cannot be used with '--replay': it "
                                            "writes a file and shows no window";
+    QTest::newRow("analyze with a second value")
+        << QStringList{"--analyze", "a.cap", "out.json"} << Action::Invalid << bad << ""
+        << "talvo_to_pc: unexpected argument 'out.json'";
+    QTest::newRow("analyze with port") << QStringList{"--analyze", "a.cap", "--port", "/dev/ttyS0"} << Action::Invalid
+                                       << bad << ""
+                                       << "talvo_to_pc: option '--analyze' cannot be used with '--port': it prints "
+                                          "its results and shows no window";
+    QTest::newRow("report without OUT") << QStringList{"--report", "a.cap"} << Action::Invalid << bad << ""
+                                        << "talvo_to_pc: option '--report' needs two values: CAPTURE OUT";
+    QTest::newRow("report with record") << QStringList{"--report", "a.cap", "r.pdf", "--record", "run"}
+                                        << Action::Invalid << bad << ""
+                                        << "talvo_to_pc: option '--report' cannot be used with '--record': it "
+                                           "writes a file and shows no window";
+    QTest::newRow("analyze and export") << QStringList{"--export-csv", "a.cap", "out.csv", "--analyze", "a.cap"}
+                                        << Action::Invalid << bad << ""
+                                        << "talvo_to_pc: options '--export-csv' and '--analyze' cannot be used "
+                                           "together";
 }
 
 void TestCommandLine::answers()
@@ -250,14 +269,53 @@ void TestCommandLine::runOptions()
     QCOMPARE(a.line.exportOut, exportOut);
 }
 
+// --analyze and --report: which capture, and where the report goes.
+void TestCommandLine::captureCommands_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("capture");
+    QTest::addColumn<QString>("out");
+
+    QTest::newRow("analyze") << QStringList{"--analyze", "a.cap"} << Action::Analyze << "a.cap"
+                             << "";
+    QTest::newRow("analyze inline") << QStringList{"--analyze=-a.cap"} << Action::Analyze << "-a.cap"
+                                    << "";
+    QTest::newRow("report") << QStringList{"--report", "a.cap", "r.pdf"} << Action::Report << "a.cap"
+                            << "r.pdf";
+    QTest::newRow("report, OUT first") << QStringList{"r.pdf", "--report=a.cap"} << Action::Report << "a.cap"
+                                       << "r.pdf";
+}
+
+void TestCommandLine::captureCommands()
+{
+    QFETCH(QStringList, args);
+    QFETCH(Action, action);
+    QFETCH(QString, capture);
+    QFETCH(QString, out);
+
+    const Answer a = answer(args);
+    QCOMPARE(a.line.action, action);
+    QCOMPARE(a.status, kCommandLineContinue);
+    QVERIFY(a.out.isEmpty() && a.err.isEmpty());
+    if (action == Action::Analyze) {
+        QCOMPARE(a.line.analyzeCapture, capture);
+    } else {
+        QCOMPARE(a.line.reportCapture, capture);
+        QCOMPARE(a.line.reportOut, out);
+    }
+}
+
 void TestCommandLine::helpNamesEveryOption()
 {
     const QString help = commandLineHelp();
-    for (const char* item : {"--port PATH", "--record BASE", "--replay CAPTURE", "--export-csv CAPTURE OUT",
-                             "-h, --help", "--version", "TALVO_COM1", "/dev/ttyS<k-1>", "Exit status",
-                             // Every status main() returns: exportCsv() and a refused --record or
-                             // --replay end with 1.
-                             "0 when all went well", "1 when an export failed", "2 for a mistake"}) {
+    for (const char* item :
+         {"--port PATH", "--record BASE", "--replay CAPTURE", "--export-csv CAPTURE OUT", "--analyze CAPTURE",
+          "--report CAPTURE OUT", "analyse could not be read", "a report could not be written", "-h, --help",
+          "--version", "TALVO_COM1", "/dev/ttyS<k-1>", "Exit status",
+          // Every status main() returns: exportCsv() and a refused --record or
+          // --replay end with 1.
+          "0 when all went well", "1 when an export failed", "2 for a mistake"}) {
         QVERIFY2(help.contains(QLatin1String(item)), item);
     }
     for (const QString& line : help.split(QLatin1Char('\n')))

@@ -20,7 +20,7 @@ cmake=$2
 cpack=$3
 
 icon_sizes=(16 22 24 32 48 64 128 256)
-program_options=(--port --record --replay --export-csv --help --version)
+program_options=(--port --record --replay --export-csv --analyze --report --help --version)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvo-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT

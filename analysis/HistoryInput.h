@@ -1,0 +1,15 @@
+#pragma once
+// A stretch of the reading history (live or in review) as the analysis's
+// input, in the same units and on the same clock as a capture read whole:
+// the history's raw values go through the same RunCollector.
+
+#include "analysis/ReadingHistory.h"
+#include "analysis/RunAnalysis.h"
+
+namespace analysis {
+
+// The samples from `fromMs` to `toMs` (source times), with the rate commands
+// sent before and in it and the markers in it.
+RunInput runInputFromHistory(const ReadingHistory& history, std::int64_t fromMs, std::int64_t toMs);
+
+} // namespace analysis

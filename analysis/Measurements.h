@@ -1,0 +1,67 @@
+#pragma once
+// The measurements the engineer asks for on a range (or the whole run), as
+// the Measurements panel makes them: steps and response times, accuracy on
+// a reference gas, respiration against a reference rate, settling and drift.
+// Each gives records ready for the panel and the report. The settings are
+// remembered between sessions.
+
+#include "analysis/Accuracy.h"
+#include "analysis/MeasurementRecord.h"
+#include "analysis/RunAnalysis.h"
+
+#include <QSettings>
+
+#include <span>
+#include <vector>
+
+namespace analysis {
+
+enum class MeasurementKind {
+    Steps,
+    Accuracy,
+    Respiration,
+    Settling,
+    Drift,
+};
+
+QString measurementName(MeasurementKind kind);
+
+struct MeasurementSettings {
+    GasReference reference{5.0, GasReference::Unit::Percent};
+    // 2 mmHg + 5 %: a start, to be replaced by the board's data sheet.
+    Tolerance tolerance;
+    double referenceBpm = 15;
+    double respirationToleranceBpm = 1.0;
+    double settlingBand = 1.0; // in the readout's unit
+    Readout readout = Readout::Etco2; // what settling and drift look at
+};
+
+MeasurementSettings loadMeasurementSettings(QSettings& settings);
+void saveMeasurementSettings(QSettings& settings, const MeasurementSettings& values);
+
+// What a measurement reads: the waveform on the board's clock, the numeric
+// readouts in their units, the markers (sorted), all on one clock in seconds.
+struct MeasurementInput {
+    const Series& waveform;
+    const ReadoutSeries& readouts;
+    std::span<const double> markersS;
+};
+
+std::vector<MeasurementRecord> measure(MeasurementKind kind, const MeasurementSettings& settings,
+                                       const MeasurementInput& input, TimeRange range);
+
+// The measurements made in a session, in the order they were made.
+class MeasurementLog {
+public:
+    void add(const std::vector<MeasurementRecord>& records)
+    {
+        records_.insert(records_.end(), records.begin(), records.end());
+    }
+    const std::vector<MeasurementRecord>& records() const { return records_; }
+    void clear() { records_.clear(); }
+
+private:
+    std::vector<MeasurementRecord> records_;
+};
+
+} // namespace analysis

@@ -1,0 +1,72 @@
+#include "app/CaptureRun.h"
+
+#include "analysis/RunCollector.h"
+#include "record/CaptureFile.h"
+#include "record/CapturePlayback.h"
+#include "telemetry/ChunkPipeline.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+namespace {
+
+// The markers with their texts, which the analysis's input leaves out.
+class MarkerTexts final : public ReadingConsumer {
+public:
+    explicit MarkerTexts(std::vector<RunMarker>& markers)
+        : markers_(markers)
+    {
+    }
+    void reading(const Reading&) override { }
+    void waveform(const WaveformSample&) override { }
+    void textChanged(Readout, const QString&, std::int64_t) override { }
+    void commandSent(const QByteArray&, std::int64_t) override { }
+    void markerSet(const QString& text, std::int64_t timeMs) override
+    {
+        markers_.push_back({static_cast<double>(timeMs) / 1000.0, text});
+    }
+
+private:
+    std::vector<RunMarker>& markers_;
+};
+
+} // namespace
+
+QString readCaptureRun(const QString& path, CaptureRun& run)
+{
+    run = CaptureRun{};
+    run.path = path;
+    QFile in;
+    if (QString why = openCaptureFile(in, path); !why.isEmpty())
+        return why;
+
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&in))
+        return in.errorString();
+    run.sha256 = hash.result().toHex();
+    if (!in.seek(0))
+        return in.errorString();
+
+    CaptureReader reader(in);
+    if (!reader.readHeader())
+        return reader.problem() ? reader.problem()->reason : QStringLiteral("not a capture");
+    run.header = reader.header();
+
+    ChunkPipeline pipeline;
+    RunCollector collector;
+    MarkerTexts markers(run.markers);
+    pipeline.addReadingConsumer(collector);
+    pipeline.addReadingConsumer(markers);
+    capture::Record record;
+    std::int64_t lastTimeMs = 0;
+    while (reader.next(record)) {
+        playRecord(pipeline, record);
+        lastTimeMs = record.timeMs;
+    }
+    pipeline.finish(lastTimeMs);
+    run.input = collector.take();
+    run.lastRecordS = static_cast<double>(lastTimeMs) / 1000.0;
+    run.records = reader.recordsRead();
+    run.stoppedAt = reader.problem();
+    return {};
+}

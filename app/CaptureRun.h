@@ -1,0 +1,36 @@
+#pragma once
+// A capture read whole through the reading pipeline into what the analysis
+// and the report take: the run's series, its markers with their texts, and
+// what the capture says about itself (port, device, start, its SHA-256).
+// Needs no QApplication.
+
+#include "analysis/RunAnalysis.h"
+#include "record/CaptureFormat.h"
+#include "record/CaptureReader.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct RunMarker {
+    double atS = 0;
+    QString text;
+};
+
+struct CaptureRun {
+    QString path;
+    QByteArray sha256; // of the file's bytes, in hex
+    capture::Header header;
+    analysis::RunInput input;
+    std::vector<RunMarker> markers;
+    double lastRecordS = 0; // the last record's time: where the run ends
+    qint64 records = 0;
+    std::optional<CaptureProblem> stoppedAt; // damage: the run is read up to it
+};
+
+// Reads the capture at `path` into `run`. Returns an empty text, or why
+// nothing could be read (not a capture, unreadable). A capture damaged part
+// way is read up to the damage, which `run.stoppedAt` then tells.
+QString readCaptureRun(const QString& path, CaptureRun& run);

@@ -1,0 +1,85 @@
+#include "app/ReportCommands.h"
+
+#include "app/CommandLine.h"
+#include "record/NoReplaceFile.h"
+
+#include <talvo/Version.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTextStream>
+
+QString reviewPathFor(const QString& capture)
+{
+    return capture + QStringLiteral(".review.json");
+}
+
+std::optional<SavedReview> readSavedReview(const QString& capture)
+{
+    QFile file(reviewPathFor(capture));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject review = QJsonDocument::fromJson(file.read(16 * 1024 * 1024)).object();
+    SavedReview saved;
+    saved.notes = review.value(QLatin1String("notes")).toString();
+    saved.measurements = analysis::measurementsFromJson(review.value(QLatin1String("measurements")).toArray());
+    if (saved.measurements.empty())
+        return std::nullopt;
+    return saved;
+}
+
+ReportContent reportContentFor(const CaptureRun& run, const QString& programVersion)
+{
+    ReportContent content;
+    content.programVersion = programVersion;
+    content.captureName = QFileInfo(run.path).fileName();
+    content.sha256 = QString::fromLatin1(run.sha256);
+    content.port = run.header.port;
+    content.device = run.header.device;
+    content.start = QDateTime::fromMSecsSinceEpoch(run.header.startWallMs, Qt::UTC);
+    content.end = content.start.addMSecs(static_cast<qint64>(run.lastRecordS * 1000));
+    for (const RunMarker& m : run.markers)
+        content.markers.push_back({m.atS, m.text});
+    analysis::ClockOptions clock;
+    content.waveform = analysis::waveformOnBoardClock(run.input, clock, nullptr);
+    return content;
+}
+
+QString saveReport(const ReportContent& content, const QString& out)
+{
+    if (nameTaken(out))
+        return out + QStringLiteral(" exists already; a report never replaces a file");
+    NoReplaceFile pdf(out);
+    if (!pdf.open())
+        return QStringLiteral("cannot write beside ") + out + QStringLiteral(": ") + pdf.error();
+    if (const QString why = writeReportPdf(content, pdf.device()); !why.isEmpty())
+        return QStringLiteral("cannot write ") + out + QStringLiteral(": ") + why;
+    if (!pdf.publish(false)) {
+        if (pdf.nameWasTaken())
+            return out + QStringLiteral(" appeared while writing; a report never replaces a file");
+        return QStringLiteral("cannot write ") + out + QStringLiteral(": ") + pdf.error();
+    }
+    return {};
+}
+
+int reportCapture(const QString& capture, const QString& out, QTextStream& err)
+{
+    CaptureRun run;
+    if (const QString why = readCaptureRun(capture, run); !why.isEmpty()) {
+        err << kProgramName << ": cannot read " << capture << ": " << why << Qt::endl;
+        return 1;
+    }
+    ReportContent content = reportContentFor(run, QString::fromLatin1(talvo::kVersion));
+    if (const auto saved = readSavedReview(capture)) {
+        content.notes = saved->notes;
+        content.measurements = saved->measurements;
+    } else {
+        content.measurements = analysis::automaticMeasurements(analysis::analyseRun(run.input).whole);
+    }
+    if (const QString why = saveReport(content, out); !why.isEmpty()) {
+        err << kProgramName << ": " << why << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

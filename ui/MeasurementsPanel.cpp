@@ -1,0 +1,209 @@
+#include "ui/MeasurementsPanel.h"
+
+#include "analysis/ResultsJson.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using analysis::MeasurementKind;
+
+namespace {
+
+constexpr MeasurementKind kKinds[] = {MeasurementKind::Steps, MeasurementKind::Accuracy, MeasurementKind::Respiration,
+                                      MeasurementKind::Settling, MeasurementKind::Drift};
+
+QDoubleSpinBox* spin(double min, double max, int decimals, const QString& suffix)
+{
+    auto* box = new QDoubleSpinBox;
+    box->setRange(min, max);
+    box->setDecimals(decimals);
+    box->setSuffix(suffix);
+    return box;
+}
+
+QWidget* formOf(std::initializer_list<std::pair<QString, QWidget*>> rows)
+{
+    auto* widget = new QWidget;
+    auto* form = new QFormLayout(widget);
+    form->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [label, field] : rows)
+        form->addRow(label, field);
+    return widget;
+}
+
+} // namespace
+
+MeasurementsPanel::MeasurementsPanel(DataSource source, QWidget* parent)
+    : QWidget(parent)
+    , source_(std::move(source))
+{
+    setObjectName(QStringLiteral("measurementsPanel"));
+    kind_ = new QComboBox;
+    for (const MeasurementKind k : kKinds)
+        kind_->addItem(analysis::measurementName(k), static_cast<int>(k));
+
+    reference_ = spin(0, 760, 2, QString());
+    referenceUnit_ = new QComboBox;
+    referenceUnit_->addItems({QStringLiteral("% CO2"), QStringLiteral("mmHg")});
+    auto* referenceRow = new QWidget;
+    auto* referenceLayout = new QHBoxLayout(referenceRow);
+    referenceLayout->setContentsMargins(0, 0, 0, 0);
+    referenceLayout->addWidget(reference_);
+    referenceLayout->addWidget(referenceUnit_);
+    toleranceMmhg_ = spin(0, 50, 2, QStringLiteral(" mmHg"));
+    tolerancePercent_ = spin(0, 100, 2, QStringLiteral(" %"));
+    auto* toleranceNote = new QLabel(tr("Tolerance ±(A + B % of the reference); 2 mmHg and 5 % are starting "
+                                        "values to replace by the board's data sheet."));
+    toleranceNote->setWordWrap(true);
+    gasOptions_ = formOf({{tr("Reference"), referenceRow},
+                          {tr("Tolerance A"), toleranceMmhg_},
+                          {tr("Tolerance B"), tolerancePercent_},
+                          {QString(), toleranceNote}});
+
+    referenceBpm_ = spin(0, 150, 1, QStringLiteral(" bpm"));
+    toleranceBpm_ = spin(0, 20, 1, QStringLiteral(" bpm"));
+    breathOptions_ = formOf({{tr("Reference rate"), referenceBpm_}, {tr("Tolerance ±"), toleranceBpm_}});
+
+    readout_ = new QComboBox;
+    for (const Readout r : analysis::kNumericReadouts)
+        readout_->addItem(analysis::readoutKey(r), static_cast<int>(r));
+    settlingBand_ = spin(0, 1000, 2, QString());
+    readoutOptions_ = formOf({{tr("Readout"), readout_}, {tr("Settling band ±"), settlingBand_}});
+
+    rangeText_ = new QLabel;
+    auto* measureButton = new QPushButton(tr("&Measure"));
+    connect(measureButton, &QPushButton::clicked, this, &MeasurementsPanel::measure);
+
+    table_ = new QTableWidget(0, 7);
+    table_->setHorizontalHeaderLabels(
+        {tr("What"), tr("Range"), tr("Result"), tr("Reference"), tr("Tolerance"), tr("Verdict"), tr("Note")});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->verticalHeader()->hide();
+
+    notes_ = new QPlainTextEdit;
+    notes_->setPlaceholderText(tr("Operator's notes for the report"));
+    notes_->setMaximumHeight(90);
+    auto* reportButton = new QPushButton(tr("Save &Report…"));
+    connect(reportButton, &QPushButton::clicked, this, &MeasurementsPanel::reportRequested);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(kind_);
+    layout->addWidget(gasOptions_);
+    layout->addWidget(breathOptions_);
+    layout->addWidget(readoutOptions_);
+    layout->addWidget(rangeText_);
+    layout->addWidget(measureButton);
+    layout->addWidget(table_, 1);
+    layout->addWidget(new QLabel(tr("Notes")));
+    layout->addWidget(notes_);
+    layout->addWidget(reportButton);
+
+    setSettings({});
+    connect(kind_, &QComboBox::currentIndexChanged, this, &MeasurementsPanel::showOptions);
+    showOptions();
+    setSelectedRange(std::nullopt);
+}
+
+void MeasurementsPanel::setSelectedRange(std::optional<std::pair<std::int64_t, std::int64_t>> rangeMs)
+{
+    selected_ = rangeMs;
+    rangeText_->setText(selected_ ? tr("Selected range: %1 s to %2 s")
+                                        .arg(QString::number(double(selected_->first) / 1000, 'f', 2),
+                                             QString::number(double(selected_->second) / 1000, 'f', 2))
+                                  : tr("No range selected: the whole run"));
+}
+
+void MeasurementsPanel::measure()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto [fromMs, toMs] = selected_.value_or(kWholeRun);
+    const Data runData = source_(fromMs, toMs);
+    const analysis::TimeRange range
+        = selected_ ? analysis::TimeRange{double(fromMs) / 1000, double(toMs) / 1000} : analysis::TimeRange{};
+    const auto records
+        = analysis::measure(kind(), settings(), {runData.waveform, runData.readouts, runData.markersS}, range);
+    log_.add(records);
+    showRecords(records);
+    lastMeasureMs_ = double(timer.nsecsElapsed()) / 1e6;
+    emit measured();
+}
+
+void MeasurementsPanel::showRecords(const std::vector<analysis::MeasurementRecord>& records)
+{
+    for (const analysis::MeasurementRecord& m : records) {
+        const int row = table_->rowCount();
+        table_->insertRow(row);
+        const QStringList cells{m.what,      analysis::rangeText(m.range),  m.result, m.reference,
+                                m.tolerance, analysis::verdictText(m.pass), m.note};
+        for (int c = 0; c < cells.size(); ++c)
+            table_->setItem(row, c, new QTableWidgetItem(cells[c]));
+    }
+    table_->resizeColumnsToContents();
+    table_->scrollToBottom();
+}
+
+void MeasurementsPanel::showOptions()
+{
+    const MeasurementKind k = kind();
+    gasOptions_->setVisible(k == MeasurementKind::Accuracy);
+    breathOptions_->setVisible(k == MeasurementKind::Respiration);
+    readoutOptions_->setVisible(k == MeasurementKind::Settling || k == MeasurementKind::Drift);
+}
+
+MeasurementKind MeasurementsPanel::kind() const
+{
+    return static_cast<MeasurementKind>(kind_->currentData().toInt());
+}
+
+void MeasurementsPanel::setKind(MeasurementKind k)
+{
+    kind_->setCurrentIndex(kind_->findData(static_cast<int>(k)));
+}
+
+analysis::MeasurementSettings MeasurementsPanel::settings() const
+{
+    analysis::MeasurementSettings s;
+    s.reference.value = reference_->value();
+    s.reference.unit = referenceUnit_->currentIndex() == 1 ? analysis::GasReference::Unit::Mmhg
+                                                           : analysis::GasReference::Unit::Percent;
+    s.tolerance.mmhg = toleranceMmhg_->value();
+    s.tolerance.percentOfReference = tolerancePercent_->value();
+    s.referenceBpm = referenceBpm_->value();
+    s.respirationToleranceBpm = toleranceBpm_->value();
+    s.settlingBand = settlingBand_->value();
+    s.readout = static_cast<Readout>(readout_->currentData().toInt());
+    return s;
+}
+
+void MeasurementsPanel::setSettings(const analysis::MeasurementSettings& s)
+{
+    reference_->setValue(s.reference.value);
+    referenceUnit_->setCurrentIndex(s.reference.unit == analysis::GasReference::Unit::Mmhg ? 1 : 0);
+    toleranceMmhg_->setValue(s.tolerance.mmhg);
+    tolerancePercent_->setValue(s.tolerance.percentOfReference);
+    referenceBpm_->setValue(s.referenceBpm);
+    toleranceBpm_->setValue(s.respirationToleranceBpm);
+    settlingBand_->setValue(s.settlingBand);
+    readout_->setCurrentIndex(std::max(0, readout_->findData(static_cast<int>(s.readout))));
+}
+
+QString MeasurementsPanel::notes() const
+{
+    return notes_->toPlainText();
+}
+
+void MeasurementsPanel::setNotes(const QString& notes)
+{
+    notes_->setPlainText(notes);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The Measurements panel beside the trends: choose a measurement and its
+// reference, apply it to the selected range or the whole run, and see the
+// results with their verdicts; the measurements made in the session stay
+// listed for the report. The numbers come from analysis/Measurements; the
+// panel only asks for them and shows them.
+
+#include "analysis/Measurements.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+class MeasurementsPanel : public QWidget {
+    Q_OBJECT
+public:
+    // The run's data over a range (source times in ms), in seconds; the
+    // whole run is asked for as kWholeRun.
+    struct Data {
+        analysis::Series waveform; // on the board's clock
+        analysis::ReadoutSeries readouts;
+        std::vector<double> markersS;
+    };
+    using DataSource = std::function<Data(std::int64_t fromMs, std::int64_t toMs)>;
+    static constexpr std::pair<std::int64_t, std::int64_t> kWholeRun{-(std::int64_t(1) << 60), std::int64_t(1) << 60};
+
+    explicit MeasurementsPanel(DataSource source, QWidget* parent = nullptr);
+
+    // The range the trends have selected, or none (the whole run then).
+    void setSelectedRange(std::optional<std::pair<std::int64_t, std::int64_t>> rangeMs);
+
+    // Applies the chosen measurement to the selected range (or the whole run).
+    void measure();
+
+    analysis::MeasurementKind kind() const;
+    void setKind(analysis::MeasurementKind kind);
+    analysis::MeasurementSettings settings() const;
+    void setSettings(const analysis::MeasurementSettings& settings);
+    QString notes() const;
+    void setNotes(const QString& notes);
+    const analysis::MeasurementLog& log() const { return log_; }
+    QTableWidget* table() const { return table_; }
+    // How long the last measurement took, for benchmarks.
+    double lastMeasureMs() const { return lastMeasureMs_; }
+
+signals:
+    // Save Report…: the owner asks where and writes it.
+    void reportRequested();
+    // A measurement was made with settings().
+    void measured();
+
+private:
+    void showRecords(const std::vector<analysis::MeasurementRecord>& records);
+    void showOptions();
+
+    DataSource source_;
+    std::optional<std::pair<std::int64_t, std::int64_t>> selected_;
+    analysis::MeasurementLog log_;
+    double lastMeasureMs_ = 0;
+
+    QComboBox* kind_ = nullptr;
+    QDoubleSpinBox* reference_ = nullptr;
+    QComboBox* referenceUnit_ = nullptr;
+    QDoubleSpinBox* toleranceMmhg_ = nullptr;
+    QDoubleSpinBox* tolerancePercent_ = nullptr;
+    QDoubleSpinBox* referenceBpm_ = nullptr;
+    QDoubleSpinBox* toleranceBpm_ = nullptr;
+    QDoubleSpinBox* settlingBand_ = nullptr;
+    QComboBox* readout_ = nullptr;
+    QWidget* gasOptions_ = nullptr;
+    QWidget* breathOptions_ = nullptr;
+    QWidget* readoutOptions_ = nullptr;
+    QLabel* rangeText_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QPlainTextEdit* notes_ = nullptr;
+};
