@@ -3,7 +3,6 @@
 #include "app/RecordingControl.h"
 #include "link/QtSystemPorts.h"
 #include "protocol/CommandTexts.h"
-#include "ui/Form1.h"
 
 BoardSession::BoardSession(BoardView& view, std::unique_ptr<SerialBackend> backend, PortMap ports,
                            std::unique_ptr<SystemPorts> systemPorts, QObject* parent)
@@ -28,35 +27,6 @@ BoardSession::BoardSession(BoardView& view, std::unique_ptr<SerialBackend> backe
     connect(freshness_.get(), &DataFreshness::changed, this, &BoardSession::showLinkState);
     syncPortMenu();
     showLinkState();
-}
-
-BoardSession::BoardSession(Form1& window, std::unique_ptr<SerialBackend> backend, PortMap ports,
-                           std::unique_ptr<SystemPorts> systemPorts, QObject* parent)
-    : BoardSession(static_cast<BoardView&>(window), std::move(backend), std::move(ports), std::move(systemPorts),
-                   parent)
-{
-    wireWindow(window);
-}
-
-void BoardSession::wireWindow(Form1& window)
-{
-    // The window shows every reading first, before any other consumer.
-    window_ = &window;
-    pipeline_.addReadingConsumer(window);
-    recording_->attachWindow(window);
-    connect(&window, &Form1::probeRequested, this, &BoardSession::openFirstPort);
-    connect(&window, &Form1::boardSetUpRequested, this, &BoardSession::finishLoad);
-    connect(&window, &Form1::portChosen, this, &BoardSession::chooseComPort);
-    connect(&window, &Form1::systemPortChosen, this, &BoardSession::chooseDevice);
-    connect(&window, &Form1::otherPortChosen, this, &BoardSession::chooseDevice);
-    connect(&window, &Form1::rescanRequested, this, &BoardSession::rescanPorts);
-    connect(&window, &Form1::zeroClicked, this, &BoardSession::zero);
-    connect(&window, &Form1::fiveCalClicked, this, &BoardSession::fivePercentCal);
-    connect(&window, &Form1::sampleRateClicked, this, &BoardSession::nextSampleFlow);
-    connect(&window, &Form1::graphSpeedClicked, this, &BoardSession::nextWaveformRate);
-    connect(&window, &Form1::n2oChosen, this, &BoardSession::chooseN2o);
-    connect(&window, &Form1::o2Chosen, this, &BoardSession::chooseO2);
-    connect(&window, &Form1::shuttingDown, this, &BoardSession::shutDown);
 }
 
 // A port chosen ends a replay and opens that port.
@@ -105,8 +75,6 @@ BoardSession::~BoardSession()
     recording_.reset();
     commands_.setSentObserver({});
     pipeline_.removeByteConsumer(*freshness_);
-    if (window_)
-        pipeline_.removeReadingConsumer(*window_);
     connection_->Close();
 }
 
@@ -243,6 +211,33 @@ void BoardSession::setReplaying(bool replaying)
 {
     freshness_->setReplaying(replaying);
     showLinkState();
+}
+
+std::optional<RecordingSession::PortInUse> BoardSession::portInUse() const
+{
+    if (!port_->PortOpen())
+        return std::nullopt;
+    return PortInUse{connection_->status().port, port_->deviceName()};
+}
+
+void BoardSession::leavePortsForReplay()
+{
+    // Only a replay started while the ports are in use has a port to go back to.
+    const LinkStatus& link = connection_->status();
+    portBeforeReplay_ = link.state == LinkStatus::State::NoPort ? 0 : link.port;
+    deviceBeforeReplay_ = connection_->openDevicePath();
+    if (loaded_)
+        connection_->OpenPort(0); // closes it, no reopening
+}
+
+void BoardSession::returnToPorts()
+{
+    if (portBeforeReplay_ > 0)
+        connection_->OpenPort(static_cast<std::uint8_t>(portBeforeReplay_));
+    else if (!deviceBeforeReplay_.isEmpty())
+        connection_->OpenDevice(deviceBeforeReplay_);
+    else
+        openFirstPort();
 }
 
 void BoardSession::showLinkState()

@@ -2,18 +2,20 @@
 // One run of the program with the board: owns the serial port, its
 // connection (probe, open, reopen), the device commands, the chunk pipeline
 // with its decoder and the receive pump that feeds it, and wires them to the
-// view (ui/BoardView.h), which only shows things. A window reports what the
-// operator asks for through its signals, wired to the session's intents by
-// the constructor that takes one; without a window (--no-window) the session
+// view (ui/BoardView.h), which only shows things. The main window reports
+// what the operator asks for through its signals, which app/SessionWindow
+// wires to the session's intents; without a window (--no-window) the session
 // runs the same way and shows nothing.
 //
 // Received chunks go through the pipeline: the decoder first, whose
-// readings go to the reading consumers (the window first), then the byte
-// consumers. Commands sent join the readings as commandSent events. Times
-// are milliseconds on the session's clock (nowMs()).
+// readings go to the reading consumers in the order they joined (the
+// recorder, then the window), then the byte consumers. Commands sent join
+// the readings as commandSent events. Times are milliseconds on the
+// session's clock (nowMs()).
 
 #include "app/BoardSettings.h"
 #include "app/DataFreshness.h"
+#include "app/RecordingSession.h"
 #include "link/DeviceCommands.h"
 #include "link/PortConnection.h"
 #include "link/PortMap.h"
@@ -31,31 +33,23 @@
 
 #include <memory>
 
-class Form1;
 class RecordingControl;
 
-class BoardSession : public QObject {
+class BoardSession : public QObject, public RecordingSession {
     Q_OBJECT
 public:
     // `systemPorts` lists the system's serial ports for the Port menu; by
     // default Qt's list of this machine's ports.
     BoardSession(BoardView& view, std::unique_ptr<SerialBackend> backend, PortMap ports,
                  std::unique_ptr<SystemPorts> systemPorts = {}, QObject* parent = nullptr);
-    // With the main window as its view: the window's readings, requests,
-    // load and shutdown are wired to the session.
-    BoardSession(Form1& window, std::unique_ptr<SerialBackend> backend, PortMap ports,
-                 std::unique_ptr<SystemPorts> systemPorts = {}, QObject* parent = nullptr);
     ~BoardSession() override;
 
     SerialPort& port() { return *port_; }
     PortConnection& connection() { return *connection_; }
-    DeviceCommands& commands() { return commands_; }
-    const Decoder& decoder() const { return pipeline_.decoder(); }
-    ChunkPipeline& pipeline() { return pipeline_; }
-    ReceivePump& pump() { return *pump_; }
+    const Decoder& decoder() const override { return pipeline_.decoder(); }
+    ChunkPipeline& pipeline() override { return pipeline_; }
     // The session's clock: the time the pipeline's live events carry.
-    std::int64_t nowMs() const { return clock_.elapsed(); }
-    DataFreshness& freshness() { return *freshness_; }
+    std::int64_t nowMs() const override { return clock_.elapsed(); }
 
     // Shows the link's state and, once the board is silent, for how long;
     // greys the readouts while they are not live (not during a replay).
@@ -69,14 +63,17 @@ public:
     bool boardSetUp() const { return setUpSent_; }
 
     // Another reader of every received byte, after the decoder.
-    void addByteConsumer(ByteConsumer& consumer) { pipeline_.addByteConsumer(consumer); }
-    void removeByteConsumer(ByteConsumer& consumer) { pipeline_.removeByteConsumer(consumer); }
-    // Another reader of every reading, command and marker, after the window.
-    void addReadingConsumer(ReadingConsumer& consumer) { pipeline_.addReadingConsumer(consumer); }
-    void removeReadingConsumer(ReadingConsumer& consumer) { pipeline_.removeReadingConsumer(consumer); }
+    void addByteConsumer(ByteConsumer& consumer) override { pipeline_.addByteConsumer(consumer); }
+    void removeByteConsumer(ByteConsumer& consumer) override { pipeline_.removeByteConsumer(consumer); }
+    // Another reader of every reading, command and marker, after those added before.
+    void addReadingConsumer(ReadingConsumer& consumer) override { pipeline_.addReadingConsumer(consumer); }
+    void removeReadingConsumer(ReadingConsumer& consumer) override { pipeline_.removeReadingConsumer(consumer); }
 
     // A replay feeds the pipeline instead of the port: the readouts count it as live data.
-    void setReplaying(bool replaying);
+    void setReplaying(bool replaying) override;
+    std::optional<PortInUse> portInUse() const override;
+    void leavePortsForReplay() override;
+    void returnToPorts() override;
 
     // Recording, replay and the chart image.
     RecordingControl& recording() { return *recording_; }
@@ -106,7 +103,6 @@ public:
     void chooseO2(const QString& item);
 
 private:
-    void wireWindow(Form1& window);
     void onStatus(const LinkStatus& status);
     void showSetUpChoices();
     void sendSetUp();
@@ -118,7 +114,6 @@ private:
     void showO2(const QString& item);
 
     BoardView& view_;
-    Form1* window_ = nullptr;
     BoardSettings settings_;
     std::unique_ptr<SystemPorts> systemPorts_;
     std::unique_ptr<SerialPort> port_;
@@ -131,5 +126,7 @@ private:
     QString startDevice_;
     bool loaded_ = false;
     bool setUpSent_ = false;
+    int portBeforeReplay_ = 0;
+    QString deviceBeforeReplay_; // a port opened by its path rather than as COMk
     std::unique_ptr<RecordingControl> recording_;
 };

@@ -2,7 +2,7 @@
 
 #include <talvo/Version.h>
 
-#include "app/BoardSession.h"
+#include "link/PortMap.h"
 #include "ui/ChartImage.h"
 #include "ui/Form1.h"
 #include "ui/WaveformChart.h"
@@ -37,7 +37,7 @@ QString programVersion()
 
 } // namespace
 
-RecordingControl::RecordingControl(BoardSession& session)
+RecordingControl::RecordingControl(RecordingSession& session)
     : session_(session)
 {
     recorder_.follow(&session_.decoder());
@@ -117,12 +117,11 @@ QString RecordingControl::startRecording(const QString& base, bool replaceAgreed
 
 void RecordingControl::beginRecording(const QString& base, bool replaceAgreed)
 {
-    const LinkStatus& link = session_.connection().status();
     Recorder::Source source;
-    if (session_.port().PortOpen()) {
-        source.device = session_.port().deviceName();
+    if (const std::optional<RecordingSession::PortInUse> port = session_.portInUse()) {
+        source.device = port->device;
         // A device opened by its path is no COM port: it goes by its own name.
-        source.port = link.port > 0 ? portCaption(link.port) : QFileInfo(source.device).fileName();
+        source.port = port->comPort > 0 ? portCaption(port->comPort) : QFileInfo(source.device).fileName();
     }
     source.programVersion = programVersion();
     source.clockAtStartMs = session_.nowMs();
@@ -239,12 +238,7 @@ QString RecordingControl::startReplay(const QString& capture)
         return error;
 
     if (!replay_) {
-        // Only a replay started while the ports are in use has a port to go back to.
-        const LinkStatus& link = session_.connection().status();
-        portBeforeReplay_ = link.state == LinkStatus::State::NoPort ? 0 : link.port;
-        deviceBeforeReplay_ = session_.connection().openDevicePath();
-        if (loaded_)
-            session_.connection().OpenPort(0); // closes it, no reopening
+        session_.leavePortsForReplay();
     } else {
         replay_->stop();
     }
@@ -274,12 +268,7 @@ void RecordingControl::stopReplay(AfterReplay after)
     session_.setReplaying(false);
     if (!loaded_ || after == StayClosed)
         return; // the load sequence, or the operator's choice, opens a port
-    if (portBeforeReplay_ > 0)
-        session_.connection().OpenPort(static_cast<std::uint8_t>(portBeforeReplay_));
-    else if (!deviceBeforeReplay_.isEmpty())
-        session_.connection().OpenDevice(deviceBeforeReplay_);
-    else
-        session_.openFirstPort();
+    session_.returnToPorts();
 }
 
 void RecordingControl::setReplaySpeed(int speed)
@@ -294,11 +283,11 @@ QString RecordingControl::chartSource() const
 {
     if (replay_)
         return tr("replay of %1").arg(QFileInfo(replay_->path()).fileName());
-    if (!session_.port().PortOpen())
+    const std::optional<RecordingSession::PortInUse> port = session_.portInUse();
+    if (!port)
         return tr("no port open");
-    const int port = session_.connection().status().port;
-    const QString device = QDir::toNativeSeparators(session_.port().deviceName());
-    return port > 0 ? QStringLiteral("%1 (%2)").arg(portCaption(port), device) : device;
+    const QString device = QDir::toNativeSeparators(port->device);
+    return port->comPort > 0 ? QStringLiteral("%1 (%2)").arg(portCaption(port->comPort), device) : device;
 }
 
 QImage RecordingControl::chartImageAt(const QDateTime& when) const

@@ -3,13 +3,15 @@
 // window's File menu intents (once a window is attached; without one it
 // records all the same) and is what the command line calls.
 //
-// Recording: a Recorder reads every received chunk and every reading and
-// command of the session's pipeline. Replay: the port is closed (no reopen,
-// so no command goes out and no byte comes in), the window goes back to its
+// It reaches the session only through RecordingSession. Recording: a
+// Recorder reads every received chunk and every reading and command of the
+// session's pipeline. Replay: the session puts its port aside (no reopen, so
+// no command goes out and no byte comes in), the window goes back to its
 // initial readouts and grid, and a ReplaySource plays the capture into the
-// session's pipeline in place of the port. Stopping the replay opens the port
-// that was open before, or runs the probe again if none was.
+// session's pipeline in place of the port. Stopping the replay returns the
+// session to its ports.
 
+#include "app/RecordingSession.h"
 #include "record/Recorder.h"
 #include "record/ReplaySource.h"
 
@@ -19,13 +21,12 @@
 
 #include <memory>
 
-class BoardSession;
 class Form1;
 
 class RecordingControl : public QObject {
     Q_OBJECT
 public:
-    explicit RecordingControl(BoardSession& session);
+    explicit RecordingControl(RecordingSession& session);
 
     // The window whose File menu and indicators this serves.
     void attachWindow(Form1& window);
@@ -70,7 +71,6 @@ public:
     bool portsWanted() const { return !isReplaying(); }
 
     Recorder& recorder() { return recorder_; }
-    ReplaySource* replay() { return replay_.get(); }
 
 signals:
     void replayFinished();
@@ -83,12 +83,10 @@ private:
     void onRecordingFailed(const QString& reason);
 
     Form1* view_ = nullptr;
-    BoardSession& session_;
+    RecordingSession& session_;
     Recorder recorder_;
     std::unique_ptr<ReplaySource> replay_;
     int replaySpeed_ = 1;
-    int portBeforeReplay_ = 0;
-    QString deviceBeforeReplay_; // a port opened by its path rather than as COMk
     QTimer indicatorTimer_;
     bool loaded_ = false;
     QString recordingProblem_; // why the last recording stopped or did not start

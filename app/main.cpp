@@ -10,6 +10,7 @@
 #include "app/RecordingCommands.h"
 #include "app/ReportCommands.h"
 #include "app/RecordingControl.h"
+#include "app/SessionWindow.h"
 #include "app/TrendsControl.h"
 #include "link/QtSerialBackend.h"
 #include "ui/Form1.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[])
 
     Form1 window;
     BoardSession session(window, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());
+    const SessionWindow sessionWindow(session, window);
     // View > Trends…: the run's history, kept from the start.
     TrendsControl trends(window, &session);
     // A recording or replay asked for here fails, if it must, before the

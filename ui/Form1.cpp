@@ -4,16 +4,13 @@
 #include "ui/AboutBox.h"
 #include "ui/Artwork.h"
 #include "ui/CaptionButton.h"
-#include "ui/ClockText.h"
 #include "ui/Fonts.h"
 #include "ui/FormLayout.h"
-#include "ui/OtherPortDialog.h"
 #include "ui/ReadingText.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/ReadoutNames.h"
 #include "ui/RecordingMenu.h"
 #include "ui/ShapeRect.h"
-#include "ui/StatusTextFit.h"
 #include "ui/Twips.h"
 #include "ui/WaveformChart.h"
 
@@ -79,14 +76,9 @@ Form1::Form1(QWidget* parent)
 
     buildControls(client);
     buildMenus();
-    buildStatusBar();
+    statusBar_ = new StatusBarView(*statusBar());
 
     setFixedSize(client->width(), menuBar()->sizeHint().height() + client->height() + statusBar()->height());
-
-    rtcTimer_.setObjectName(QStringLiteral("RTC_Timer"));
-    rtcTimer_.setInterval(kClockIntervalMs);
-    connect(&rtcTimer_, &QTimer::timeout, this, &Form1::tickClock);
-    rtcTimer_.start();
 }
 
 Form1::~Form1()
@@ -216,28 +208,11 @@ void Form1::buildMenus()
 
     QMenu* portMenu = menuBar()->addMenu(tr("&Port"));
     portMenu->setObjectName(QStringLiteral("menPort"));
-    for (int k = 1; k <= kPortItems; ++k) {
-        QAction* item = portMenu->addAction(QStringLiteral("COM%1").arg(k));
-        item->setObjectName(QStringLiteral("setCOM%1").arg(k));
-        item->setCheckable(true);
-        // Before any code runs, COM1 carries the check mark.
-        item->setChecked(k == 1);
-        connect(item, &QAction::triggered, this, [this, k] { emit portChosen(k); });
-        portActions_[static_cast<std::size_t>(k - 1)] = item;
-    }
-    // Tooltips tell what each port is, or why it is greyed.
-    portMenu->setToolTipsVisible(true);
-    portMenu->addSeparator();
-    // The system's own ports go between the two separators.
-    systemPortsEnd_ = portMenu->addSeparator();
-    systemPortsEnd_->setVisible(false);
-    otherPortAction_ = portMenu->addAction(tr("&Other Port\u2026"));
-    otherPortAction_->setObjectName(QStringLiteral("otherPort"));
-    connect(otherPortAction_, &QAction::triggered, this, &Form1::showOtherPortDialog);
-    rescanAction_ = portMenu->addAction(tr("&Rescan Ports"));
-    rescanAction_->setObjectName(QStringLiteral("rescanPorts"));
-    connect(rescanAction_, &QAction::triggered, this, &Form1::rescanRequested);
-    portMenu_ = portMenu;
+    portMenu_ = new PortMenu(*portMenu, *this);
+    connect(portMenu_, &PortMenu::portChosen, this, &Form1::portChosen);
+    connect(portMenu_, &PortMenu::systemPortChosen, this, &Form1::systemPortChosen);
+    connect(portMenu_, &PortMenu::otherPortChosen, this, &Form1::otherPortChosen);
+    connect(portMenu_, &PortMenu::rescanRequested, this, &Form1::rescanRequested);
 
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
     viewMenu->setObjectName(QStringLiteral("menView"));
@@ -252,114 +227,34 @@ void Form1::buildMenus()
     connect(about, &QAction::triggered, this, &Form1::showAbout);
 }
 
-void Form1::buildStatusBar()
-{
-    QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("StsBar1"));
-    bar->setFixedHeight(twips(kStatusBarTwips));
-    bar->setSizeGripEnabled(false);
-    clock_ = new QLabel(bar);
-    clock_->setObjectName(QStringLiteral("clock"));
-    bar->addWidget(clock_, 1);
-    // Left of the link indicator, shown only while there is something to say.
-    for (auto [label, name] :
-         {std::pair{&recordingIndicator_, "recordingIndicator"}, std::pair{&replayIndicator_, "replayIndicator"}}) {
-        *label = new QLabel(bar);
-        (*label)->setObjectName(QLatin1String(name));
-        bar->addPermanentWidget(*label);
-        (*label)->hide();
-    }
-    linkIndicator_ = new QLabel(bar);
-    linkIndicator_->setObjectName(QStringLiteral("linkIndicator"));
-    bar->addPermanentWidget(linkIndicator_);
-}
-
 void Form1::setPortItem(int port, bool enabled, bool checked)
 {
-    QAction* item = portAction(port);
-    item->setEnabled(enabled);
-    item->setChecked(checked);
+    portMenu_->setPortItem(port, enabled, checked);
 }
 
 void Form1::setPortItemTip(int port, const QString& text)
 {
-    portAction(port)->setToolTip(text);
+    portMenu_->setPortItemTip(port, text);
 }
 
 void Form1::setSystemPorts(const QList<SystemPortItem>& items)
 {
-    for (QAction* old : std::as_const(systemPortActions_)) {
-        portMenu_->removeAction(old);
-        old->deleteLater();
-    }
-    systemPortActions_.clear();
-    systemPortPaths_.clear();
-    for (const SystemPortItem& port : items) {
-        auto* item = new QAction(QString(port.label).replace(u'&', QStringLiteral("&&")), portMenu_);
-        item->setCheckable(true);
-        item->setChecked(port.checked);
-        item->setToolTip(port.tip);
-        const QString path = port.path;
-        connect(item, &QAction::triggered, this, [this, path] { emit systemPortChosen(path); });
-        portMenu_->insertAction(systemPortsEnd_, item);
-        systemPortActions_.append(item);
-        systemPortPaths_.append(path);
-    }
-    systemPortsEnd_->setVisible(!items.isEmpty());
-}
-
-void Form1::showOtherPortDialog()
-{
-    if (otherPortDialog_) {
-        otherPortDialog_->raise();
-        otherPortDialog_->activateWindow();
-        return;
-    }
-    otherPortDialog_ = new OtherPortDialog(systemPortPaths_, this);
-    otherPortDialog_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(otherPortDialog_, &QDialog::accepted, this, [this] {
-        const QString path = otherPortDialog_->path();
-        if (!path.isEmpty())
-            emit otherPortChosen(path);
-    });
-    otherPortDialog_->open();
+    portMenu_->setSystemPorts(items);
 }
 
 void Form1::showLinkStatus(const QString& text)
 {
-    linkStatusText_ = text;
-    linkIndicator_->setToolTip(text);
-    fitLinkStatus();
+    statusBar_->showLinkStatus(text);
 }
-
-void Form1::fitLinkStatus()
-{
-    // The clock keeps room for the longest time of day the locale writes.
-    const QFontMetrics metrics(linkIndicator_->font());
-    const int clockRoom = clock_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 PM")) + 24;
-    const int room = std::max(metrics.averageCharWidth() * 8, width() - clockRoom - 16);
-    linkIndicator_->setText(fitStatusText(linkStatusText_, metrics, room));
-}
-
-namespace {
-
-void showIndicator(QLabel* label, const QString& text, const QString& tip)
-{
-    label->setText(text);
-    label->setToolTip(tip);
-    label->setVisible(!text.isEmpty());
-}
-
-} // namespace
 
 void Form1::showRecordingIndicator(const QString& text, const QString& tip)
 {
-    showIndicator(recordingIndicator_, text, tip);
+    statusBar_->showRecordingIndicator(text, tip);
 }
 
 void Form1::showReplayIndicator(const QString& text, const QString& tip)
 {
-    showIndicator(replayIndicator_, text, tip);
+    statusBar_->showReplayIndicator(text, tip);
 }
 
 void Form1::setRecordingState(bool recording, bool replaying)
@@ -374,7 +269,7 @@ void Form1::showReplaySpeed(int speed)
 
 void Form1::showFileMessage(const QString& text)
 {
-    statusBar()->showMessage(text, 10'000);
+    statusBar_->showFileMessage(text);
 }
 
 void Form1::showRecordingFolder(const QString& folder)
@@ -425,11 +320,6 @@ void Form1::showN2oItem(const QString& item)
 void Form1::showO2Item(const QString& item)
 {
     combo2_->setCurrentIndex(combo2_->findText(item));
-}
-
-void Form1::tickClock()
-{
-    clock_->setText(clockText(QTime::currentTime(), QLocale()));
 }
 
 void Form1::Load()
@@ -485,7 +375,7 @@ void Form1::Shutdown()
         return;
     ended_ = true;
     emit shuttingDown();
-    rtcTimer_.stop();
+    statusBar_->stopClock();
     if (about_)
         about_->close();
     close();

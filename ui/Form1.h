@@ -12,10 +12,11 @@
 #include "ui/AboutBox.h"
 #include "ui/BoardView.h"
 #include "ui/OtherPortDialog.h"
+#include "ui/PortMenu.h"
+#include "ui/StatusBarView.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 
 #include <array>
 
@@ -30,8 +31,8 @@ class WaveformChart;
 class Form1 : public QMainWindow, public BoardView, public ReadingConsumer {
     Q_OBJECT
 public:
-    static constexpr int kClockIntervalMs = 350;
-    static constexpr int kPortItems = 8;
+    static constexpr int kClockIntervalMs = StatusBarView::kClockIntervalMs;
+    static constexpr int kPortItems = PortMenu::kPortItems;
 
     using SystemPortItem = ::SystemPortItem;
 
@@ -83,16 +84,16 @@ public:
 
     WaveformChart* chart() const { return graph_; }
     ReadoutLabel* readout(Readout r) const { return readouts_[readoutIndex(r)]; }
-    QAction* portAction(int port) const { return portActions_.at(static_cast<std::size_t>(port - 1)); }
-    QLabel* linkIndicator() const { return linkIndicator_; }
-    QMenu* portMenu() const { return portMenu_; }
-    QList<QAction*> systemPortActions() const { return systemPortActions_; }
-    QAction* otherPortAction() const { return otherPortAction_; }
-    QAction* rescanAction() const { return rescanAction_; }
+    QAction* portAction(int port) const { return portMenu_->portAction(port); }
+    QLabel* linkIndicator() const { return statusBar_->linkIndicator(); }
+    QMenu* portMenu() const { return portMenu_->menu(); }
+    QList<QAction*> systemPortActions() const { return portMenu_->systemPortActions(); }
+    QAction* otherPortAction() const { return portMenu_->otherPortAction(); }
+    QAction* rescanAction() const { return portMenu_->rescanAction(); }
     // The Other Port dialog while it is open.
-    OtherPortDialog* otherPortDialog() const { return otherPortDialog_; }
-    QLabel* recordingIndicator() const { return recordingIndicator_; }
-    QLabel* replayIndicator() const { return replayIndicator_; }
+    OtherPortDialog* otherPortDialog() const { return portMenu_->otherPortDialog(); }
+    QLabel* recordingIndicator() const { return statusBar_->recordingIndicator(); }
+    QLabel* replayIndicator() const { return statusBar_->replayIndicator(); }
     AboutBox* aboutBox() const { return about_; }
 
     void reading(const Reading& reading) override;
@@ -141,32 +142,16 @@ protected:
 private:
     void buildControls(QWidget* client);
     void buildMenus();
-    void buildStatusBar();
-    void tickClock();
-    void showOtherPortDialog();
-    void fitLinkStatus();
 
     std::array<ReadoutLabel*, kReadoutCount> readouts_{};
-    std::array<QAction*, kPortItems> portActions_{};
-    QMenu* portMenu_ = nullptr;
-    QAction* systemPortsEnd_ = nullptr;
-    QList<QAction*> systemPortActions_;
-    QStringList systemPortPaths_;
-    QAction* otherPortAction_ = nullptr;
-    QAction* rescanAction_ = nullptr;
-    QPointer<OtherPortDialog> otherPortDialog_;
-    QString linkStatusText_;
+    PortMenu* portMenu_ = nullptr;
     WaveformChart* graph_ = nullptr;
     ReadoutLabel* speed_ = nullptr;
     ReadoutLabel* flow_ = nullptr;
     QComboBox* combo1_ = nullptr;
     QComboBox* combo2_ = nullptr;
-    QLabel* clock_ = nullptr;
-    QLabel* linkIndicator_ = nullptr;
-    QLabel* recordingIndicator_ = nullptr;
-    QLabel* replayIndicator_ = nullptr;
+    StatusBarView* statusBar_ = nullptr;
     RecordingMenu* recordingMenu_ = nullptr;
-    QTimer rtcTimer_;
     QPointer<AboutBox> about_;
     QChar decimalPoint_;
     bool ended_ = false;

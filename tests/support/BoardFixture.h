@@ -6,6 +6,7 @@
 // test's too (none unless it lists some), never this machine's.
 
 #include "app/BoardSession.h"
+#include "app/SessionWindow.h"
 #include "tests/support/FakeSerialBackend.h"
 #include "tests/support/FakeSystemPorts.h"
 #include "tests/support/PortMaps.h"
@@ -21,6 +22,7 @@ struct Board {
     {
         session = std::make_unique<BoardSession>(*window, std::move(backend), std::move(ports),
                                                  std::make_unique<FakeSystemPorts>(systemPorts));
+        shown = std::make_unique<SessionWindow>(*session, *window);
     }
     virtual ~Board() = default;
 
@@ -29,9 +31,10 @@ struct Board {
 
     // The system's ports as the session sees them; a test may change them.
     std::shared_ptr<QList<SystemPortInfo>> systemPortList;
-    // Destroyed in reverse: the session first, it refers to the window.
+    // Destroyed in reverse: the wiring, then the session, which refers to the window.
     std::unique_ptr<Form1> window;
     std::unique_ptr<BoardSession> session;
+    std::unique_ptr<SessionWindow> shown;
 };
 
 // The fake devices, made before the board that takes them.

@@ -34,6 +34,7 @@ ShownFakeBoard::ShownFakeBoard()
 
 ShownFakeBoard::~ShownFakeBoard()
 {
+    shown.reset();
     session.reset();
     window.reset();
 }

@@ -1,51 +1,44 @@
 #pragma once
-// Builds board byte streams from values and texts, the way the board sends
-// them: a header only when the decoder does not already hold the right one.
+// Builds board byte streams from values and texts into a QByteArray, with
+// the program's wire encoder: a header only when the decoder does not
+// already hold one that serves the value.
 
-#include "protocol/WireFormat.h"
+#include "protocol/WireEncoder.h"
 
 #include <QByteArray>
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 class StreamWriter {
 public:
+    // The stream may continue another one: the first value always gets a header.
     explicit StreamWriter(QByteArray& out)
         : out_(out)
     {
+        encoder_.forgetDecoderState();
     }
 
     // One value 0..1024 on `channel`. Values the wire cannot carry (channel
-    // 0 below 128 once a header was sent) are left out.
-    void value(std::uint8_t channel, int v)
-    {
-        const std::optional<wire::Split> split = wire::splitValue(v);
-        if (!split)
-            return;
-        const std::optional<std::uint8_t> header = wire::makeHeader(channel, split->highSum);
-        if (!header)
-            return;
-        if (held_ != *header) {
-            out_.append(static_cast<char>(*header));
-            held_ = *header;
-        }
-        out_.append(static_cast<char>(split->data));
-    }
+    // 0 below 128, which no header can announce) are left out.
+    void value(std::uint8_t channel, int v) { append(encoder_.encodeValue(channel, v, bytes_)); }
 
     // A whole Status or Error text: its header, the filler byte that makes
     // the text non-empty, then the characters.
     void text(std::uint8_t channel, std::string_view characters)
     {
-        const std::uint8_t header = *wire::makeHeader(channel, 0);
-        out_.append(static_cast<char>(header));
-        held_ = header;
-        out_.append(' ');
-        out_.append(characters.data(), static_cast<qsizetype>(characters.size()));
+        append(encoder_.encodeText(channel, characters, bytes_));
     }
 
 private:
+    void append(wire::EncodeResult result)
+    {
+        if (result == wire::EncodeResult::Ok)
+            out_.append(reinterpret_cast<const char*>(bytes_.data()), static_cast<qsizetype>(bytes_.size()));
+        bytes_.clear();
+    }
+
     QByteArray& out_;
-    int held_ = -1; // the header the decoder holds, -1 before the first
+    wire::Encoder encoder_;
+    wire::Bytes bytes_;
 };

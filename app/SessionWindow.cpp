@@ -1,0 +1,32 @@
+#include "app/SessionWindow.h"
+
+#include "app/RecordingControl.h"
+#include "ui/Form1.h"
+
+SessionWindow::SessionWindow(BoardSession& session, Form1& window)
+    : session_(&session)
+    , window_(window)
+{
+    session.addReadingConsumer(window_);
+    session.recording().attachWindow(window_);
+    BoardSession* s = &session;
+    QObject::connect(&window_, &Form1::probeRequested, s, &BoardSession::openFirstPort);
+    QObject::connect(&window_, &Form1::boardSetUpRequested, s, &BoardSession::finishLoad);
+    QObject::connect(&window_, &Form1::portChosen, s, &BoardSession::chooseComPort);
+    QObject::connect(&window_, &Form1::systemPortChosen, s, &BoardSession::chooseDevice);
+    QObject::connect(&window_, &Form1::otherPortChosen, s, &BoardSession::chooseDevice);
+    QObject::connect(&window_, &Form1::rescanRequested, s, &BoardSession::rescanPorts);
+    QObject::connect(&window_, &Form1::zeroClicked, s, &BoardSession::zero);
+    QObject::connect(&window_, &Form1::fiveCalClicked, s, &BoardSession::fivePercentCal);
+    QObject::connect(&window_, &Form1::sampleRateClicked, s, &BoardSession::nextSampleFlow);
+    QObject::connect(&window_, &Form1::graphSpeedClicked, s, &BoardSession::nextWaveformRate);
+    QObject::connect(&window_, &Form1::n2oChosen, s, &BoardSession::chooseN2o);
+    QObject::connect(&window_, &Form1::o2Chosen, s, &BoardSession::chooseO2);
+    QObject::connect(&window_, &Form1::shuttingDown, s, &BoardSession::shutDown);
+}
+
+SessionWindow::~SessionWindow()
+{
+    if (session_)
+        session_->removeReadingConsumer(window_);
+}
