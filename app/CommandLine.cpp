@@ -11,7 +11,8 @@ namespace {
 
 // Options that take a value; the rest (help, version) take none.
 const QStringList kValueOptions
-    = {QStringLiteral("port"), QStringLiteral("record"), QStringLiteral("replay"), QStringLiteral("export-csv")};
+    = {QStringLiteral("port"), QStringLiteral("record"), QStringLiteral("replay"), QStringLiteral("export-csv"),
+          QStringLiteral("review")};
 
 QString dashed(const QString& name)
 {
@@ -110,7 +111,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     const QCommandLineOption replay(QStringLiteral("replay"), QString(), QStringLiteral("CAPTURE"));
     const QCommandLineOption exportCsv(QStringLiteral("export-csv"), QString(), QStringLiteral("CAPTURE"));
     const QCommandLineOption noWindow(QStringLiteral("no-window"), QString());
-    parser.addOptions({help, version, port, record, replay, exportCsv, noWindow});
+    const QCommandLineOption review(QStringLiteral("review"), QString(), QStringLiteral("CAPTURE"));
+    parser.addOptions({help, version, port, record, replay, exportCsv, noWindow, review});
 
     QStringList withProgram = arguments;
     if (withProgram.isEmpty())
@@ -144,7 +146,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
 
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(exportCsv)) {
-        for (const QCommandLineOption* windowOption : {&port, &record, &replay, &noWindow}) {
+        for (const QCommandLineOption* windowOption : {&port, &record, &replay, &noWindow, &review}) {
             if (parser.isSet(*windowOption))
                 return invalid(QStringLiteral("option '--export-csv' cannot be used with '%1': it writes a file "
                                               "and shows no window")
@@ -170,7 +172,12 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return invalid(QStringLiteral("options '--no-window' and '--replay' cannot be used together: a replay "
                                       "is shown in the window"));
 
+    if (parser.isSet(noWindow) && parser.isSet(review))
+        return invalid(QStringLiteral("options '--no-window' and '--review' cannot be used together: a review "
+                                      "is shown in a window"));
+
     line.action = CommandLine::Action::RunWindow;
+    line.reviewCapture = parser.value(review);
     line.noWindow = parser.isSet(noWindow);
     line.port = parser.value(port);
     line.recordBase = parser.value(record);
@@ -196,6 +203,7 @@ QString commandLineHelp()
                           "  --record BASE            record what the board sends, in files whose names\n"
                           "                           start with BASE\n"
                           "  --replay CAPTURE         show a recorded capture instead of a serial port\n"
+                          "  --review CAPTURE         open a recorded capture whole in a Trends window\n"
                           "  --no-window              run without a window or display: open the port,\n"
                           "                           set up the board and record until ended by a\n"
                           "                           signal; port changes are told on stderr\n"

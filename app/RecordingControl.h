@@ -10,6 +10,7 @@
 // session's pipeline in place of the port. Stopping the replay opens the port
 // that was open before, or runs the probe again if none was.
 
+#include "app/ReplayMarkerNotice.h"
 #include "record/Recorder.h"
 #include "record/ReplaySource.h"
 
@@ -73,6 +74,8 @@ public:
     ReplaySource* replay() { return replay_.get(); }
 
 signals:
+    // A replay begins: whatever shows the live run's past starts afresh.
+    void replayStarted();
     void replayFinished();
 
 private:
@@ -85,6 +88,8 @@ private:
     Form1* view_ = nullptr;
     BoardSession& session_;
     Recorder recorder_;
+    // The status bar shows a marker's text as the replay passes it.
+    ReplayMarkerNotice markerNotice_;
     std::unique_ptr<ReplaySource> replay_;
     int replaySpeed_ = 1;
     int portBeforeReplay_ = 0;

@@ -300,6 +300,7 @@ void TestFormLayout::menus()
     }
     QCOMPARE(fileItems,
              QStringList({"Start Recording\u2026", "Stop Recording", "Open Recording Folder", "Open Recording\u2026",
+                          "Replay Recording\u2026",
                           "Stop Replay", "Replay Speed", "Save Chart Image\u2026", "&Exit"}));
     auto* view = w.findChild<QMenu*>(QStringLiteral("menView"));
     QCOMPARE(view->actions().size(), 1);
