@@ -10,9 +10,8 @@
 namespace {
 
 // Options that take a value; the rest (help, version) take none.
-const QStringList kValueOptions
-    = {QStringLiteral("port"), QStringLiteral("record"), QStringLiteral("replay"), QStringLiteral("export-csv"),
-          QStringLiteral("review")};
+const QStringList kValueOptions = {QStringLiteral("port"), QStringLiteral("record"), QStringLiteral("replay"),
+                                   QStringLiteral("export-csv"), QStringLiteral("review")};
 
 QString dashed(const QString& name)
 {

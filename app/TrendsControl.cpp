@@ -87,9 +87,8 @@ QString TrendsControl::openReview(const QString& capturePath)
     connect(review, &TrendsReview::closed, review, &QObject::deleteLater);
     review->show();
     review->window()->setWindowIcon(view_.windowIcon());
-    view_.showFileMessage(review->problem().isEmpty()
-                              ? tr("Reviewing %1").arg(QDir::toNativeSeparators(capturePath))
-                              : review->problem());
+    view_.showFileMessage(review->problem().isEmpty() ? tr("Reviewing %1").arg(QDir::toNativeSeparators(capturePath))
+                                                      : review->problem());
     return {};
 }
 
