@@ -158,7 +158,7 @@ void TestTrendsReview::versionOneCaptureReviews()
     QCOMPARE(review.problem(), QString());
     QCOMPARE(review.history().values(Readout::Etco2).size(), 1u);
     QCOMPARE(review.history().values(Readout::Respiration).size(), 1u);
-    QCOMPARE(review.history().lastMs() - review.history().firstMs(), 1000);
+    QCOMPARE(review.history().lastMs() - review.history().firstMs(), std::int64_t(1000));
 }
 
 void TestTrendsReview::notACaptureIsRefused_data()
@@ -223,7 +223,7 @@ void TestTrendsReview::markerChangesGoBesideTheCapture()
     QCOMPARE(again.open(path), QString());
     QCOMPARE(markerTexts(again.history()),
              (std::vector<QString>{QStringLiteral("flow 200"), QStringLiteral("5 % CO2 on")}));
-    QCOMPARE(again.history().markers().back().timeMs, 1500);
+    QCOMPARE(again.history().markers().back().timeMs, std::int64_t(1500));
 }
 
 void TestTrendsReview::sideFileReplacesNothingElse_data()
@@ -311,8 +311,8 @@ void TestTrendsReview::replayStartsTheLiveTrendsAfreshAndTellsItsMarkers()
     // Only the replay's readings and marker, on the capture's own times.
     QCOMPARE(trends.history().values(Readout::Etco2).size(), 2u);
     QCOMPARE(markerTexts(trends.history()), std::vector<QString>{QStringLiteral("flow 150")});
-    QCOMPARE(trends.history().firstMs(), 0);
-    QCOMPARE(trends.history().lastMs(), 2000);
+    QCOMPARE(trends.history().firstMs(), std::int64_t(0));
+    QCOMPARE(trends.history().lastMs(), std::int64_t(2000));
     QStringList said;
     for (const QList<QVariant>& args : messages)
         said << args.at(0).toString();
