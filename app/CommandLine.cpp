@@ -11,7 +11,8 @@ namespace {
 
 // Options that take a value; the rest (help, version) take none.
 const QStringList kValueOptions = {QStringLiteral("port"),       QStringLiteral("record"),  QStringLiteral("replay"),
-                                   QStringLiteral("export-csv"), QStringLiteral("analyze"), QStringLiteral("report")};
+                                   QStringLiteral("export-csv"), QStringLiteral("analyze"), QStringLiteral("report"),
+                                   QStringLiteral("review")};
 
 QString dashed(const QString& name)
 {
@@ -112,7 +113,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     const QCommandLineOption noWindow(QStringLiteral("no-window"), QString());
     const QCommandLineOption analyze(QStringLiteral("analyze"), QString(), QStringLiteral("CAPTURE"));
     const QCommandLineOption report(QStringLiteral("report"), QString(), QStringLiteral("CAPTURE"));
-    parser.addOptions({help, version, port, record, replay, exportCsv, noWindow, analyze, report});
+    const QCommandLineOption review(QStringLiteral("review"), QString(), QStringLiteral("CAPTURE"));
+    parser.addOptions({help, version, port, record, replay, exportCsv, noWindow, analyze, report, review});
 
     QStringList withProgram = arguments;
     if (withProgram.isEmpty())
@@ -159,7 +161,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
     if (fileCommand) {
         const QString name = dashed(fileCommand->names().constFirst());
         const bool printsOnly = fileCommand == &analyze;
-        for (const QCommandLineOption* windowOption : {&port, &record, &replay, &noWindow}) {
+        for (const QCommandLineOption* windowOption : {&port, &record, &replay, &noWindow, &review}) {
             if (parser.isSet(*windowOption))
                 return invalid(
                     QStringLiteral("option '%1' cannot be used with '%2': it %3 and shows no window")
@@ -196,7 +198,12 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return invalid(QStringLiteral("options '--no-window' and '--replay' cannot be used together: a replay "
                                       "is shown in the window"));
 
+    if (parser.isSet(noWindow) && parser.isSet(review))
+        return invalid(QStringLiteral("options '--no-window' and '--review' cannot be used together: a review "
+                                      "is shown in a window"));
+
     line.action = CommandLine::Action::RunWindow;
+    line.reviewCapture = parser.value(review);
     line.noWindow = parser.isSet(noWindow);
     line.port = parser.value(port);
     line.recordBase = parser.value(record);
@@ -224,6 +231,7 @@ QString commandLineHelp()
                           "  --record BASE            record what the board sends, in files whose names\n"
                           "                           start with BASE\n"
                           "  --replay CAPTURE         show a recorded capture instead of a serial port\n"
+                          "  --review CAPTURE         open a recorded capture whole in a Trends window\n"
                           "  --no-window              run without a window or display: open the port,\n"
                           "                           set up the board and record until ended by a\n"
                           "                           signal; port changes are told on stderr\n"

@@ -3,7 +3,7 @@
 // --help, --version and mistakes are answered on the terminal, without a
 // display and without a window.
 //
-//   talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]
+//   talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE] [--review CAPTURE]
 //   talvo_to_pc --no-window [--port PATH] [--record BASE]
 //   talvo_to_pc --export-csv CAPTURE OUT
 //   talvo_to_pc --analyze CAPTURE
@@ -36,6 +36,7 @@ struct CommandLine {
     QString port; // --port PATH; empty: probe COM1 to COM8
     QString recordBase; // --record BASE; empty: record nothing
     QString replayCapture; // --replay CAPTURE; empty: read a serial port
+    QString reviewCapture; // --review CAPTURE: also open it whole in a Trends window
     QString exportCapture; // --export-csv CAPTURE OUT
     QString exportOut;
     QString analyzeCapture; // --analyze CAPTURE

@@ -39,7 +39,12 @@ QString programVersion()
 
 RecordingControl::RecordingControl(RecordingSession& session)
     : session_(session)
+    , markerNotice_([this](const QString& text) {
+        if (view_)
+            view_->showFileMessage(text.isEmpty() ? tr("Marker") : tr("Marker: %1").arg(text));
+    })
 {
+    session_.addReadingConsumer(markerNotice_);
     recorder_.follow(&session_.decoder());
     session_.addByteConsumer(recorder_);
     session_.addReadingConsumer(recorder_);
@@ -84,6 +89,7 @@ void RecordingControl::end()
 
 RecordingControl::~RecordingControl()
 {
+    session_.removeReadingConsumer(markerNotice_);
     session_.removeReadingConsumer(recorder_);
     session_.removeByteConsumer(recorder_);
     recorder_.stop();
@@ -252,6 +258,8 @@ QString RecordingControl::startReplay(const QString& capture)
     if (view_)
         view_->showInitialBoardView();
     session_.setReplaying(true);
+    markerNotice_.setActive(true);
+    emit replayStarted();
     replay_->start();
     indicatorTimer_.start();
     showState();
@@ -264,6 +272,7 @@ void RecordingControl::stopReplay(AfterReplay after)
         return;
     replay_->stop();
     replay_.reset();
+    markerNotice_.setActive(false);
     showState();
     session_.setReplaying(false);
     if (!loaded_ || after == StayClosed)

@@ -12,6 +12,7 @@
 // session to its ports.
 
 #include "app/RecordingSession.h"
+#include "app/ReplayMarkerNotice.h"
 #include "record/Recorder.h"
 #include "record/ReplaySource.h"
 
@@ -73,6 +74,8 @@ public:
     Recorder& recorder() { return recorder_; }
 
 signals:
+    // A replay begins: whatever shows the live run's past starts afresh.
+    void replayStarted();
     void replayFinished();
 
 private:
@@ -85,6 +88,8 @@ private:
     Form1* view_ = nullptr;
     RecordingSession& session_;
     Recorder recorder_;
+    // The status bar shows a marker's text as the replay passes it.
+    ReplayMarkerNotice markerNotice_;
     std::unique_ptr<ReplaySource> replay_;
     int replaySpeed_ = 1;
     QTimer indicatorTimer_;

@@ -2,9 +2,12 @@
 
 #include "app/BoardSession.h"
 #include "app/MeasurementsControl.h"
+#include "app/RecordingControl.h"
+#include "app/TrendsReview.h"
 #include "ui/Form1.h"
 #include "ui/TrendsWindow.h"
 
+#include <QDir>
 #include <QInputDialog>
 #include <QShortcut>
 
@@ -14,8 +17,14 @@ TrendsControl::TrendsControl(Form1& view, BoardSession* session, QObject* parent
     , session_(session)
 {
     connect(&view_, &Form1::trendsRequested, this, &TrendsControl::showWindow);
-    if (session_)
+    connect(&view_, &Form1::reviewRequested, this, [this](const QString& capture) {
+        if (const QString error = openReview(capture); !error.isEmpty())
+            view_.showFileMessage(tr("Recording not opened: %1").arg(error));
+    });
+    if (session_) {
         session_->addReadingConsumer(history_);
+        connect(&session_->recording(), &RecordingControl::replayStarted, this, &TrendsControl::startAfresh);
+    }
     // M in the main window; the Trends window has its own.
     auto* marker = new QShortcut(QKeySequence(Qt::Key_M), &view_);
     marker->setObjectName(QStringLiteral("addMarkerShortcut"));
@@ -68,4 +77,33 @@ void TrendsControl::showWindow()
 TrendsWindow* TrendsControl::window() const
 {
     return window_;
+}
+
+QString TrendsControl::openReview(const QString& capturePath)
+{
+    auto* review = new TrendsReview(this);
+    if (const QString error = review->open(capturePath); !error.isEmpty()) {
+        delete review;
+        return error;
+    }
+    connect(review, &TrendsReview::closed, review, &QObject::deleteLater);
+    review->show();
+    review->window()->setWindowIcon(view_.windowIcon());
+    view_.showFileMessage(review->problem().isEmpty() ? tr("Reviewing %1").arg(QDir::toNativeSeparators(capturePath))
+                                                      : review->problem());
+    return {};
+}
+
+QList<TrendsReview*> TrendsControl::reviews() const
+{
+    return findChildren<TrendsReview*>(Qt::FindDirectChildrenOnly);
+}
+
+void TrendsControl::startAfresh()
+{
+    history_.clear();
+    if (window_) {
+        window_->follow();
+        window_->refresh();
+    }
 }

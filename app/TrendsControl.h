@@ -12,6 +12,7 @@
 
 class BoardSession;
 class Form1;
+class TrendsReview;
 class TrendsWindow;
 
 class TrendsControl : public QObject {
@@ -33,6 +34,14 @@ public:
     void showWindow();
     // The window, while it exists.
     TrendsWindow* window() const;
+    // Opens a capture for review in a Trends window of its own (TrendsReview.h);
+    // returns why it cannot, or an empty text.
+    QString openReview(const QString& capturePath);
+    // The reviews open now, oldest first.
+    QList<TrendsReview*> reviews() const;
+    // A replay starts: the live history starts afresh, so the recording's
+    // times are not drawn onto the live run's.
+    void startAfresh();
 
 private:
     Form1& view_;

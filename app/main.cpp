@@ -90,5 +90,9 @@ int main(int argc, char* argv[])
     installOrderlyEnd(window);
     window.Load();
     window.show();
+    if (!commandLine.reviewCapture.isEmpty()) {
+        if (const QString why = trends.openReview(commandLine.reviewCapture); !why.isEmpty())
+            return refuse(QStringLiteral("--review"), why);
+    }
     return app.exec();
 }

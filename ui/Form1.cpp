@@ -198,6 +198,7 @@ void Form1::buildMenus()
     connect(recordingMenu_, &RecordingMenu::recordRequested, this, &Form1::recordRequested);
     connect(recordingMenu_, &RecordingMenu::stopRecordingRequested, this, &Form1::stopRecordingRequested);
     connect(recordingMenu_, &RecordingMenu::openRecordingRequested, this, &Form1::openRecordingRequested);
+    connect(recordingMenu_, &RecordingMenu::reviewRequested, this, &Form1::reviewRequested);
     connect(recordingMenu_, &RecordingMenu::stopReplayRequested, this, &Form1::stopReplayRequested);
     connect(recordingMenu_, &RecordingMenu::replaySpeedChosen, this, &Form1::replaySpeedChosen);
     connect(recordingMenu_, &RecordingMenu::saveChartRequested, this, &Form1::saveChartRequested);

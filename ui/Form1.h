@@ -124,6 +124,8 @@ signals:
     void recordRequested(const QString& base, bool replaceAgreed);
     void stopRecordingRequested();
     void openRecordingRequested(const QString& capture);
+    // File > Open Recording…: the capture whole, in a Trends window (no replay).
+    void reviewRequested(const QString& capture);
     void stopReplayRequested();
     // A factor of the recorded pace, or 0 for as fast as possible.
     void replaySpeedChosen(int speed);

@@ -43,7 +43,10 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
     openFolder_->setObjectName(QStringLiteral("menRecordFolder"));
     openFolder_->setEnabled(false);
     file.addSeparator();
-    open_ = file.addAction(tr("Open Recording\u2026"));
+    review_ = file.addAction(tr("Open Recording\u2026"));
+    review_->setObjectName(QStringLiteral("menReviewOpen"));
+    review_->setToolTip(tr("Show a capture whole in a Trends window of its own"));
+    open_ = file.addAction(tr("Replay Recording\u2026"));
     open_->setObjectName(QStringLiteral("menReplayOpen"));
     stopReplay_ = file.addAction(tr("Stop Replay"));
     stopReplay_->setObjectName(QStringLiteral("menReplayStop"));
@@ -70,6 +73,10 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
     connect(openFolder_, &QAction::triggered, this,
             [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(recordingFolder_)); });
     connect(open_, &QAction::triggered, this, &RecordingMenu::askReplay);
+    connect(review_, &QAction::triggered, this, [this] {
+        if (const QString chosen = askCapture(tr("Open Recording")); !chosen.isEmpty())
+            emit reviewRequested(chosen);
+    });
     connect(stopReplay_, &QAction::triggered, this, &RecordingMenu::stopReplayRequested);
     connect(chart, &QAction::triggered, this, &RecordingMenu::askChartImage);
     setState(false, false);
@@ -147,17 +154,21 @@ void RecordingMenu::askRecording()
 
 void RecordingMenu::askReplay()
 {
+    if (const QString chosen = askCapture(tr("Replay Recording")); !chosen.isEmpty())
+        emit openRecordingRequested(chosen);
+}
+
+QString RecordingMenu::askCapture(const QString& title)
+{
     const QString folder = startFolder();
     QString chosen;
     {
         QtDialogStateAside aside;
-        chosen = QFileDialog::getOpenFileName(&parent_, tr("Open Recording"), folder,
-                                              tr("Talvo captures (*.tcap);;All files (*)"));
+        chosen = QFileDialog::getOpenFileName(&parent_, title, folder, tr("Talvo captures (*.tcap);;All files (*)"));
     }
-    if (chosen.isEmpty())
-        return;
-    rememberDialogFolderOf(chosen);
-    emit openRecordingRequested(chosen);
+    if (!chosen.isEmpty())
+        rememberDialogFolderOf(chosen);
+    return chosen;
 }
 
 void RecordingMenu::askChartImage()

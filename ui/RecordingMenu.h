@@ -34,7 +34,10 @@ public:
 signals:
     void recordRequested(const QString& base, bool replaceAgreed);
     void stopRecordingRequested();
+    // Replay Recording…: play the capture at its pace in the main window.
     void openRecordingRequested(const QString& capture);
+    // Open Recording…: the capture whole, at once, for review.
+    void reviewRequested(const QString& capture);
     void stopReplayRequested();
     void replaySpeedChosen(int speed);
     void saveChartRequested(const QString& path);
@@ -42,6 +45,7 @@ signals:
 private:
     void askRecording();
     void askReplay();
+    QString askCapture(const QString& title);
     void askChartImage();
 
     QWidget& parent_;
@@ -50,6 +54,7 @@ private:
     QAction* openFolder_ = nullptr;
     QString recordingFolder_;
     QAction* open_ = nullptr;
+    QAction* review_ = nullptr;
     QAction* stopReplay_ = nullptr;
     QActionGroup* speeds_ = nullptr;
 };

@@ -69,6 +69,22 @@ void TestCommandLine::answers_data()
                                 << "";
     QTest::newRow("export") << QStringList{"--export-csv", "a.cap", "out.csv"} << Action::ExportCsv << go << ""
                             << "";
+    QTest::newRow("review") << QStringList{"--review", "a.tcap"} << Action::RunWindow << go << ""
+                            << "";
+    QTest::newRow("review with a port") << QStringList{"--review", "a.tcap", "--port", "/dev/ttyS0"}
+                                        << Action::RunWindow << go << ""
+                                        << "";
+    QTest::newRow("review without its capture") << QStringList{"--review"} << Action::Invalid << bad << ""
+                                                << "talvo_to_pc: option '--review' needs a value";
+    QTest::newRow("review twice") << QStringList{"--review", "a.tcap", "--review", "b.tcap"} << Action::Invalid << bad
+                                  << ""
+                                  << "talvo_to_pc: option '--review' is given more than once";
+    QTest::newRow("review without a window")
+        << QStringList{"--no-window", "--review", "a.tcap"} << Action::Invalid << bad << ""
+        << "talvo_to_pc: options '--no-window' and '--review' cannot be used together: a review is shown in a window";
+    QTest::newRow("review with export")
+        << QStringList{"--export-csv", "a.cap", "out.csv", "--review", "b.tcap"} << Action::Invalid << bad << ""
+        << "talvo_to_pc: option '--export-csv' cannot be used with '--review': it writes a file and shows no window";
 
     QTest::newRow("--help") << QStringList{"--help"} << Action::ShowHelp << 0 << kUsage << "";
     QTest::newRow("-h") << QStringList{"-h"} << Action::ShowHelp << 0 << kUsage << "";

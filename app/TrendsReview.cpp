@@ -1,0 +1,187 @@
+#include "app/TrendsReview.h"
+
+#include "record/MarkerSideFile.h"
+#include "ui/TrendsWindow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QString markerCaption(const ReadingHistory& history, const ReadingHistory::Marker& marker)
+{
+    const std::int64_t s = (marker.timeMs - history.firstMs()) / 1000;
+    const QString at = QStringLiteral("%1:%2:%3")
+                           .arg(s / 3600, 2, 10, QChar(u'0'))
+                           .arg(s / 60 % 60, 2, 10, QChar(u'0'))
+                           .arg(s % 60, 2, 10, QChar(u'0'));
+    return marker.text.isEmpty() ? at : QStringLiteral("%1  %2").arg(at, marker.text);
+}
+
+} // namespace
+
+TrendsReview::TrendsReview(QObject* parent)
+    : QObject(parent)
+{
+}
+
+TrendsReview::~TrendsReview()
+{
+    // The window reads the history: it goes first.
+    delete window_;
+}
+
+QString TrendsReview::open(const QString& capturePath)
+{
+    capture_ = capturePath;
+    history_.clear();
+    const CaptureReviewResult result = reviewCapture(capturePath, history_);
+    if (!result.error.isEmpty())
+        return result.error;
+    if (result.stoppedAt)
+        problem_ = tr("The capture is damaged at byte %1: %2; what came before it is shown.")
+                       .arg(result.stoppedAt->offset)
+                       .arg(result.stoppedAt->reason);
+
+    const MarkerSideFileRead side = readMarkerSideFile(capturePath);
+    if (!side.error.isEmpty()) {
+        problem_ = tr("The markers beside the capture were not read: %1").arg(side.error);
+    } else if (side.markers) {
+        // The side file holds the whole list as the last review left it.
+        std::vector<int> recorded;
+        for (const ReadingHistory::Marker& marker : history_.markers())
+            recorded.push_back(marker.id);
+        for (int id : recorded)
+            history_.removeMarker(id);
+        for (const SideMarker& marker : *side.markers)
+            history_.addMarker(marker.text, marker.timeMs);
+    }
+    return {};
+}
+
+void TrendsReview::show()
+{
+    if (!window_) {
+        window_ = new TrendsWindow(history_);
+        window_->setAttribute(Qt::WA_DeleteOnClose);
+        window_->setObjectName(QStringLiteral("trendsReview"));
+        window_->setWindowTitle(tr("Review of %1").arg(QFileInfo(capture_).fileName()));
+        connect(window_, &TrendsWindow::markerRequested, this, &TrendsReview::askMarker);
+        connect(window_, &TrendsWindow::cursorTimeChanged, this, [this](std::optional<std::int64_t> t) {
+            if (t)
+                cursorMs_ = t;
+        });
+        connect(window_, &QObject::destroyed, this, &TrendsReview::closed);
+
+        if (auto* bar = window_->findChild<QToolBar*>()) {
+            markersMenu_ = new QMenu(tr("Markers"), window_);
+            markersMenu_->setObjectName(QStringLiteral("reviewMarkers"));
+            connect(markersMenu_, &QMenu::aboutToShow, this, &TrendsReview::fillMarkersMenu);
+            auto* button = new QToolButton(bar);
+            button->setText(tr("Markers"));
+            button->setToolTip(tr("Rename or delete a marker; changes are saved beside the capture"));
+            button->setMenu(markersMenu_);
+            button->setPopupMode(QToolButton::InstantPopup);
+            button->setFocusPolicy(Qt::NoFocus);
+            bar->addWidget(button);
+        }
+        if (!problem_.isEmpty())
+            window_->statusBar()->showMessage(problem_);
+    }
+    window_->show();
+    window_->fitAll();
+    window_->raise();
+    window_->activateWindow();
+}
+
+std::int64_t TrendsReview::markerTime() const
+{
+    if (cursorMs_)
+        return *cursorMs_;
+    if (window_) {
+        const TimeRange shown = window_->view().range(history_.firstMs(), history_.lastMs());
+        return shown.fromMs + shown.width() / 2;
+    }
+    return history_.firstMs();
+}
+
+QString TrendsReview::addMarker(const QString& text, std::int64_t timeMs)
+{
+    history_.addMarker(text, timeMs);
+    const QString error = save();
+    changed(error);
+    return error;
+}
+
+QString TrendsReview::renameMarker(int id, const QString& text)
+{
+    if (!history_.renameMarker(id, text))
+        return tr("there is no such marker");
+    const QString error = save();
+    changed(error);
+    return error;
+}
+
+QString TrendsReview::removeMarker(int id)
+{
+    if (!history_.removeMarker(id))
+        return tr("there is no such marker");
+    const QString error = save();
+    changed(error);
+    return error;
+}
+
+QString TrendsReview::save()
+{
+    std::vector<SideMarker> markers;
+    for (const ReadingHistory::Marker& marker : history_.markers())
+        markers.push_back({marker.text, marker.timeMs});
+    return writeMarkerSideFile(capture_, markers);
+}
+
+void TrendsReview::changed(const QString& error)
+{
+    if (!window_)
+        return;
+    window_->refresh();
+    window_->statusBar()->showMessage(
+        error.isEmpty() ? tr("Markers saved to %1").arg(QDir::toNativeSeparators(markerSideFilePath(capture_)))
+                        : tr("Markers not saved: %1").arg(error));
+}
+
+void TrendsReview::askMarker()
+{
+    const std::int64_t at = markerTime();
+    bool ok = false;
+    const QString text = QInputDialog::getText(window_, tr("Add Marker"), tr("Marker text (optional):"),
+                                               QLineEdit::Normal, QString(), &ok);
+    if (ok)
+        addMarker(text.trimmed(), at);
+}
+
+void TrendsReview::fillMarkersMenu()
+{
+    markersMenu_->clear();
+    if (history_.markers().empty()) {
+        markersMenu_->addAction(tr("No markers"))->setEnabled(false);
+        return;
+    }
+    for (const ReadingHistory::Marker& marker : history_.markers()) {
+        QMenu* item = markersMenu_->addMenu(markerCaption(history_, marker));
+        const int id = marker.id;
+        const QString oldText = marker.text;
+        connect(item->addAction(tr("Rename\u2026")), &QAction::triggered, this, [this, id, oldText] {
+            bool ok = false;
+            const QString text = QInputDialog::getText(window_, tr("Rename Marker"), tr("Marker text:"),
+                                                       QLineEdit::Normal, oldText, &ok);
+            if (ok)
+                renameMarker(id, text.trimmed());
+        });
+        connect(item->addAction(tr("Delete")), &QAction::triggered, this, [this, id] { removeMarker(id); });
+    }
+}

@@ -1,0 +1,324 @@
+// Review of a capture: read whole into a Trends window of its own, it holds
+// the readings the live run had; a version 1 capture reviews too; markers
+// set, renamed and deleted in review go to the side file and never into the
+// capture, and a review opened again shows them. Replay: the live trends
+// start afresh, and the status bar tells of each marker the replay passes.
+
+#include "app/RecordingControl.h"
+#include "app/TrendsControl.h"
+#include "app/TrendsReview.h"
+#include "record/CaptureReview.h"
+#include "record/MarkerSideFile.h"
+#include "telemetry/ReadingLog.h"
+#include "tests/record/BoardStreams.h"
+#include "tests/record/CaptureBytes.h"
+#include "tests/support/BoardFixture.h"
+#include "ui/TrendsWindow.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray hashOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every event of a log without its time: a run replayed keeps its order and
+// its values; its clock is the capture's.
+QStringList untimed(const ReadingLog& log)
+{
+    QStringList out;
+    for (const QString& line : log.events())
+        out << line.section(QLatin1Char(' '), 1);
+    return out;
+}
+
+// A capture with a marker between its readings, as the recorder writes it.
+CaptureBytes markedCapture()
+{
+    CaptureBytes c;
+    c.in(0, QByteArray("\x81\x10", 2)); // etCO2 27.2
+    c.add(capture::Direction::Marker, 500, QByteArray("flow 150"));
+    c.in(1000, QByteArray("\xB0\x0F", 2)); // respiration 15
+    c.in(2000, QByteArray("\x81\x20", 2));
+    return c;
+}
+
+std::vector<QString> markerTexts(const ReadingHistory& history)
+{
+    std::vector<QString> out;
+    for (const auto& marker : history.markers())
+        out.push_back(marker.text);
+    return out;
+}
+
+} // namespace
+
+class TestTrendsReview : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void reviewHoldsTheLiveRunsReadings();
+    void versionOneCaptureReviews();
+    void notACaptureIsRefused_data();
+    void notACaptureIsRefused();
+    void markerChangesGoBesideTheCapture();
+    void sideFileReplacesNothingElse_data();
+    void sideFileReplacesNothingElse();
+    void openRecordingReviewsAndReplayIsItsOwnItem();
+    void replayStartsTheLiveTrendsAfreshAndTellsItsMarkers();
+};
+
+void TestTrendsReview::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestTrendsReview::init()
+{
+    QSettings().clear();
+}
+
+void TestTrendsReview::reviewHoldsTheLiveRunsReadings()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("run"));
+    FakeBoard board;
+    board.window->Load();
+    TrendsControl trends(*board.window, board.session.get());
+    QCOMPARE(board.session->recording().startRecording(base), QString());
+    ReadingLog live;
+    live.keepEvents(true);
+    board.session->addReadingConsumer(live);
+    const QByteArray stream = variedBoardStream(3000);
+    for (qsizetype at = 0; at < stream.size(); at += 97) {
+        board.fake->receive(stream.mid(at, 97));
+        if (at == 97 * 20)
+            trends.addMarker(QStringLiteral("5 % CO2 on"));
+    }
+    board.session->removeReadingConsumer(live);
+    board.session->recording().stopRecording();
+    const QString capture = base + QStringLiteral(".tcap");
+
+    // The same events in the same order, read at once through the pipeline.
+    ReadingLog reviewed;
+    reviewed.keepEvents(true);
+    const CaptureReviewResult result = reviewCapture(capture, reviewed);
+    QCOMPARE(result.error, QString());
+    QVERIFY(!result.stoppedAt);
+    QVERIFY(untimed(live).size() > 3000);
+    // The live log ends before the source ended: the last text completes only on review.
+    QStringList reviewedEvents = untimed(reviewed);
+    QVERIFY(reviewedEvents.size() >= untimed(live).size());
+    QCOMPARE(reviewedEvents.mid(0, untimed(live).size()), untimed(live));
+
+    // And the review window's history holds every one of them.
+    TrendsReview review;
+    QCOMPARE(review.open(capture), QString());
+    for (Readout readout : {Readout::Etco2, Readout::Inco2, Readout::Respiration, Readout::Fio2, Readout::Pressure,
+                            Readout::Temperature, Readout::Flowrate}) {
+        std::size_t count = 0;
+        for (const Reading& r : live.readings())
+            count += r.readout == readout;
+        QCOMPARE(review.history().values(readout).size(), count);
+    }
+    QCOMPARE(review.history().waveformSeries().size(), live.samples().size());
+    QCOMPARE(markerTexts(review.history()), std::vector<QString>{QStringLiteral("5 % CO2 on")});
+    // The live history was not touched by it.
+    QCOMPARE(trends.history().values(Readout::Etco2).size(), review.history().values(Readout::Etco2).size());
+}
+
+void TestTrendsReview::versionOneCaptureReviews()
+{
+    QTemporaryDir dir;
+    CaptureBytes c;
+    c.in(0, QByteArray("\x81\x10", 2)).in(1000, QByteArray("\xB0\x0F", 2));
+    c.bytes[8] = 1;
+    const QString path = dir.filePath(QStringLiteral("old.tcap"));
+    QVERIFY(writeFile(path, c.bytes));
+    TrendsReview review;
+    QCOMPARE(review.open(path), QString());
+    QCOMPARE(review.problem(), QString());
+    QCOMPARE(review.history().values(Readout::Etco2).size(), 1u);
+    QCOMPARE(review.history().values(Readout::Respiration).size(), 1u);
+    QCOMPARE(review.history().lastMs() - review.history().firstMs(), std::int64_t(1000));
+}
+
+void TestTrendsReview::notACaptureIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<int>("etco2");
+
+    CaptureBytes damaged = markedCapture();
+    damaged.bytes.chop(1); // the last record cut off
+    QTest::newRow("a CSV") << QByteArray("time_s,wall_time\r\n") << false << 0;
+    QTest::newRow("empty") << QByteArray() << false << 0;
+    QTest::newRow("cut off: what came before shows") << damaged.bytes << true << 1;
+}
+
+void TestTrendsReview::notACaptureIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, opens);
+    QFETCH(int, etco2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.tcap"));
+    QVERIFY(writeFile(path, bytes));
+    TrendsReview review;
+    QCOMPARE(review.open(path).isEmpty(), opens);
+    QCOMPARE(int(review.history().values(Readout::Etco2).size()), etco2);
+    if (opens)
+        QVERIFY(review.problem().contains(QStringLiteral("damaged")));
+}
+
+void TestTrendsReview::markerChangesGoBesideTheCapture()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.tcap"));
+    QVERIFY(writeFile(path, markedCapture().bytes));
+    const QByteArray before = hashOf(path);
+
+    {
+        TrendsReview review;
+        QCOMPARE(review.open(path), QString());
+        review.show();
+        QVERIFY(QTest::qWaitForWindowExposed(review.window()));
+        QCOMPARE(markerTexts(review.history()), std::vector<QString>{QStringLiteral("flow 150")});
+        const int recorded = review.history().markers().front().id;
+        QCOMPARE(review.renameMarker(recorded, QStringLiteral("flow 200")), QString());
+        QCOMPARE(review.addMarker(QStringLiteral("5 % CO2 on"), 1500), QString());
+        QCOMPARE(review.addMarker(QStringLiteral("gone"), 1800), QString());
+        QCOMPARE(review.removeMarker(review.history().markers().back().id), QString());
+        QVERIFY(!review.renameMarker(9999, QStringLiteral("x")).isEmpty());
+    }
+
+    // The capture is byte for byte as it was; the side file holds the list.
+    QCOMPARE(hashOf(path), before);
+    const MarkerSideFileRead side = readMarkerSideFile(path);
+    QCOMPARE(side.error, QString());
+    QVERIFY(side.markers);
+    QCOMPARE(*side.markers,
+             (std::vector<SideMarker>{{QStringLiteral("flow 200"), 500}, {QStringLiteral("5 % CO2 on"), 1500}}));
+
+    // Opened again, the review shows the changed list.
+    TrendsReview again;
+    QCOMPARE(again.open(path), QString());
+    QCOMPARE(markerTexts(again.history()),
+             (std::vector<QString>{QStringLiteral("flow 200"), QStringLiteral("5 % CO2 on")}));
+    QCOMPARE(again.history().markers().back().timeMs, std::int64_t(1500));
+}
+
+void TestTrendsReview::sideFileReplacesNothingElse_data()
+{
+    QTest::addColumn<QString>("inThePlace"); // what is where the side file goes
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to another file") << "link";
+}
+
+void TestTrendsReview::sideFileReplacesNothingElse()
+{
+    QFETCH(QString, inThePlace);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.tcap"));
+    QVERIFY(writeFile(path, markedCapture().bytes));
+    const QString side = markerSideFilePath(path);
+    const QString other = dir.filePath(QStringLiteral("precious.txt"));
+    QVERIFY(writeFile(other, "keep me"));
+    if (inThePlace == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(side));
+    else
+        QVERIFY(QFile::link(other, side));
+
+    TrendsReview review;
+    QCOMPARE(review.open(path), QString());
+    QVERIFY(!review.problem().isEmpty()); // the side file was not read
+    QVERIFY(!review.addMarker(QStringLiteral("x"), 100).isEmpty());
+    QCOMPARE(QFileInfo(side).isDir(), inThePlace == QLatin1String("folder"));
+    QCOMPARE(QFileInfo(side).isSymLink(), inThePlace == QLatin1String("link"));
+    QFile kept(other);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep me"));
+}
+
+void TestTrendsReview::openRecordingReviewsAndReplayIsItsOwnItem()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.tcap"));
+    QVERIFY(writeFile(path, markedCapture().bytes));
+    FakeBoard board;
+    board.window->Load();
+    TrendsControl trends(*board.window, board.session.get());
+    QVERIFY(board.window->findChild<QAction*>(QStringLiteral("menReviewOpen")));
+    QVERIFY(board.window->findChild<QAction*>(QStringLiteral("menReplayOpen")));
+
+    // What Open Recording… hands on once its dialog is answered.
+    emit board.window->reviewRequested(path);
+    QCOMPARE(trends.reviews().size(), 1);
+    TrendsReview* review = trends.reviews().front();
+    QVERIFY(QTest::qWaitForWindowExposed(review->window()));
+    QVERIFY(review->window() != trends.window());
+    QCOMPARE(review->history().values(Readout::Etco2).size(), 2u);
+    // No replay, and the port stays as it was.
+    QVERIFY(!board.session->recording().isReplaying());
+    QVERIFY(board.port().PortOpen());
+
+    emit board.window->reviewRequested(dir.filePath(QStringLiteral("missing.tcap")));
+    QCOMPARE(trends.reviews().size(), 1);
+    QVERIFY(board.window->statusBar()->currentMessage().startsWith(QStringLiteral("Recording not opened")));
+
+    // Closing the window ends the review.
+    review->window()->close();
+    QTRY_COMPARE(trends.reviews().size(), 0);
+}
+
+void TestTrendsReview::replayStartsTheLiveTrendsAfreshAndTellsItsMarkers()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.tcap"));
+    QVERIFY(writeFile(path, markedCapture().bytes));
+    FakeBoard board;
+    board.window->Load();
+    TrendsControl trends(*board.window, board.session.get());
+    board.fake->receive(QByteArray("\x81\x10", 2));
+    trends.addMarker(QStringLiteral("live one"));
+    QCOMPARE(trends.history().values(Readout::Etco2).size(), 1u);
+
+    QSignalSpy messages(board.window->statusBar(), &QStatusBar::messageChanged);
+    RecordingControl& recording = board.session->recording();
+    QSignalSpy finished(&recording, &RecordingControl::replayFinished);
+    recording.setReplaySpeed(ReplaySource::kAsFastAsPossible);
+    QCOMPARE(recording.startReplay(path), QString());
+    QVERIFY(finished.wait(20000));
+
+    // Only the replay's readings and marker, on the capture's own times.
+    QCOMPARE(trends.history().values(Readout::Etco2).size(), 2u);
+    QCOMPARE(markerTexts(trends.history()), std::vector<QString>{QStringLiteral("flow 150")});
+    QCOMPARE(trends.history().firstMs(), std::int64_t(0));
+    QCOMPARE(trends.history().lastMs(), std::int64_t(2000));
+    QStringList said;
+    for (const QList<QVariant>& args : messages)
+        said << args.at(0).toString();
+    QVERIFY2(said.contains(QStringLiteral("Marker: flow 150")), qPrintable(said.join(QLatin1String(" | "))));
+    recording.stopReplay();
+}
+
+QTEST_MAIN(TestTrendsReview)
+#include "test_trends_review.moc"
