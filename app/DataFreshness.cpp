@@ -2,14 +2,17 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 DataFreshness::DataFreshness(QObject* parent)
     : QObject(parent)
 {
     silence_.start();
-    // Often enough for the seconds counted in the indicator.
-    tick_.setInterval(250);
+    // Not a steady tick: update() wakes it only for the next moment the state
+    // can change, so a live stream (or none) costs no wake-ups in between.
+    tick_.setSingleShot(true);
     connect(&tick_, &QTimer::timeout, this, &DataFreshness::update);
-    tick_.start();
+    update();
 }
 
 void DataFreshness::consume(QByteArrayView chunk, std::int64_t /*timeMs*/)
@@ -50,6 +53,10 @@ void DataFreshness::update()
     const QString text = silentMs >= kSilenceMs
         ? QCoreApplication::translate("DataFreshness", "no data for %1 s").arg(silentMs / 1000)
         : QString();
+    // Bytes arriving only push the silence back, so the timer is not touched
+    // for them: it finds out when it fires, and waits for the rest.
+    const qint64 untilChange = silentMs < kSilenceMs ? kSilenceMs - silentMs : 1000 - silentMs % 1000;
+    tick_.start(static_cast<int>(std::max<qint64>(1, untilChange)));
     if (stale == stale_ && text == silenceText_)
         return;
     stale_ = stale;

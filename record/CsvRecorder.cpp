@@ -1,6 +1,7 @@
 #include "record/CsvRecorder.h"
 
 #include "protocol/ReadoutTable.h"
+#include "protocol/WireFormat.h"
 #include "record/CsvText.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -133,35 +135,66 @@ void CsvRecorder::appendTextRow(QByteArrayView readout, QStringView text)
     out_.append("\r\n");
 }
 
-// A row of a number: put together on the stack and appended at once, as
-// numbers make nearly all rows.
+namespace {
+
+// The `value` column of every value the board can send (0..wire::kMaxValue),
+// whole and in tenths, made once: numbers make nearly all rows.
+struct NumberText {
+    char text[7];
+    std::uint8_t size;
+};
+
+constexpr int kTabledValues = wire::kMaxValue + 1;
+
+const std::array<std::array<NumberText, kTabledValues>, 2>& numberTexts()
+{
+    static const auto made = [] {
+        std::array<std::array<NumberText, kTabledValues>, 2> t {};
+        for (int v = 0; v < kTabledValues; ++v) {
+            for (const bool tenths : {false, true}) {
+                const int whole = tenths ? v / 10 : v;
+                const int tenth = tenths ? v % 10 : 0;
+                NumberText& n = t[tenths ? 1 : 0][static_cast<std::size_t>(v)];
+                const int size = tenth != 0 ? std::snprintf(n.text, sizeof n.text, "%d.%d", whole, tenth)
+                                            : std::snprintf(n.text, sizeof n.text, "%d", whole);
+                n.size = static_cast<std::uint8_t>(size);
+            }
+        }
+        return t;
+    }();
+    return made;
+}
+
+} // namespace
+
+// A row of a number, written straight into the rows' buffer.
 void CsvRecorder::appendNumberRow(QByteArrayView readout, int value, bool tenths, QByteArrayView tail)
 {
     updateTimePrefix();
-    // Values are 0..1024 as sent: at most "102.4".
     char number[16];
+    QByteArrayView digits;
     const auto v = static_cast<std::uint32_t>(std::max(value, 0));
-    char* end = writeDecimal(number, tenths ? v / 10 : v);
-    if (tenths && v % 10 != 0) {
-        *end++ = '.';
-        *end++ = static_cast<char>('0' + v % 10);
+    if (v < kTabledValues) {
+        const NumberText& n = numberTexts()[tenths ? 1 : 0][v];
+        digits = QByteArrayView(n.text, n.size);
+    } else {
+        char* end = writeDecimal(number, tenths ? v / 10 : v);
+        if (tenths && v % 10 != 0) {
+            *end++ = '.';
+            *end++ = static_cast<char>('0' + v % 10);
+        }
+        digits = QByteArrayView(number, end - number);
     }
-    const QByteArrayView digits(number, end - number);
     const qsizetype size = timePrefix_.size() + readout.size() + digits.size() + tail.size();
-    if (size > kNumberRowBytes) { // not for any name in the readout table
-        out_.append(timePrefix_);
-        out_.append(readout);
-        out_.append(digits);
-        out_.append(tail);
-        return;
-    }
-    char row[kNumberRowBytes];
-    char* at = row;
+    const qsizetype at = out_.size();
+    if (out_.capacity() - at < size)
+        out_.reserve(std::max<qsizetype>(2 * out_.capacity(), at + size + 4096));
+    out_.resize(at + size); // within the capacity: no copy, no allocation
+    char* to = out_.data() + at;
     for (const QByteArrayView part : {QByteArrayView(timePrefix_), readout, digits, tail}) {
-        std::memcpy(at, part.data(), static_cast<std::size_t>(part.size()));
-        at += part.size();
+        std::memcpy(to, part.data(), static_cast<std::size_t>(part.size()));
+        to += part.size();
     }
-    out_.append(row, size);
 }
 
 void CsvRecorder::reading(const Reading& reading)

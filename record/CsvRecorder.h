@@ -47,7 +47,7 @@ public:
     QByteArray& out() { return out_; }
 
 private:
-    // Room for the longest number row: prefix (about 45), name, number, unit.
+    // Room for the time prefix (about 36 bytes) with a wide margin.
     static constexpr qsizetype kNumberRowBytes = 128;
 
     void setTime(std::int64_t timeMs);
