@@ -14,41 +14,71 @@
 
 namespace {
 
-QByteArrayView view(std::string_view text)
-{
-    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
-}
+// "name," and ",unit,\r\n" of each readout's number rows, from the readout
+// table, in buffers of a fixed size: a row copies them whole (the copy is a
+// few moves) and then moves on by their length.
+constexpr std::size_t kFragmentBytes = 32;
 
-// "name," and ",unit,\r\n" of each readout's number rows, from the readout table.
-struct RowFragments {
-    QByteArray readout;
-    QByteArray tail;
+} // namespace
+
+struct CsvRowFragment {
+    std::array<char, kFragmentBytes> text {};
+    qsizetype size = 0;
+    QByteArrayView view() const { return QByteArrayView(text.data(), size); }
 };
 
-const std::array<RowFragments, kReadoutCount>& fragments()
+struct CsvRowFragments {
+    CsvRowFragment readout;
+    CsvRowFragment tail;
+};
+
+namespace {
+
+CsvRowFragment fragment(std::string_view a, std::string_view b, std::string_view c)
 {
-    static const std::array<RowFragments, kReadoutCount> made = [] {
-        std::array<RowFragments, kReadoutCount> f;
-        for (const ReadoutInfo& info : kReadoutTable) {
-            RowFragments& row = f[readoutIndex(info.readout)];
-            row.readout = view(info.name).toByteArray() + ',';
-            row.tail = ',' + view(info.unit).toByteArray() + ",\r\n";
-        }
+    CsvRowFragment f;
+    for (const std::string_view part : {a, b, c}) {
+        std::memcpy(f.text.data() + f.size, part.data(), part.size());
+        f.size += static_cast<qsizetype>(part.size());
+    }
+    return f;
+}
+
+constexpr bool fitsFragments(std::string_view name, std::string_view unit)
+{
+    return name.size() + 1 <= kFragmentBytes && unit.size() + 5 <= kFragmentBytes;
+}
+
+constexpr bool tableFitsFragments()
+{
+    for (const ReadoutInfo& info : kReadoutTable) {
+        if (!fitsFragments(info.name, info.unit))
+            return false;
+    }
+    return fitsFragments(kWaveformInfo.name, kWaveformInfo.unit);
+}
+static_assert(tableFitsFragments(), "a readout's name or unit is longer than a row fragment holds");
+
+CsvRowFragments rowFragments(std::string_view name, std::string_view unit)
+{
+    return CsvRowFragments{fragment(name, ",", {}), fragment(",", unit, ",\r\n")};
+}
+
+const std::array<CsvRowFragments, kReadoutCount>& fragments()
+{
+    static const std::array<CsvRowFragments, kReadoutCount> made = [] {
+        std::array<CsvRowFragments, kReadoutCount> f;
+        for (const ReadoutInfo& info : kReadoutTable)
+            f[readoutIndex(info.readout)] = rowFragments(info.name, info.unit);
         return f;
     }();
     return made;
 }
 
-const QByteArray& waveformName()
+const CsvRowFragments& waveformFragments()
 {
-    static const QByteArray name = view(kWaveformInfo.name).toByteArray() + ',';
-    return name;
-}
-
-const QByteArray& waveformTail()
-{
-    static const QByteArray tail = ',' + view(kWaveformInfo.unit).toByteArray() + ",\r\n";
-    return tail;
+    static const CsvRowFragments made = rowFragments(kWaveformInfo.name, kWaveformInfo.unit);
+    return made;
 }
 
 } // namespace
@@ -107,20 +137,20 @@ void CsvRecorder::updateTimePrefix()
         secondValid_ = true;
     }
     // "time_s," is at most 12 bytes, ".mmmZ," 6; QDateTime's dates are far shorter than the rest.
-    char text[kNumberRowBytes];
+    char text[kPrefixBytes];
     char* at = writeDecimal(text, recordTime_ / 1000);
     *at++ = '.';
     at = writeMillis(at, recordTime_ % 1000);
     *at++ = ',';
-    const qsizetype dateBytes = std::min<qsizetype>(secondText_.size(), kNumberRowBytes - 32);
+    const qsizetype dateBytes = std::min<qsizetype>(secondText_.size(), kPrefixBytes - 24);
     std::memcpy(at, secondText_.constData(), static_cast<std::size_t>(dateBytes));
     at += dateBytes;
     *at++ = '.';
     at = writeMillis(at, static_cast<unsigned>(wallMs - second * 1000));
     *at++ = 'Z';
     *at++ = ',';
-    timePrefix_.resize(0); // keeps its memory
-    timePrefix_.append(text, at - text);
+    std::memcpy(prefix_.data(), text, static_cast<std::size_t>(at - text));
+    prefixSize_ = at - text;
     prefixTime_ = recordTime_;
     prefixValid_ = true;
 }
@@ -128,7 +158,7 @@ void CsvRecorder::updateTimePrefix()
 void CsvRecorder::appendTextRow(QByteArrayView readout, QStringView text)
 {
     updateTimePrefix();
-    out_.append(timePrefix_);
+    out_.append(QByteArrayView(prefix_.data(), prefixSize_));
     out_.append(readout);
     out_.append(",,,");
     csv::appendTextField(out_, text);
@@ -140,8 +170,8 @@ namespace {
 // The `value` column of every value the board can send (0..wire::kMaxValue),
 // whole and in tenths, made once: numbers make nearly all rows.
 struct NumberText {
-    char text[7];
-    std::uint8_t size;
+    char text[8];
+    qsizetype size;
 };
 
 constexpr int kTabledValues = wire::kMaxValue + 1;
@@ -157,7 +187,7 @@ const std::array<std::array<NumberText, kTabledValues>, 2>& numberTexts()
                 NumberText& n = t[tenths ? 1 : 0][static_cast<std::size_t>(v)];
                 const int size = tenth != 0 ? std::snprintf(n.text, sizeof n.text, "%d.%d", whole, tenth)
                                             : std::snprintf(n.text, sizeof n.text, "%d", whole);
-                n.size = static_cast<std::uint8_t>(size);
+                n.size = size;
             }
         }
         return t;
@@ -167,47 +197,52 @@ const std::array<std::array<NumberText, kTabledValues>, 2>& numberTexts()
 
 } // namespace
 
-// A row of a number, written straight into the rows' buffer.
-void CsvRecorder::appendNumberRow(QByteArrayView readout, int value, bool tenths, QByteArrayView tail)
+// A row of a number, written straight into the rows' buffer: each part is
+// copied whole from its fixed-size buffer, the next written over what went
+// past its end, so a row costs a few moves and no calls.
+void CsvRecorder::appendNumberRow(const CsvRowFragments& f, int value, bool tenths)
 {
     updateTimePrefix();
-    char number[16];
-    QByteArrayView digits;
+    NumberText number;
     const auto v = static_cast<std::uint32_t>(std::max(value, 0));
     if (v < kTabledValues) {
-        const NumberText& n = numberTexts()[tenths ? 1 : 0][v];
-        digits = QByteArrayView(n.text, n.size);
+        number = numberTexts()[tenths ? 1 : 0][v];
     } else {
-        char* end = writeDecimal(number, tenths ? v / 10 : v);
+        char* end = writeDecimal(number.text, tenths ? v / 10 : v);
         if (tenths && v % 10 != 0) {
             *end++ = '.';
             *end++ = static_cast<char>('0' + v % 10);
         }
-        digits = QByteArrayView(number, end - number);
+        number.size = end - number.text;
     }
-    const qsizetype size = timePrefix_.size() + readout.size() + digits.size() + tail.size();
+    const qsizetype size = prefixSize_ + f.readout.size + number.size + f.tail.size;
     const qsizetype at = out_.size();
-    if (out_.capacity() - at < size)
-        out_.reserve(std::max<qsizetype>(2 * out_.capacity(), at + size + 4096));
-    out_.resize(at + size); // within the capacity: no copy, no allocation
+    // Room for the row and for the whole last buffer copied past its end.
+    constexpr qsizetype kMostCopied = kPrefixBytes + 2 * kFragmentBytes + sizeof number.text;
+    if (out_.capacity() - at < kMostCopied)
+        out_.reserve(std::max<qsizetype>(2 * out_.capacity(), at + kMostCopied + 4096));
     char* to = out_.data() + at;
-    for (const QByteArrayView part : {QByteArrayView(timePrefix_), readout, digits, tail}) {
-        std::memcpy(to, part.data(), static_cast<std::size_t>(part.size()));
-        to += part.size();
-    }
+    std::memcpy(to, prefix_.data(), kPrefixBytes);
+    to += prefixSize_;
+    std::memcpy(to, f.readout.text.data(), kFragmentBytes);
+    to += f.readout.size;
+    std::memcpy(to, number.text, sizeof number.text);
+    to += number.size;
+    std::memcpy(to, f.tail.text.data(), kFragmentBytes);
+    out_.resize(at + size); // within the capacity: no copy, no allocation
 }
 
 void CsvRecorder::reading(const Reading& reading)
 {
     setTime(reading.timeMs);
-    const RowFragments& f = fragments()[readoutIndex(reading.readout)];
-    appendNumberRow(f.readout, reading.value, readoutInfo(reading.readout).scale == ReadoutScale::Tenths, f.tail);
+    appendNumberRow(fragments()[readoutIndex(reading.readout)], reading.value,
+                    readoutInfo(reading.readout).scale == ReadoutScale::Tenths);
 }
 
 void CsvRecorder::waveform(const WaveformSample& sample)
 {
     setTime(sample.timeMs);
-    appendNumberRow(waveformName(), sample.tenths, true, waveformTail());
+    appendNumberRow(waveformFragments(), sample.tenths, true);
 }
 
 void CsvRecorder::textChanged(Readout readout, const QString& text, std::int64_t /*timeMs*/)
@@ -233,7 +268,7 @@ void CsvRecorder::textCompleted(Readout readout, const QString& text, std::int64
         return;
     pendingText_.reset();
     setTime(timeMs);
-    appendTextRow(fragments()[readoutIndex(readout)].readout.chopped(1), text);
+    appendTextRow(fragments()[readoutIndex(readout)].readout.view().chopped(1), text);
 }
 
 void CsvRecorder::finish(std::int64_t timeMs)
@@ -242,7 +277,7 @@ void CsvRecorder::finish(std::int64_t timeMs)
         return;
     const Readout readout = *std::exchange(pendingText_, std::nullopt);
     setTime(timeMs);
-    appendTextRow(fragments()[readoutIndex(readout)].readout.chopped(1), pending_);
+    appendTextRow(fragments()[readoutIndex(readout)].readout.view().chopped(1), pending_);
 }
 
 void CsvRecorder::commandSent(const QByteArray& command, std::int64_t timeMs)

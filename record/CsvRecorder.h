@@ -22,8 +22,12 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstdint>
 #include <optional>
+
+// A readout's name and unit as its number rows write them.
+struct CsvRowFragments;
 
 class CsvRecorder final : public ReadingConsumer {
 public:
@@ -47,13 +51,13 @@ public:
     QByteArray& out() { return out_; }
 
 private:
-    // Room for the time prefix (about 36 bytes) with a wide margin.
-    static constexpr qsizetype kNumberRowBytes = 128;
+    // Room for the time prefix (at most 40 bytes).
+    static constexpr qsizetype kPrefixBytes = 64;
 
     void setTime(std::int64_t timeMs);
     void updateTimePrefix();
     void appendTextRow(QByteArrayView readout, QStringView text);
-    void appendNumberRow(QByteArrayView readout, int value, bool tenths, QByteArrayView tail);
+    void appendNumberRow(const CsvRowFragments& readout, int value, bool tenths);
     static char* writeDecimal(char* at, std::uint32_t value);
     static char* writeMillis(char* at, unsigned ms);
 
@@ -61,7 +65,8 @@ private:
     std::int64_t originMs_;
     QByteArray out_;
     // "time_s,wall_time," of the event being written, made when first needed.
-    QByteArray timePrefix_;
+    std::array<char, kPrefixBytes> prefix_ {};
+    qsizetype prefixSize_ = 0;
     std::uint32_t prefixTime_ = 0;
     bool prefixValid_ = false;
     std::uint32_t recordTime_ = 0;
