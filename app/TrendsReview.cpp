@@ -185,3 +185,8 @@ void TrendsReview::fillMarkersMenu()
         connect(item->addAction(tr("Delete")), &QAction::triggered, this, [this, id] { removeMarker(id); });
     }
 }
+
+TrendsWindow* TrendsReview::window() const
+{
+    return window_;
+}

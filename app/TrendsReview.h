@@ -31,7 +31,7 @@ public:
     void show();
 
     const ReadingHistory& history() const { return history_; }
-    TrendsWindow* window() const { return window_; }
+    TrendsWindow* window() const;
     QString capturePath() const { return capture_; }
     // Damage that ended the reading early, or a side file that was not read.
     QString problem() const { return problem_; }
