@@ -2,8 +2,7 @@
 
 #include "analysis/RunCollector.h"
 #include "record/CaptureFile.h"
-#include "record/CapturePlayback.h"
-#include "telemetry/ChunkPipeline.h"
+#include "record/CaptureReview.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -47,26 +46,15 @@ QString readCaptureRun(const QString& path, CaptureRun& run)
     if (!in.seek(0))
         return in.errorString();
 
-    CaptureReader reader(in);
-    if (!reader.readHeader())
-        return reader.problem() ? reader.problem()->reason : QStringLiteral("not a capture");
-    run.header = reader.header();
-
-    ChunkPipeline pipeline;
     RunCollector collector;
     MarkerTexts markers(run.markers);
-    pipeline.addReadingConsumer(collector);
-    pipeline.addReadingConsumer(markers);
-    capture::Record record;
-    std::int64_t lastTimeMs = 0;
-    while (reader.next(record)) {
-        playRecord(pipeline, record);
-        lastTimeMs = record.timeMs;
-    }
-    pipeline.finish(lastTimeMs);
+    const CaptureReviewResult played = playWholeCapture(in, {&collector, &markers});
+    if (!played.error.isEmpty())
+        return played.error;
+    run.header = played.header;
     run.input = collector.take();
-    run.lastRecordS = static_cast<double>(lastTimeMs) / 1000.0;
-    run.records = reader.recordsRead();
-    run.stoppedAt = reader.problem();
+    run.lastRecordS = static_cast<double>(played.lastTimeMs) / 1000.0;
+    run.records = played.records;
+    run.stoppedAt = played.stoppedAt;
     return {};
 }

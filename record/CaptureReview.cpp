@@ -1,5 +1,6 @@
 #include "record/CaptureReview.h"
 
+#include "record/CaptureFile.h"
 #include "record/CapturePlayback.h"
 #include "telemetry/ChunkPipeline.h"
 
@@ -7,27 +8,33 @@
 
 CaptureReviewResult reviewCapture(const QString& path, ReadingConsumer& consumer)
 {
-    CaptureReviewResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+    QFile file;
+    if (const QString why = openCaptureFile(file, path); !why.isEmpty()) {
+        CaptureReviewResult result;
+        result.error = why;
         return result;
     }
-    CaptureReader reader(file);
+    return playWholeCapture(file, {&consumer});
+}
+
+CaptureReviewResult playWholeCapture(QIODevice& in, std::initializer_list<ReadingConsumer*> consumers)
+{
+    CaptureReviewResult result;
+    CaptureReader reader(in);
     if (!reader.readHeader()) {
         result.error = reader.problem() ? reader.problem()->reason : QStringLiteral("not a capture");
         return result;
     }
     result.header = reader.header();
     ChunkPipeline pipeline;
-    pipeline.addReadingConsumer(consumer);
+    for (ReadingConsumer* consumer : consumers)
+        pipeline.addReadingConsumer(*consumer);
     capture::Record record;
-    std::int64_t lastTimeMs = 0;
     while (reader.next(record)) {
         playRecord(pipeline, record);
-        lastTimeMs = record.timeMs;
+        result.lastTimeMs = record.timeMs;
     }
-    pipeline.finish(lastTimeMs);
+    pipeline.finish(result.lastTimeMs);
     result.records = reader.recordsRead();
     result.stoppedAt = reader.problem();
     return result;

@@ -1,21 +1,31 @@
 #pragma once
 // A capture read whole, at once, through the same pipeline a live run takes:
-// for looking at a recording rather than watching it replay. Every record
-// goes to `consumer` as fast as the machine goes, without pacing.
+// for looking at a recording rather than watching it replay, and for
+// analysing it. Every record goes to the consumers as fast as the machine
+// goes, without pacing.
 
 #include "record/CaptureReader.h"
 
 #include <QString>
 
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 
+class QIODevice;
 class ReadingConsumer;
 
 struct CaptureReviewResult {
     QString error; // the capture could not be opened or is not one; nothing was played
     std::optional<CaptureProblem> stoppedAt; // damage that ended it early; what came before was played
     qint64 records = 0;
+    std::int64_t lastTimeMs = 0; // the last record's time: where the run ends
     capture::Header header;
 };
 
+// Opens the capture at `path` as a capture must be opened (a regular file,
+// never waiting on a FIFO) and plays it whole into `consumer`.
 CaptureReviewResult reviewCapture(const QString& path, ReadingConsumer& consumer);
+
+// Plays the capture `in` (open, at its start) whole into `consumers`, in order.
+CaptureReviewResult playWholeCapture(QIODevice& in, std::initializer_list<ReadingConsumer*> consumers);

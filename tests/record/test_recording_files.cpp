@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -109,7 +110,7 @@ void TestRecordingFiles::replacingALinkReplacesTheLinkOnly()
     Recorder recorder;
     const QString why = recorder.start(base, {}, BufferedFile::Creation::Replace);
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    recorder.consume("\x81\x10");
+    recorder.consume("\x81\x10", 0);
     recorder.stop();
 
     QCOMPARE(readFile(victim), QByteArray("evidence"));
@@ -134,7 +135,10 @@ void TestRecordingFiles::removedFolderStopsTheRecording()
     QCOMPARE(recorder.start(base, {}), QString());
     // The board keeps sending.
     QTimer board;
-    connect(&board, &QTimer::timeout, &recorder, [&recorder] { recorder.consume("\x81\x10"); });
+    QElapsedTimer clock;
+    clock.start();
+    connect(&board, &QTimer::timeout, &recorder,
+            [&recorder, &clock] { recorder.consume("\x81\x10", clock.elapsed()); });
     board.start(20);
 
     QVERIFY(QDir(folder).removeRecursively());

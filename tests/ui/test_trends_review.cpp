@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray hashOf(const QString& path)
@@ -172,6 +174,7 @@ void TestTrendsReview::notACaptureIsRefused_data()
     QTest::newRow("a CSV") << QByteArray("time_s,wall_time\r\n") << false << 0;
     QTest::newRow("empty") << QByteArray() << false << 0;
     QTest::newRow("cut off: what came before shows") << damaged.bytes << true << 1;
+    QTest::newRow("a FIFO: refused at once, never waited on") << QByteArray("fifo") << false << 0;
 }
 
 void TestTrendsReview::notACaptureIsRefused()
@@ -181,7 +184,10 @@ void TestTrendsReview::notACaptureIsRefused()
     QFETCH(int, etco2);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.tcap"));
-    QVERIFY(writeFile(path, bytes));
+    if (bytes == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(writeFile(path, bytes));
     TrendsReview review;
     QCOMPARE(review.open(path).isEmpty(), opens);
     QCOMPARE(int(review.history().values(Readout::Etco2).size()), etco2);
