@@ -7,7 +7,7 @@
 #include "record/CsvExport.h"
 #include "record/NoReplaceFile.h"
 #include "record/ReplaySource.h"
-#include "telemetry/TelemetrySink.h"
+#include "telemetry/ChunkPipeline.h"
 #include "tests/record/CaptureBytes.h"
 
 #include <QBuffer>
@@ -366,15 +366,6 @@ void TestCaptureFile::aNameTakenDuringTheExportIsKept()
     QVERIFY(!QFileInfo::exists(target));
 }
 
-namespace {
-
-class NoSink final : public TelemetrySink {
-    void showReadout(Readout, const QString&) override { }
-    void plotSample(int) override { }
-};
-
-} // namespace
-
 void TestCaptureFile::onlyARegularFileIsACapture_data()
 {
     QTest::addColumn<QString>("kind");
@@ -409,8 +400,8 @@ void TestCaptureFile::onlyARegularFileIsACapture()
     QVERIFY2(errText.contains(reason), qPrintable(errText));
     QVERIFY(!QFile::exists(csv));
 
-    NoSink sink;
-    ReplaySource replay(sink);
+    ChunkPipeline pipeline;
+    ReplaySource replay(pipeline);
     const QString why = replay.open(capture);
     QVERIFY2(why.contains(reason), qPrintable(why));
 }
