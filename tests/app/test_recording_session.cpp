@@ -149,7 +149,8 @@ private slots:
         {
             RecordingControl control(session);
             QCOMPARE(session.byteConsumers, 1);
-            QCOMPARE(session.readingConsumers, 1);
+            // The recorder, and what tells a replay's markers in the status bar.
+            QCOMPARE(session.readingConsumers, 2);
         }
         QCOMPARE(session.byteConsumers, 0);
         QCOMPARE(session.readingConsumers, 0);
