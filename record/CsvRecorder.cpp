@@ -38,6 +38,8 @@ CsvRowFragment fragment(std::string_view a, std::string_view b, std::string_view
 {
     CsvRowFragment f;
     for (const std::string_view part : {a, b, c}) {
+        if (part.empty())
+            continue; // an empty view may have no data pointer, which memcpy must not get
         std::memcpy(f.text.data() + f.size, part.data(), part.size());
         f.size += static_cast<qsizetype>(part.size());
     }
