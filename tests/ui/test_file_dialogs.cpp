@@ -52,13 +52,15 @@ struct Home {
 // Runs `act` on the file dialog once it is open, then closes it as `act` left it.
 void onDialog(const std::function<void(QFileDialog&)>& act)
 {
-    auto poll = std::make_shared<QTimer>();
+    // Owned by the application, so it is freed even if no dialog ever opens.
+    auto* poll = new QTimer(QCoreApplication::instance());
     poll->setInterval(20);
-    QObject::connect(poll.get(), &QTimer::timeout, [poll, act] {
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
         poll->stop();
+        poll->deleteLater();
         act(*dialog);
         if (dialog->isVisible())
             dialog->reject();
