@@ -84,7 +84,10 @@ if ((own_x)); then
     touch "$XAUTHORITY"
     xauth -q add :0 . "$cookie"
     # Xvfb picks a free display number itself and writes it to the file.
-    Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$demo_dir/display" \
+    # -noreset: by default the server resets when its last client leaves, and
+    # refuses whoever connects meanwhile; a screenshot taken before the
+    # program has connected would then keep the program out.
+    Xvfb -displayfd 3 -auth "$XAUTHORITY" -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$demo_dir/display" \
         >"$demo_dir/xvfb.log" 2>&1 &
     x_pid=$!
     for _ in $(seq 200); do

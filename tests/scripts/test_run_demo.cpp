@@ -180,7 +180,8 @@ void TestRunDemo::withoutDisplayRunsOnItsOwnXServer()
         }(),
         60000);
 
-    QTRY_VERIFY_WITH_TIMEOUT(windowShownBy(display, demo.started.at(QStringLiteral("talvo_to_pc"))), 60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(windowShownBy(display, demo.started.at(QStringLiteral("talvo_to_pc"))),
+                              demo.read().constData(), 60000);
     QVERIFY(demo.script.state() == QProcess::Running);
 
     // The screenshot the script suggests works as written.
