@@ -3,8 +3,8 @@
 // the value as sent and its own time, texts the newest complete one even
 // when the other text changed later.
 
-#include "analysis/ReadoutsAtTime.h"
 #include "analysis/ReadingHistory.h"
+#include "analysis/ReadoutsAtTime.h"
 
 #include <QtTest>
 
@@ -44,8 +44,8 @@ void TestReadoutsAtTime::lookup_data()
     QTest::newRow("before the first") << qint64(999) << -1 << qint64(-1) << -1 << none << none;
     QTest::newRow("exactly at the first") << qint64(1000) << 385 << qint64(1000) << -1 << none << none;
     QTest::newRow("between") << qint64(1999) << 385 << qint64(1000) << -1 << QStringLiteral("WARMUP") << none;
-    QTest::newRow("exactly at a later value") << qint64(3000) << 390 << qint64(3000) << 209
-                                              << QStringLiteral("OK") << QStringLiteral("E1 sensor");
+    QTest::newRow("exactly at a later value")
+        << qint64(3000) << 390 << qint64(3000) << 209 << QStringLiteral("OK") << QStringLiteral("E1 sensor");
     QTest::newRow("one before it") << qint64(2999) << 385 << qint64(1000) << 209 << QStringLiteral("WARMUP")
                                    << QStringLiteral("E1 sensor");
     QTest::newRow("after the last") << qint64(86'400'000) << 388 << qint64(4000) << 209 << QStringLiteral("OK")
