@@ -21,7 +21,9 @@
 //              each less an idle stretch of the same length in the same
 //              run (the platform floor).
 //
-//   talvo_bench_trends [--hours 24] [--seconds 20] [--redraws 40]
+//   talvo_bench_trends [--hours 24] [--seconds 20] [--redraws 40] [--save-capture PATH]
+//
+// --save-capture keeps the reviewed capture at PATH, to look at it in the program.
 
 #include "analysis/ReadingHistory.h"
 #include "app/TrendsReview.h"
@@ -90,7 +92,7 @@ double feedLive(ReadingHistory* history, std::int64_t& runMs, double seconds)
 
 // A day's capture of the simulated board (made, not timed), then reviewed
 // as --review does: read whole into a history, its window drawn on all of it.
-void reviewDay(double hours)
+void reviewDay(double hours, const QString& saveAs)
 {
     const QString name = QStringLiteral("--review of a %1 h capture at the board's rate").arg(hours);
     gascapture::Bench bench;
@@ -108,6 +110,8 @@ void reviewDay(double hours)
             return;
         }
         result(name, QStringLiteral("capture size"), double(bytes.size()) / (1024.0 * 1024.0), QStringLiteral("MB"));
+        if (!saveAs.isEmpty() && !gascapture::write(saveAs, bytes))
+            std::fprintf(stderr, "the capture was not kept at %s (is something there already?)\n", qPrintable(saveAs));
     }
     const double rss0 = residentMb();
     const double start = wallSeconds();
@@ -141,6 +145,8 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("hours"), QStringLiteral("length of the kept run"), QStringLiteral("H"), "24"});
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("each live stretch"), QStringLiteral("S"), "20"});
     parser.addOption({QStringLiteral("redraws"), QStringLiteral("zooms and pans timed"), QStringLiteral("N"), "40"});
+    parser.addOption(
+        {QStringLiteral("save-capture"), QStringLiteral("keep the reviewed capture"), QStringLiteral("PATH")});
     parser.process(app);
     const double hours = parser.value(QStringLiteral("hours")).toDouble();
     const double seconds = parser.value(QStringLiteral("seconds")).toDouble();
@@ -196,7 +202,7 @@ int main(int argc, char* argv[])
            QStringLiteral("ms"));
     delete window;
 
-    reviewDay(hours);
+    reviewDay(hours, parser.value(QStringLiteral("save-capture")));
 
     // Live at the board's rate, against idle stretches of the same length.
     const QString live = QStringLiteral("trends live at the board's rate (%1 s stretches)").arg(seconds);

@@ -22,6 +22,9 @@ inline TrendPlotDef trendPlotOf(Readout r)
     return {info.name, info.title, info.unit, {r}};
 }
 
+static_assert(readoutInfo(Readout::Etco2).unit == readoutInfo(Readout::Inco2).unit,
+              "etCO2 and inCO2 share the CO2 plot and its unit");
+
 inline const std::array<TrendPlotDef, 6>& trendPlotDefs()
 {
     static const std::array<TrendPlotDef, 6> defs = {{
