@@ -14,6 +14,7 @@ ReadoutsAtTime readoutsAt(const ReadingHistory& history, std::int64_t timeMs)
                 at.texts[i] = text->text;
         } else if (const auto value = history.valueAt(info.readout, timeMs)) {
             at.readings[i] = Reading{info.readout, value->value, value->timeMs};
+            at.stale[i] = timeMs - value->timeMs > kReadoutStaleAfterMs;
         }
     }
     return at;

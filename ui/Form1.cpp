@@ -317,8 +317,8 @@ void Form1::showReadoutsAt(const ReadoutsAtTime& at, const QString& note)
             (*heldLive_)[i] = readouts_[i]->text();
     }
     for (std::size_t i = 0; i < readouts_.size(); ++i) {
-        // The review's values are what it recorded, not a link gone quiet: never greyed.
-        readouts_[i]->setStale(false);
+        // Greyed where the board had stopped sending the readout by then, not for the live link.
+        readouts_[i]->setStale(at.stale[i]);
         const Readout readout = static_cast<Readout>(i);
         if (at.readings[i])
             readouts_[i]->setText(readingText(*at.readings[i], decimalPoint_));
