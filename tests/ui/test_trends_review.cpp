@@ -420,6 +420,15 @@ void TestTrendsReview::mainWindowReadsTheReviewAtItsCursor()
     QCOMPARE(label(Readout::Respiration), QStringLiteral("15"));
     QCOMPARE(label(Readout::Status), QStringLiteral(" READY"));
     QCOMPARE(label(Readout::Pressure), QStringLiteral("0"));
+    QVERIFY(!board.window->readout(Readout::Etco2)->isStale());
+
+    // Long after the board's last etCO2 its value stays, greyed; the newer pressure and the texts are not.
+    emit window->cursorTimeChanged(std::int64_t(3000 + 10'001));
+    QCOMPARE(label(Readout::Etco2), QStringLiteral("40,2"));
+    QVERIFY(board.window->readout(Readout::Etco2)->isStale());
+    QCOMPARE(label(Readout::Pressure), QStringLiteral("750"));
+    QVERIFY(!board.window->readout(Readout::Pressure)->isStale());
+    QVERIFY(!board.window->readout(Readout::Status)->isStale());
 
     // The cursor leaves: the newest live values, and the note goes.
     QEvent leave(QEvent::Leave);
