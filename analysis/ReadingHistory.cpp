@@ -1,6 +1,7 @@
 #include "analysis/ReadingHistory.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 std::optional<std::uint32_t> ReadingHistory::keep(std::int64_t timeMs)
@@ -126,6 +127,17 @@ std::optional<ReadingHistory::TimedValue> ReadingHistory::waveformAt(std::int64_
     if (isEmpty())
         return std::nullopt;
     return newestAtOrBefore(wave_, offsetOf(timeMs), *origin_);
+}
+
+std::optional<ReadingHistory::TextEvent> ReadingHistory::textAt(Readout readout, std::int64_t timeMs) const
+{
+    const auto after = std::partition_point(texts_.begin(), texts_.end(),
+                                            [timeMs](const TextEvent& e) { return e.timeMs <= timeMs; });
+    const auto newest = std::find_if(std::make_reverse_iterator(after), texts_.rend(),
+                                     [readout](const TextEvent& e) { return e.readout == readout; });
+    if (newest == texts_.rend())
+        return std::nullopt;
+    return *newest;
 }
 
 std::size_t ReadingHistory::bytes() const

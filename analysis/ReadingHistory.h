@@ -87,6 +87,9 @@ public:
     // The newest value at or before `timeMs`, if any.
     std::optional<TimedValue> valueAt(Readout readout, std::int64_t timeMs) const;
     std::optional<TimedValue> waveformAt(std::int64_t timeMs) const;
+    // The newest complete Status or Error text at or before `timeMs`, if any
+    // (texts are kept in the order they arrived, which is their time order).
+    std::optional<TextEvent> textAt(Readout readout, std::int64_t timeMs) const;
 
     // Markers: set one at a time (returns its id), rename, delete.
     int addMarker(const QString& text, std::int64_t timeMs);

@@ -1,41 +1,42 @@
 #pragma once
-// The number readouts the trends keep and show, with their names, units and
-// scales. The names and units are the main window's captions; the scale
-// (tenths or whole) comes from the channel table, so a value kept as the
-// board sent it (385) is shown as the readout shows it (38.5).
+// The number readouts the trends keep and show, top to bottom. What each one
+// is (its name, title, unit and scale) comes from the readout table; the
+// trends add only a short title for where room is short. A value kept as
+// the board sent it (385) is shown as the readout shows it (38.5).
 
-#include "protocol/ChannelTable.h"
-#include "protocol/Readout.h"
+#include "protocol/ReadoutTable.h"
 
 #include <array>
 #include <string_view>
 
 struct TrendReadout {
     Readout readout;
-    std::string_view key; // a stable name for settings and files
+    std::string_view key; // the readout's name: stable, for settings and files
     std::string_view title; // as the tables name it
     std::string_view shortTitle; // where room is short
-    std::string_view unit; // empty where the window shows none
+    std::string_view unit; // empty where the readout has none
 };
 
+constexpr TrendReadout trendReadoutRow(Readout r, std::string_view shortTitle)
+{
+    const ReadoutInfo& info = readoutInfo(r);
+    return {r, info.name, info.title, shortTitle, info.unit};
+}
+
 inline constexpr std::array<TrendReadout, 7> kTrendReadouts = {{
-    {Readout::Etco2, "etco2", "etCO2", "etCO2", "mmHg"},
-    {Readout::Inco2, "inco2", "inCO2", "inCO2", "mmHg"},
-    {Readout::Respiration, "respiration", "Respiration rate", "RR", "bpm"},
-    {Readout::Fio2, "fio2", "FiO2", "FiO2", "%"},
-    {Readout::Flowrate, "flow", "Flow", "Flow", ""},
-    {Readout::Temperature, "temperature", "Bench temperature", "Temp.", "\u00B0C"},
-    {Readout::Pressure, "pressure", "Ambient pressure", "Press.", "mmHg"},
+    trendReadoutRow(Readout::Etco2, "etCO2"),
+    trendReadoutRow(Readout::Inco2, "inCO2"),
+    trendReadoutRow(Readout::Respiration, "RR"),
+    trendReadoutRow(Readout::Fio2, "FiO2"),
+    trendReadoutRow(Readout::Flowrate, "Flow"),
+    trendReadoutRow(Readout::Temperature, "Temp."),
+    trendReadoutRow(Readout::Pressure, "Press."),
 }};
 
 // Whether the board sends this readout in tenths.
 constexpr bool readoutInTenths(Readout r)
 {
-    for (const ChannelRoute& route : kChannelTable) {
-        if (route.kind == ChannelKind::Tenths && route.readout == r)
-            return true;
-    }
-    return false;
+    return readoutInfo(r).scale == ReadoutScale::Tenths;
 }
 
 // The value as the readout shows it.
@@ -52,3 +53,9 @@ constexpr const TrendReadout* trendReadout(Readout r)
     }
     return nullptr;
 }
+
+static_assert(std::ranges::all_of(kTrendReadouts,
+                                  [](const TrendReadout& t) {
+                                      return readoutInfo(t.readout).kind == ReadoutKind::Number;
+                                  }),
+              "the trends draw number readouts only");

@@ -1,13 +1,16 @@
 #include "app/TrendsControl.h"
 
+#include "analysis/ReadoutsAtTime.h"
 #include "app/BoardSession.h"
 #include "app/MeasurementsControl.h"
 #include "app/RecordingControl.h"
 #include "app/TrendsReview.h"
 #include "ui/Form1.h"
+#include "ui/TrendTimeText.h"
 #include "ui/TrendsWindow.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QShortcut>
 
@@ -35,6 +38,9 @@ TrendsControl::~TrendsControl()
 {
     if (session_)
         session_->removeReadingConsumer(history_);
+    // The main window outlives the reviews: it shows the live values again.
+    if (shownReview_)
+        view_.showLiveReadouts();
     // The window reads the history: it goes first.
     delete window_;
 }
@@ -87,11 +93,32 @@ QString TrendsControl::openReview(const QString& capturePath)
         return error;
     }
     connect(review, &TrendsReview::closed, review, &QObject::deleteLater);
+    connect(review, &TrendsReview::closed, this, [this, review] { showReviewAt(review, std::nullopt); });
     review->show();
+    connect(review->window(), &TrendsWindow::cursorTimeChanged, this,
+            [this, review](std::optional<std::int64_t> timeMs) { showReviewAt(review, timeMs); });
     review->window()->setWindowIcon(view_.windowIcon());
     view_.showFileMessage(review->problem().isEmpty() ? tr("Reviewing %1").arg(QDir::toNativeSeparators(capturePath))
                                                       : review->problem());
     return {};
+}
+
+void TrendsControl::showReviewAt(TrendsReview* review, std::optional<std::int64_t> timeMs)
+{
+    if (!timeMs) {
+        // Another review's cursor may have taken the readouts since.
+        if (shownReview_ == review) {
+            shownReview_ = nullptr;
+            view_.showLiveReadouts();
+        }
+        return;
+    }
+    shownReview_ = review;
+    const ReadingHistory& history = review->history();
+    view_.showReadoutsAt(
+        readoutsAt(history, *timeMs),
+        tr("Review of %1 at %2: the readouts show its values there")
+            .arg(QFileInfo(review->capturePath()).fileName(), elapsedText(*timeMs - history.firstMs())));
 }
 
 QList<TrendsReview*> TrendsControl::reviews() const

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class BoardSession;
 class Form1;
 class TrendsReview;
@@ -44,8 +46,14 @@ public:
     void startAfresh();
 
 private:
+    // The main window's readouts follow a review's crosshair; nothing (the
+    // cursor left, or the review ended) returns them to the live values.
+    void showReviewAt(TrendsReview* review, std::optional<std::int64_t> timeMs);
+
     Form1& view_;
     BoardSession* session_ = nullptr;
     ReadingHistory history_;
     QPointer<TrendsWindow> window_;
+    // The review whose values the main window shows, while it does.
+    const TrendsReview* shownReview_ = nullptr;
 };

@@ -11,15 +11,24 @@
 //              whole day, waveform shown.
 //   redraw     a zoom or pan of the whole day, waveform shown: the median
 //              and the slowest of the redraws (drawing and painting).
+//   review     --review of a capture of the same length made from the board
+//              simulator's generator (made first, not timed): the capture
+//              read whole into its own history, and from the start of that
+//              to its Trends window drawn on the whole day (what the
+//              program does for --review and File > Open Recording…).
 //   live       the board's rate fed in real time for --seconds: CPU with
 //              the window closed, then open and following (1 min span),
 //              each less an idle stretch of the same length in the same
 //              run (the platform floor).
 //
-//   talvo_bench_trends [--hours 24] [--seconds 20] [--redraws 40]
+//   talvo_bench_trends [--hours 24] [--seconds 20] [--redraws 40] [--save-capture PATH]
+//
+// --save-capture keeps the reviewed capture at PATH, to look at it in the program.
 
 #include "analysis/ReadingHistory.h"
+#include "app/TrendsReview.h"
 #include "bench/BenchReport.h"
+#include "tests/app/GasCapture.h"
 #include "tests/support/SyntheticRun.h"
 #include "ui/TrendPlotArea.h"
 #include "ui/TrendsWindow.h"
@@ -30,9 +39,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace benchreport;
 
@@ -79,6 +90,50 @@ double feedLive(ReadingHistory* history, std::int64_t& runMs, double seconds)
     return processCpuSeconds() - cpu0;
 }
 
+// A day's capture of the simulated board (made, not timed), then reviewed
+// as --review does: read whole into a history, its window drawn on all of it.
+void reviewDay(double hours, const QString& saveAs)
+{
+    const QString name = QStringLiteral("--review of a %1 h capture at the board's rate").arg(hours);
+    gascapture::Bench bench;
+    bench.schedule = "0@0,5@600,0@1200";
+    bench.riseMs = 150;
+    bench.noiseMmhg = 0.3;
+    bench.seconds = hours * 3600;
+    bench.breathing = boardsim::BreathRatio{1, 2};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("day.tcap"));
+    {
+        const QByteArray bytes = gascapture::make(bench);
+        if (!gascapture::write(path, bytes)) {
+            std::fprintf(stderr, "the capture could not be written\n");
+            return;
+        }
+        result(name, QStringLiteral("capture size"), double(bytes.size()) / (1024.0 * 1024.0), QStringLiteral("MB"));
+        if (!saveAs.isEmpty() && !gascapture::write(saveAs, bytes))
+            std::fprintf(stderr, "the capture was not kept at %s (is something there already?)\n", qPrintable(saveAs));
+    }
+    const double rss0 = residentMb();
+    const double start = wallSeconds();
+    const double cpu0 = processCpuSeconds();
+    auto* review = new TrendsReview;
+    if (const QString error = review->open(path); !error.isEmpty()) {
+        std::fprintf(stderr, "not reviewed: %s\n", qPrintable(error));
+        delete review;
+        return;
+    }
+    result(name, QStringLiteral("capture read"), wallSeconds() - start, QStringLiteral("s"));
+    review->show();
+    review->window()->plotArea()->repaint();
+    QApplication::processEvents();
+    result(name, QStringLiteral("opened to the whole day shown"), wallSeconds() - start, QStringLiteral("s"));
+    result(name, QStringLiteral("opened to shown: CPU"), processCpuSeconds() - cpu0, QStringLiteral("s"));
+    result(name, QStringLiteral("waveform samples"), double(review->history().waveformSeries().size()),
+           QStringLiteral("samples"));
+    result(name, QStringLiteral("resident memory added"), residentMb() - rss0, QStringLiteral("MB"));
+    delete review;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -90,6 +145,8 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("hours"), QStringLiteral("length of the kept run"), QStringLiteral("H"), "24"});
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("each live stretch"), QStringLiteral("S"), "20"});
     parser.addOption({QStringLiteral("redraws"), QStringLiteral("zooms and pans timed"), QStringLiteral("N"), "40"});
+    parser.addOption(
+        {QStringLiteral("save-capture"), QStringLiteral("keep the reviewed capture"), QStringLiteral("PATH")});
     parser.process(app);
     const double hours = parser.value(QStringLiteral("hours")).toDouble();
     const double seconds = parser.value(QStringLiteral("seconds")).toDouble();
@@ -144,6 +201,8 @@ int main(int argc, char* argv[])
     result(day, QStringLiteral("zoom/pan redraw, waveform: slowest"), *std::max_element(times.begin(), times.end()),
            QStringLiteral("ms"));
     delete window;
+
+    reviewDay(hours, parser.value(QStringLiteral("save-capture")));
 
     // Live at the board's rate, against idle stretches of the same length.
     const QString live = QStringLiteral("trends live at the board's rate (%1 s stretches)").arg(seconds);

@@ -1,5 +1,6 @@
 #include "ui/Form1.h"
 
+#include "analysis/ReadoutsAtTime.h"
 #include "telemetry/Decoder.h"
 #include "ui/AboutBox.h"
 #include "ui/Artwork.h"
@@ -278,19 +279,69 @@ void Form1::showRecordingFolder(const QString& folder)
     recordingMenu_->setRecordingFolder(folder);
 }
 
+QString Form1::initialText(Readout readout) const
+{
+    return translated(controlEntry(readoutName(readout)).text);
+}
+
 void Form1::showInitialBoardView()
 {
     for (int r = 0; r < kReadoutCount; ++r)
-        readouts_[static_cast<std::size_t>(r)]->setText(
-            translated(controlEntry(readoutName(static_cast<Readout>(r))).text));
+        showLive(static_cast<Readout>(r), initialText(static_cast<Readout>(r)));
     graph_->reset();
     graph_->DrawGrid();
 }
 
 void Form1::showReadoutsStale(bool stale)
 {
+    liveStale_ = stale;
+    if (heldLive_)
+        return;
     for (ReadoutLabel* label : readouts_)
         label->setStale(stale);
+}
+
+void Form1::showLive(Readout readout, const QString& text)
+{
+    if (heldLive_)
+        (*heldLive_)[readoutIndex(readout)] = text;
+    else
+        readouts_[readoutIndex(readout)]->setText(text);
+}
+
+void Form1::showReadoutsAt(const ReadoutsAtTime& at, const QString& note)
+{
+    if (!heldLive_) {
+        heldLive_.emplace();
+        for (std::size_t i = 0; i < readouts_.size(); ++i)
+            (*heldLive_)[i] = readouts_[i]->text();
+    }
+    for (std::size_t i = 0; i < readouts_.size(); ++i) {
+        // Greyed where the board had stopped sending the readout by then, not for the live link.
+        readouts_[i]->setStale(at.stale[i]);
+        const Readout readout = static_cast<Readout>(i);
+        if (at.readings[i])
+            readouts_[i]->setText(readingText(*at.readings[i], decimalPoint_));
+        else
+            readouts_[i]->setText(at.texts[i].value_or(initialText(readout)));
+    }
+    reviewNote_ = note;
+    statusBar()->showMessage(note);
+}
+
+void Form1::showLiveReadouts()
+{
+    if (!heldLive_)
+        return;
+    for (std::size_t i = 0; i < readouts_.size(); ++i) {
+        readouts_[i]->setText((*heldLive_)[i]);
+        readouts_[i]->setStale(liveStale_);
+    }
+    heldLive_.reset();
+    // Only the note: a file message shown since stays.
+    if (statusBar()->currentMessage() == reviewNote_)
+        statusBar()->clearMessage();
+    reviewNote_.clear();
 }
 
 QString Form1::speedText() const
@@ -346,7 +397,7 @@ void Form1::showEvent(QShowEvent* event)
 
 void Form1::reading(const Reading& reading)
 {
-    readouts_[readoutIndex(reading.readout)]->setText(readingText(reading, decimalPoint_));
+    showLive(reading.readout, readingText(reading, decimalPoint_));
 }
 
 void Form1::waveform(const WaveformSample& sample)
@@ -356,7 +407,7 @@ void Form1::waveform(const WaveformSample& sample)
 
 void Form1::textChanged(Readout readout, const QString& text, std::int64_t /*timeMs*/)
 {
-    readouts_[readoutIndex(readout)]->setText(text);
+    showLive(readout, text);
 }
 
 void Form1::showAbout()

@@ -19,7 +19,9 @@
 #include <QPointer>
 
 #include <array>
+#include <optional>
 
+struct ReadoutsAtTime;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -81,6 +83,14 @@ public:
     // Every decoder readout back to its initial text and the chart to its
     // freshly drawn grid: what the window shows before the first byte.
     void showInitialBoardView();
+
+    // A review's cursor: the readouts show the review's values at its time,
+    // written as live ones are, and the status bar says so (`note`). Live
+    // values that arrive meanwhile are held back, not lost: showLiveReadouts()
+    // puts the newest of them back, with the live greying.
+    void showReadoutsAt(const ReadoutsAtTime& at, const QString& note);
+    void showLiveReadouts();
+    bool showsReviewReadouts() const { return heldLive_.has_value(); }
 
     WaveformChart* chart() const { return graph_; }
     ReadoutLabel* readout(Readout r) const { return readouts_[readoutIndex(r)]; }
@@ -144,6 +154,9 @@ protected:
 private:
     void buildControls(QWidget* client);
     void buildMenus();
+    // A live value: shown, or held back while a review's are.
+    void showLive(Readout readout, const QString& text);
+    QString initialText(Readout readout) const;
 
     std::array<ReadoutLabel*, kReadoutCount> readouts_{};
     PortMenu* portMenu_ = nullptr;
@@ -156,6 +169,10 @@ private:
     RecordingMenu* recordingMenu_ = nullptr;
     QPointer<AboutBox> about_;
     QChar decimalPoint_;
+    // While a review's values are shown: the live texts they hide.
+    std::optional<std::array<QString, kReadoutCount>> heldLive_;
+    bool liveStale_ = false;
+    QString reviewNote_;
     bool ended_ = false;
     bool centred_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The plots the Trends window stacks on its time axis, top to bottom, and
-// the readouts each one draws. The CO2 plot may also draw the waveform.
+// the readouts each one draws. The CO2 plot may also draw the waveform. A
+// plot of one readout takes its name, title and unit from the readout table.
 
 #include "analysis/TrendReadouts.h"
 
@@ -15,15 +16,24 @@ struct TrendPlotDef {
     std::vector<Readout> readouts;
 };
 
+inline TrendPlotDef trendPlotOf(Readout r)
+{
+    const ReadoutInfo& info = readoutInfo(r);
+    return {info.name, info.title, info.unit, {r}};
+}
+
+static_assert(readoutInfo(Readout::Etco2).unit == readoutInfo(Readout::Inco2).unit,
+              "etCO2 and inCO2 share the CO2 plot and its unit");
+
 inline const std::array<TrendPlotDef, 6>& trendPlotDefs()
 {
     static const std::array<TrendPlotDef, 6> defs = {{
-        {"co2", "CO2: etCO2, inCO2", "mmHg", {Readout::Etco2, Readout::Inco2}},
-        {"respiration", "Respiration rate", "bpm", {Readout::Respiration}},
-        {"fio2", "FiO2", "%", {Readout::Fio2}},
-        {"flow", "Flow", "", {Readout::Flowrate}},
-        {"temperature", "Bench temperature", "\u00B0C", {Readout::Temperature}},
-        {"pressure", "Ambient pressure", "mmHg", {Readout::Pressure}},
+        {"co2", "CO2: etCO2, inCO2", readoutInfo(Readout::Etco2).unit, {Readout::Etco2, Readout::Inco2}},
+        trendPlotOf(Readout::Respiration),
+        trendPlotOf(Readout::Fio2),
+        trendPlotOf(Readout::Flowrate),
+        trendPlotOf(Readout::Temperature),
+        trendPlotOf(Readout::Pressure),
     }};
     return defs;
 }

@@ -3,6 +3,8 @@
 // set, renamed and deleted in review go to the side file and never into the
 // capture, and a review opened again shows them. Replay: the live trends
 // start afresh, and the status bar tells of each marker the replay passes.
+// While a review's crosshair is on its plots, the main window's readouts show
+// the review's values at that time, and the live ones again once it leaves.
 
 #include "app/RecordingControl.h"
 #include "app/TrendsControl.h"
@@ -13,6 +15,9 @@
 #include "tests/record/BoardStreams.h"
 #include "tests/record/CaptureBytes.h"
 #include "tests/support/BoardFixture.h"
+#include "tests/support/StreamWriter.h"
+#include "ui/ReadoutLabel.h"
+#include "ui/TrendPlotArea.h"
 #include "ui/TrendsWindow.h"
 
 #include <QAction>
@@ -62,6 +67,21 @@ CaptureBytes markedCapture()
     return c;
 }
 
+// A board stream of one value.
+QByteArray valueBytes(std::uint8_t channel, int value)
+{
+    QByteArray out;
+    StreamWriter(out).value(channel, value);
+    return out;
+}
+
+// The locale the window writes its numbers in, for one test.
+struct LocaleForTest {
+    explicit LocaleForTest(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleForTest() { QLocale::setDefault(before); }
+    QLocale before;
+};
+
 std::vector<QString> markerTexts(const ReadingHistory& history)
 {
     std::vector<QString> out;
@@ -86,6 +106,7 @@ private slots:
     void sideFileReplacesNothingElse();
     void openRecordingReviewsAndReplayIsItsOwnItem();
     void replayStartsTheLiveTrendsAfreshAndTellsItsMarkers();
+    void mainWindowReadsTheReviewAtItsCursor();
 };
 
 void TestTrendsReview::initTestCase()
@@ -324,6 +345,109 @@ void TestTrendsReview::replayStartsTheLiveTrendsAfreshAndTellsItsMarkers()
         said << args.at(0).toString();
     QVERIFY2(said.contains(QStringLiteral("Marker: flow 150")), qPrintable(said.join(QLatin1String(" | "))));
     recording.stopReplay();
+}
+
+void TestTrendsReview::mainWindowReadsTheReviewAtItsCursor()
+{
+    // etCO2 38.5, FiO2 20.9 and "WARMING UP" at 1 s; etCO2 40.2, 15 breaths
+    // and "READY" at 3 s; the pressure at 9 s ends the run.
+    QByteArray early;
+    {
+        StreamWriter board(early);
+        board.value(wire::Etco2, 385);
+        board.text(wire::Status, "WARMING UP");
+        board.value(wire::Fio2, 209);
+    }
+    QByteArray later;
+    {
+        StreamWriter board(later);
+        board.value(wire::Etco2, 402);
+        board.text(wire::Status, "READY");
+        board.value(wire::Respiration, 15);
+    }
+    CaptureBytes capture;
+    capture.in(1000, early).in(3000, later).in(9000, valueBytes(wire::Pressure, 750));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.tcap"));
+    QVERIFY(writeFile(path, capture.bytes));
+
+    // Numbers are written as live ones are: in the window's locale.
+    const LocaleForTest german(QLocale(QLocale::German, QLocale::Germany));
+    FakeBoard board;
+    board.window->Load();
+    TrendsControl trends(*board.window, board.session.get());
+    board.fake->receive(valueBytes(wire::Etco2, 301));
+    const auto label = [&](Readout r) { return board.window->readout(r)->text(); };
+    QCOMPARE(label(Readout::Etco2), QStringLiteral("30,1"));
+    const QString liveResp = label(Readout::Respiration);
+    const QString liveStatus = label(Readout::Status);
+
+    emit board.window->reviewRequested(path);
+    QCOMPARE(trends.reviews().size(), 1);
+    TrendsReview* review = trends.reviews().front();
+    TrendsWindow* window = review->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QSignalSpy cursor(window, &TrendsWindow::cursorTimeChanged);
+    const auto moveTo = [&](double fraction) {
+        cursor.clear();
+        TrendPlotArea& plots = *window->plotArea();
+        QCPAxisRect* rect = plots.plotRects().front();
+        QTest::mouseMove(&plots,
+                         QPoint(rect->left() + int(rect->width() * fraction), rect->top() + rect->height() / 2));
+        if (cursor.isEmpty() && !cursor.wait(10000))
+            return std::int64_t(-1);
+        return cursor.last().first().value<std::optional<std::int64_t>>().value_or(-1);
+    };
+
+    // Between the first values and the second.
+    const std::int64_t earlyMs = moveTo(0.1);
+    QVERIFY2(earlyMs >= 1000 && earlyMs < 3000, qPrintable(QString::number(earlyMs)));
+    QCOMPARE(label(Readout::Etco2), QStringLiteral("38,5"));
+    QCOMPARE(label(Readout::Fio2), QStringLiteral("20,9"));
+    QCOMPARE(label(Readout::Status), QStringLiteral(" WARMING UP")); // with the filler's space, as live
+    QCOMPARE(label(Readout::Respiration), QStringLiteral("0")); // none yet: as before the first byte
+    QVERIFY(board.window->showsReviewReadouts());
+    QVERIFY2(board.window->statusBar()->currentMessage().startsWith(QStringLiteral("Review of run.tcap at 0:00:0")),
+             qPrintable(board.window->statusBar()->currentMessage()));
+
+    // Live values that arrive meanwhile are held back, not shown over the review's.
+    board.fake->receive(valueBytes(wire::Etco2, 302));
+    QCOMPARE(label(Readout::Etco2), QStringLiteral("38,5"));
+
+    const std::int64_t laterMs = moveTo(0.8);
+    QVERIFY2(laterMs >= 3000 && laterMs <= 9000, qPrintable(QString::number(laterMs)));
+    QCOMPARE(label(Readout::Etco2), QStringLiteral("40,2"));
+    QCOMPARE(label(Readout::Respiration), QStringLiteral("15"));
+    QCOMPARE(label(Readout::Status), QStringLiteral(" READY"));
+    QCOMPARE(label(Readout::Pressure), QStringLiteral("0"));
+    QVERIFY(!board.window->readout(Readout::Etco2)->isStale());
+
+    // Long after the board's last etCO2 its value stays, greyed; the newer pressure and the texts are not.
+    emit window->cursorTimeChanged(std::int64_t(3000 + 10'001));
+    QCOMPARE(label(Readout::Etco2), QStringLiteral("40,2"));
+    QVERIFY(board.window->readout(Readout::Etco2)->isStale());
+    QCOMPARE(label(Readout::Pressure), QStringLiteral("750"));
+    QVERIFY(!board.window->readout(Readout::Pressure)->isStale());
+    QVERIFY(!board.window->readout(Readout::Status)->isStale());
+
+    // The cursor leaves: the newest live values, and the note goes.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window->plotArea(), &leave);
+    QVERIFY(!board.window->showsReviewReadouts());
+    QCOMPARE(label(Readout::Etco2), QStringLiteral("30,2"));
+    QCOMPARE(label(Readout::Respiration), liveResp);
+    QCOMPARE(label(Readout::Status), liveStatus);
+    QCOMPARE(board.window->statusBar()->currentMessage(), QString());
+
+    // Closing the review with its cursor on the plots returns to live as well.
+    moveTo(0.5);
+    QCOMPARE(label(Readout::Etco2), QStringLiteral("40,2"));
+    window->close();
+    QTRY_COMPARE(trends.reviews().size(), 0);
+    QVERIFY(!board.window->showsReviewReadouts());
+    QCOMPARE(label(Readout::Etco2), QStringLiteral("30,2"));
+    board.fake->receive(valueBytes(wire::Etco2, 303));
+    QCOMPARE(label(Readout::Etco2), QStringLiteral("30,3"));
 }
 
 QTEST_MAIN(TestTrendsReview)
