@@ -6,12 +6,14 @@
 // window join the session's pipeline, so a recording keeps them too.
 
 #include "analysis/ReadingHistory.h"
+#include "ui/ReportPdf.h"
 
 #include <QObject>
 #include <QPointer>
 
 class BoardSession;
 class Form1;
+class MeasurementsPanel;
 class TrendsReview;
 class TrendsWindow;
 
@@ -39,13 +41,24 @@ public:
     QString openReview(const QString& capturePath);
     // The reviews open now, oldest first.
     QList<TrendsReview*> reviews() const;
+    // File > Save Report… of the main window: the live session's report
+    // with the Trends window's measurements and notes. Returns why not, or
+    // an empty text.
+    QString saveReport(const QString& path);
+    // The live session's report apart from the notes and measurements:
+    // what is recorded or replayed, the port and device, the history's
+    // start and end, its markers and waveform.
+    ReportContent liveReportBase() const;
     // A replay starts: the live history starts afresh, so the recording's
     // times are not drawn onto the live run's.
     void startAfresh();
 
 private:
+    void makeWindow();
+
     Form1& view_;
     BoardSession* session_ = nullptr;
     ReadingHistory history_;
     QPointer<TrendsWindow> window_;
+    QPointer<MeasurementsPanel> panel_;
 };
