@@ -2,16 +2,18 @@
 
 #include "analysis/HistoryInput.h"
 #include "app/ReportCommands.h"
+#include "app/SavedReview.h"
 #include "ui/MeasurementsPanel.h"
+#include "ui/ReportPathDialog.h"
 #include "ui/TrendPlotArea.h"
 #include "ui/TrendsWindow.h"
 
-#include <talvo/Version.h>
-
+#include <QAction>
+#include <QDir>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStatusBar>
 
 namespace {
 
@@ -25,28 +27,67 @@ MeasurementsPanel::Data dataOf(const ReadingHistory& history, std::int64_t fromM
     return data;
 }
 
-void saveReportOf(MeasurementsPanel& panel, const ReadingHistory& history)
+void askReport(MeasurementsPanel& panel, const MeasurementsSubject& subject)
 {
-    const QString path
-        = QFileDialog::getSaveFileName(&panel, QObject::tr("Save Report"), QString(), QObject::tr("PDF files (*.pdf)"));
+    const QString path = askReportPath(&panel);
     if (path.isEmpty())
         return;
-    ReportContent content;
-    content.programVersion = QString::fromLatin1(talvo::kVersion);
-    content.captureName = QObject::tr("(this session)");
-    content.notes = panel.notes();
-    for (const ReadingHistory::Marker& m : history.markers())
-        content.markers.push_back({double(m.timeMs) / 1000, m.text});
-    content.measurements = panel.log().records();
-    content.waveform
-        = dataOf(history, MeasurementsPanel::kWholeRun.first, MeasurementsPanel::kWholeRun.second).waveform;
-    if (const QString why = saveReport(content, path); !why.isEmpty())
+    if (const QString why = savePanelReport(panel, subject.reportBase(), path); !why.isEmpty())
         QMessageBox::warning(&panel, QObject::tr("Save Report"), why);
+}
+
+// A review's measurements and notes: shown again from beside the capture,
+// and saved there whenever they change.
+void keepBesideCapture(MeasurementsPanel& panel, TrendsWindow& window, const QString& capture)
+{
+    const SavedReviewRead saved = readSavedReview(capture);
+    if (!saved.error.isEmpty()) {
+        // Left as it is: saving over it would lose what it holds.
+        window.statusBar()->showMessage(
+            QObject::tr("The measurements beside the capture were not read, and are not saved: %1").arg(saved.error));
+        return;
+    }
+    if (saved.review) {
+        panel.setNotes(saved.review->notes);
+        panel.setRecords(saved.review->measurements);
+    }
+    const auto save = [&panel, &window, capture] {
+        const QString why = writeSavedReview(capture, {panel.notes(), panel.log().records()});
+        window.statusBar()->showMessage(
+            why.isEmpty()
+                ? QObject::tr("Measurements saved to %1").arg(QDir::toNativeSeparators(reviewPathFor(capture)))
+                : QObject::tr("Measurements not saved: %1").arg(why));
+    };
+    // Small files: saved at every change, so nothing typed is lost when the
+    // window or the program goes.
+    QObject::connect(&panel, &MeasurementsPanel::notesEdited, &panel, save);
+    QObject::connect(&panel, &MeasurementsPanel::measured, &panel, save);
 }
 
 } // namespace
 
-MeasurementsPanel* attachMeasurementsPanel(TrendsWindow& window, const ReadingHistory& history)
+analysis::Series reportWaveformOf(const ReadingHistory& history)
+{
+    return dataOf(history, MeasurementsPanel::kWholeRun.first, MeasurementsPanel::kWholeRun.second).waveform;
+}
+
+std::vector<ReportMarker> reportMarkersOf(const ReadingHistory& history)
+{
+    std::vector<ReportMarker> markers;
+    for (const ReadingHistory::Marker& m : history.markers())
+        markers.push_back({double(m.timeMs) / 1000, m.text});
+    return markers;
+}
+
+QString savePanelReport(const MeasurementsPanel& panel, ReportContent base, const QString& path)
+{
+    base.notes = panel.notes();
+    base.measurements = panel.log().records();
+    return saveReport(base, path);
+}
+
+MeasurementsPanel* attachMeasurementsPanel(TrendsWindow& window, const ReadingHistory& history,
+                                           MeasurementsSubject subject)
 {
     auto* panel = new MeasurementsPanel(
         [&history](std::int64_t fromMs, std::int64_t toMs) { return dataOf(history, fromMs, toMs); });
@@ -64,11 +105,16 @@ MeasurementsPanel* attachMeasurementsPanel(TrendsWindow& window, const ReadingHi
                          panel->setSelectedRange({{fromMs, toMs}});
                      });
     QObject::connect(panel, &MeasurementsPanel::reportRequested, panel,
-                     [panel, &history] { saveReportOf(*panel, history); });
+                     [panel, subject] { askReport(*panel, subject); });
+    QAction* report = window.addFileAction(QObject::tr("Save &Report\u2026"));
+    report->setObjectName(QStringLiteral("trendsSaveReport"));
+    QObject::connect(report, &QAction::triggered, panel, &MeasurementsPanel::reportRequested);
     // The references and tolerances used are kept for the next time.
     QObject::connect(panel, &MeasurementsPanel::measured, panel, [panel] {
         QSettings settings;
         analysis::saveMeasurementSettings(settings, panel->settings());
     });
+    if (!subject.capturePath.isEmpty())
+        keepBesideCapture(*panel, window, subject.capturePath);
     return panel;
 }

@@ -46,6 +46,8 @@ public:
     QString startRecording(const QString& base, bool replaceAgreed = false);
     void stopRecording();
     bool isRecording() const { return recorder_.isRecording() || !deferredBase_.isEmpty(); }
+    // BASE of the recording being written, or empty.
+    QString recordingBase() const { return recorder_.isRecording() ? recorder_.base() : QString(); }
 
     // Replays a capture; returns why it cannot, or an empty text. Before
     // the load sequence the probe is skipped: no port opens at all.

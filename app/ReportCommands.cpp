@@ -1,33 +1,13 @@
 #include "app/ReportCommands.h"
 
 #include "app/CommandLine.h"
+#include "app/SavedReview.h"
 #include "record/NoReplaceFile.h"
 
 #include <talvo/Version.h>
 
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QTextStream>
-
-QString reviewPathFor(const QString& capture)
-{
-    return capture + QStringLiteral(".review.json");
-}
-
-std::optional<SavedReview> readSavedReview(const QString& capture)
-{
-    QFile file(reviewPathFor(capture));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonObject review = QJsonDocument::fromJson(file.read(16 * 1024 * 1024)).object();
-    SavedReview saved;
-    saved.notes = review.value(QLatin1String("notes")).toString();
-    saved.measurements = analysis::measurementsFromJson(review.value(QLatin1String("measurements")).toArray());
-    if (saved.measurements.empty())
-        return std::nullopt;
-    return saved;
-}
 
 ReportContent reportContentFor(const CaptureRun& run, const QString& programVersion)
 {
@@ -71,9 +51,15 @@ int reportCapture(const QString& capture, const QString& out, QTextStream& err)
         return 1;
     }
     ReportContent content = reportContentFor(run, QString::fromLatin1(talvo::kVersion));
-    if (const auto saved = readSavedReview(capture)) {
-        content.notes = saved->notes;
-        content.measurements = saved->measurements;
+    const SavedReviewRead saved = readSavedReview(capture);
+    if (!saved.error.isEmpty()) {
+        err << kProgramName << ": cannot read the review beside " << capture << ": " << saved.error << Qt::endl;
+        return 1;
+    }
+    if (saved.review)
+        content.notes = saved.review->notes;
+    if (saved.review && !saved.review->measurements.empty()) {
+        content.measurements = saved.review->measurements;
     } else {
         content.measurements = analysis::automaticMeasurements(analysis::analyseRun(run.input).whole);
     }

@@ -7,22 +7,7 @@
 
 #include <QString>
 
-#include <optional>
-
 class QTextStream;
-
-// Where a capture's review is saved: beside it, CAPTURE.review.json, an
-// object whose "notes" (text) and "measurements" (an array of
-// analysis::measurementToJson objects) the report reads; other fields are
-// left to whoever wrote them.
-QString reviewPathFor(const QString& capture);
-
-struct SavedReview {
-    QString notes;
-    std::vector<analysis::MeasurementRecord> measurements;
-};
-// Nothing when there is no review or it holds no measurements.
-std::optional<SavedReview> readSavedReview(const QString& capture);
 
 // The report's content for a run read from its capture.
 ReportContent reportContentFor(const CaptureRun& run, const QString& programVersion);

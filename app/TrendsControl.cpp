@@ -5,13 +5,19 @@
 #include "app/MeasurementsControl.h"
 #include "app/RecordingControl.h"
 #include "app/TrendsReview.h"
+#include "link/PortMap.h"
+#include "record/Recorder.h"
 #include "ui/Form1.h"
+#include "ui/MeasurementsPanel.h"
 #include "ui/TrendTimeText.h"
 #include "ui/TrendsWindow.h"
+
+#include <talvo/Version.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QShortcut>
 
 TrendsControl::TrendsControl(Form1& view, BoardSession* session, QObject* parent)
@@ -20,6 +26,12 @@ TrendsControl::TrendsControl(Form1& view, BoardSession* session, QObject* parent
     , session_(session)
 {
     connect(&view_, &Form1::trendsRequested, this, &TrendsControl::showWindow);
+    connect(&view_, &Form1::reportRequested, this, [this](const QString& path) {
+        if (const QString why = saveReport(path); !why.isEmpty())
+            QMessageBox::warning(&view_, tr("Save Report"), why);
+        else
+            view_.showFileMessage(tr("Report saved to %1").arg(QDir::toNativeSeparators(path)));
+    });
     connect(&view_, &Form1::reviewRequested, this, [this](const QString& capture) {
         if (const QString error = openReview(capture); !error.isEmpty())
             view_.showFileMessage(tr("Recording not opened: %1").arg(error));
@@ -65,16 +77,20 @@ void TrendsControl::askMarker()
         addMarker(text.trimmed());
 }
 
+void TrendsControl::makeWindow()
+{
+    // A top-level window of its own (no parent), so the main window's fixed
+    // layout and its place are untouched; it goes with the control.
+    window_ = new TrendsWindow(history_);
+    window_->setWindowIcon(view_.windowIcon());
+    connect(window_, &TrendsWindow::markerRequested, this, &TrendsControl::askMarker);
+    panel_ = attachMeasurementsPanel(*window_, history_, {[this] { return liveReportBase(); }, QString()});
+}
+
 void TrendsControl::showWindow()
 {
-    if (!window_) {
-        // A top-level window of its own (no parent), so the main window's
-        // fixed layout and its place are untouched; it goes with the control.
-        window_ = new TrendsWindow(history_);
-        window_->setWindowIcon(view_.windowIcon());
-        connect(window_, &TrendsWindow::markerRequested, this, &TrendsControl::askMarker);
-        attachMeasurementsPanel(*window_, history_);
-    }
+    if (!window_)
+        makeWindow();
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -124,6 +140,43 @@ void TrendsControl::showReviewAt(TrendsReview* review, std::optional<std::int64_
 QList<TrendsReview*> TrendsControl::reviews() const
 {
     return findChildren<TrendsReview*>(Qt::FindDirectChildrenOnly);
+}
+
+ReportContent TrendsControl::liveReportBase() const
+{
+    ReportContent content;
+    content.programVersion = QString::fromLatin1(talvo::kVersion);
+    content.captureName = tr("(this session, not recorded)");
+    if (session_) {
+        const RecordingControl& recording = session_->recording();
+        if (recording.isReplaying())
+            content.captureName = recording.chartSource();
+        else if (!recording.recordingBase().isEmpty())
+            content.captureName
+                = tr("%1 (being recorded)").arg(QFileInfo(Recorder::capturePath(recording.recordingBase())).fileName());
+        if (const auto port = session_->portInUse()) {
+            content.port = port->comPort > 0 ? portCaption(port->comPort) : QString();
+            content.device = QDir::toNativeSeparators(port->device);
+        }
+        // The history's times are on the session's clock.
+        const QDateTime clockStart = QDateTime::currentDateTime().addMSecs(-session_->nowMs());
+        if (!history_.isEmpty()) {
+            content.start = clockStart.addMSecs(history_.firstMs());
+            content.end = clockStart.addMSecs(history_.lastMs());
+        }
+    }
+    content.markers = reportMarkersOf(history_);
+    content.waveform = reportWaveformOf(history_);
+    return content;
+}
+
+QString TrendsControl::saveReport(const QString& path)
+{
+    // The measurements are the Trends window's: made with the window, even
+    // unseen, so a report of a session never measured still has its plot.
+    if (!window_)
+        makeWindow();
+    return savePanelReport(*panel_, liveReportBase(), path);
 }
 
 void TrendsControl::startAfresh()

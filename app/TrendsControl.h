@@ -6,6 +6,7 @@
 // window join the session's pipeline, so a recording keeps them too.
 
 #include "analysis/ReadingHistory.h"
+#include "ui/ReportPdf.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 
 class BoardSession;
 class Form1;
+class MeasurementsPanel;
 class TrendsReview;
 class TrendsWindow;
 
@@ -41,6 +43,14 @@ public:
     QString openReview(const QString& capturePath);
     // The reviews open now, oldest first.
     QList<TrendsReview*> reviews() const;
+    // File > Save Report… of the main window: the live session's report
+    // with the Trends window's measurements and notes. Returns why not, or
+    // an empty text.
+    QString saveReport(const QString& path);
+    // The live session's report apart from the notes and measurements:
+    // what is recorded or replayed, the port and device, the history's
+    // start and end, its markers and waveform.
+    ReportContent liveReportBase() const;
     // A replay starts: the live history starts afresh, so the recording's
     // times are not drawn onto the live run's.
     void startAfresh();
@@ -49,6 +59,7 @@ private:
     // The main window's readouts follow a review's crosshair; nothing (the
     // cursor left, or the review ended) returns them to the live values.
     void showReviewAt(TrendsReview* review, std::optional<std::int64_t> timeMs);
+    void makeWindow();
 
     Form1& view_;
     BoardSession* session_ = nullptr;
@@ -56,4 +67,5 @@ private:
     QPointer<TrendsWindow> window_;
     // The review whose values the main window shows, while it does.
     const TrendsReview* shownReview_ = nullptr;
+    QPointer<MeasurementsPanel> panel_;
 };

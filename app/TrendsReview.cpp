@@ -1,7 +1,12 @@
 #include "app/TrendsReview.h"
 
+#include "app/CaptureRun.h"
+#include "app/MeasurementsControl.h"
+#include "app/ReportCommands.h"
 #include "record/MarkerSideFile.h"
 #include "ui/TrendsWindow.h"
+
+#include <talvo/Version.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -90,6 +95,7 @@ void TrendsReview::show()
             button->setFocusPolicy(Qt::NoFocus);
             bar->addWidget(button);
         }
+        attachMeasurementsPanel(*window_, history_, {[this] { return reportBase(); }, capture_});
         if (!problem_.isEmpty())
             window_->statusBar()->showMessage(problem_);
     }
@@ -184,6 +190,23 @@ void TrendsReview::fillMarkersMenu()
         });
         connect(item->addAction(tr("Delete")), &QAction::triggered, this, [this, id] { removeMarker(id); });
     }
+}
+
+ReportContent TrendsReview::reportBase() const
+{
+    // What the capture says of itself (its SHA-256, port, device, times)
+    // comes from reading it again; the markers are the review's.
+    CaptureRun run;
+    ReportContent content;
+    if (readCaptureRun(capture_, run).isEmpty()) {
+        content = reportContentFor(run, QString::fromLatin1(talvo::kVersion));
+    } else {
+        content.programVersion = QString::fromLatin1(talvo::kVersion);
+        content.captureName = QFileInfo(capture_).fileName();
+        content.waveform = reportWaveformOf(history_);
+    }
+    content.markers = reportMarkersOf(history_);
+    return content;
 }
 
 TrendsWindow* TrendsReview::window() const

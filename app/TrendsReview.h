@@ -4,10 +4,12 @@
 // touching the port. Markers are set at the cursor's time (M, or the
 // toolbar), and renamed and deleted from the window's Markers list; every
 // change is saved beside the capture (MarkerSideFile.h), never into it, and
-// a review opened again shows the changed list.
+// a review opened again shows the changed list. Its Measurements panel keeps
+// the measurements and notes beside the capture too (SavedReview.h).
 
 #include "analysis/ReadingHistory.h"
 #include "record/CaptureReview.h"
+#include "ui/ReportPdf.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,6 +46,9 @@ public:
     // Where M puts a marker: the crosshair's last time, or the middle of
     // what is shown.
     std::int64_t markerTime() const;
+
+    // The report's content apart from the panel's notes and measurements.
+    ReportContent reportBase() const;
 
 signals:
     // The window was closed: the review is over.

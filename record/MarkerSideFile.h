@@ -4,9 +4,8 @@
 // was recorded and stays byte for byte as it was. The side file holds the
 // whole list after the changes, so reopening the review shows them.
 //
-// Writing goes to a temporary file that then takes the side file's name, so
-// a crash leaves either the old list or the new one. Nothing but the side
-// file's own earlier version is ever replaced: a folder, a link or any other
+// It is written and read as any side file (SideFile.h): a crash leaves
+// either the old list or the new one, and a folder, a link or any other
 // kind of file in its place is refused.
 
 #include <QString>

@@ -203,6 +203,7 @@ void Form1::buildMenus()
     connect(recordingMenu_, &RecordingMenu::stopReplayRequested, this, &Form1::stopReplayRequested);
     connect(recordingMenu_, &RecordingMenu::replaySpeedChosen, this, &Form1::replaySpeedChosen);
     connect(recordingMenu_, &RecordingMenu::saveChartRequested, this, &Form1::saveChartRequested);
+    connect(recordingMenu_, &RecordingMenu::saveReportRequested, this, &Form1::reportRequested);
     QAction* exit = file->addAction(tr("&Exit"));
     exit->setObjectName(QStringLiteral("menEnde"));
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -140,6 +140,8 @@ signals:
     // A factor of the recorded pace, or 0 for as fast as possible.
     void replaySpeedChosen(int speed);
     void saveChartRequested(const QString& path);
+    // File > Save Report…: the session's test report, to `path`.
+    void reportRequested(const QString& path);
     // View > Trends…: show the Trends window.
     void trendsRequested();
     // Shutdown has begun: close the port now.

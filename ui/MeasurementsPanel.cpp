@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -93,6 +94,7 @@ MeasurementsPanel::MeasurementsPanel(DataSource source, QWidget* parent)
     notes_ = new QPlainTextEdit;
     notes_->setPlaceholderText(tr("Operator's notes for the report"));
     notes_->setMaximumHeight(90);
+    connect(notes_, &QPlainTextEdit::textChanged, this, &MeasurementsPanel::notesEdited);
     auto* reportButton = new QPushButton(tr("Save &Report…"));
     connect(reportButton, &QPushButton::clicked, this, &MeasurementsPanel::reportRequested);
 
@@ -137,6 +139,14 @@ void MeasurementsPanel::measure()
     showRecords(records);
     lastMeasureMs_ = double(timer.nsecsElapsed()) / 1e6;
     emit measured();
+}
+
+void MeasurementsPanel::setRecords(const std::vector<analysis::MeasurementRecord>& records)
+{
+    log_.clear();
+    log_.add(records);
+    table_->setRowCount(0);
+    showRecords(records);
 }
 
 void MeasurementsPanel::showRecords(const std::vector<analysis::MeasurementRecord>& records)
@@ -205,5 +215,6 @@ QString MeasurementsPanel::notes() const
 
 void MeasurementsPanel::setNotes(const QString& notes)
 {
+    const QSignalBlocker quiet(notes_);
     notes_->setPlainText(notes);
 }

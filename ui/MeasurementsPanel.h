@@ -47,6 +47,8 @@ public:
     QString notes() const;
     void setNotes(const QString& notes);
     const analysis::MeasurementLog& log() const { return log_; }
+    // Lists `records` as the measurements made so far (a review's saved ones).
+    void setRecords(const std::vector<analysis::MeasurementRecord>& records);
     QTableWidget* table() const { return table_; }
     // How long the last measurement took, for benchmarks.
     double lastMeasureMs() const { return lastMeasureMs_; }
@@ -56,6 +58,8 @@ signals:
     void reportRequested();
     // A measurement was made with settings().
     void measured();
+    // The operator changed the notes.
+    void notesEdited();
 
 private:
     void showRecords(const std::vector<analysis::MeasurementRecord>& records);

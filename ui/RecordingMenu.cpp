@@ -2,6 +2,7 @@
 
 #include "ui/DialogFolders.h"
 #include "ui/QtDialogStateAside.h"
+#include "ui/ReportPathDialog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -66,6 +67,9 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
     file.addSeparator();
     QAction* chart = file.addAction(tr("Save Chart Image\u2026"));
     chart->setObjectName(QStringLiteral("menSaveChart"));
+    QAction* report = file.addAction(tr("Save Report\u2026"));
+    report->setObjectName(QStringLiteral("menSaveReport"));
+    report->setToolTip(tr("The test report of this session as PDF: the Trends window's measurements and notes"));
     file.addSeparator();
 
     connect(start_, &QAction::triggered, this, &RecordingMenu::askRecording);
@@ -79,6 +83,10 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
     });
     connect(stopReplay_, &QAction::triggered, this, &RecordingMenu::stopReplayRequested);
     connect(chart, &QAction::triggered, this, &RecordingMenu::askChartImage);
+    connect(report, &QAction::triggered, this, [this] {
+        if (const QString chosen = askReportPath(&parent_); !chosen.isEmpty())
+            emit saveReportRequested(chosen);
+    });
     setState(false, false);
     showSpeed(1);
 }

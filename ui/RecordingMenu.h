@@ -1,5 +1,5 @@
 #pragma once
-// The File menu's items for recordings and the chart image, with the file
+// The File menu's items for recordings, the chart image and the report, with the file
 // dialogs they open. It only asks: what to do with the answers is the
 // session's business (see Form1's signals, which forward these).
 
@@ -41,6 +41,8 @@ signals:
     void stopReplayRequested();
     void replaySpeedChosen(int speed);
     void saveChartRequested(const QString& path);
+    // Save Report…: the live session's test report, to `path`.
+    void saveReportRequested(const QString& path);
 
 private:
     void askRecording();

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
 #include <QSplitter>
@@ -173,6 +174,22 @@ void TrendsWindow::buildToolBar()
     QAction* image = bar->addAction(tr("Save Image\u2026"));
     image->setObjectName(QStringLiteral("trendSaveImage"));
     connect(image, &QAction::triggered, this, &TrendsWindow::askImage);
+
+    // The same in a File menu, with what others add (Save Report…) and Close.
+    fileMenu_ = menuBar()->addMenu(tr("&File"));
+    fileMenu_->setObjectName(QStringLiteral("trendsFileMenu"));
+    fileMenu_->addAction(image);
+    fileEnd_ = fileMenu_->addSeparator();
+    QAction* close = fileMenu_->addAction(tr("&Close"));
+    close->setShortcut(QKeySequence::Close);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+}
+
+QAction* TrendsWindow::addFileAction(const QString& text)
+{
+    auto* action = new QAction(text, fileMenu_);
+    fileMenu_->insertAction(fileEnd_, action);
+    return action;
 }
 
 void TrendsWindow::setSpan(Span span)

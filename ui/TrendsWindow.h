@@ -44,6 +44,9 @@ public:
     // Which plots show (by trendPlotDefs() order) and the waveform; remembered.
     void setShownPlots(const std::vector<bool>& shown, bool waveform);
 
+    // A File menu item above Close (Save Report… is the Measurements panel's).
+    QAction* addFileAction(const QString& text);
+
     // Draws now, whatever the pacing.
     void refresh();
     // The time the crosshair reads, as its text.
@@ -88,6 +91,8 @@ private:
     QAction* pause_ = nullptr;
     QAction* follow_ = nullptr;
     QMenu* plotsMenu_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* fileEnd_ = nullptr;
     std::vector<QAction*> plotActions_;
     QAction* waveformAction_ = nullptr;
     QTimer refreshTimer_;

@@ -5,6 +5,7 @@
 
 #include "analysis/MeasurementRecord.h"
 #include "app/ReportCommands.h"
+#include "app/SavedReview.h"
 #include "tests/app/GasCapture.h"
 
 #include <QCryptographicHash>
@@ -39,6 +40,8 @@ private slots:
     void initTestCase();
     void automaticResults();
     void savedReviewWins();
+    void reviewWithNotesOnly();
+    void unreadableReviewIsAnError();
     void neverReplaces();
     void theProgramWithoutADisplay();
 
@@ -121,6 +124,39 @@ void TestReportPdf::savedReviewWins()
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
     }
     QVERIFY(!text.contains(QStringLiteral("Step 1")));
+}
+
+void TestReportPdf::reviewWithNotesOnly()
+{
+    // Notes typed in a review without measuring: the automatic results, with the notes.
+    const QString cap = capture(QStringLiteral("notes.cap"));
+    QFile f(reviewPathFor(cap));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"notes": "Sensor warmed 30 min", "measurements": []})");
+    f.close();
+    const QString pdf = dir_.filePath(QStringLiteral("notes.pdf"));
+    QString errText;
+    QTextStream err(&errText);
+    QCOMPARE(reportCapture(cap, pdf, err), 0);
+    const QString text = pdfText(pdf);
+    QVERIFY(text.contains(QStringLiteral("Sensor warmed 30 min")));
+    QVERIFY(text.contains(QStringLiteral("Step 1")));
+}
+
+void TestReportPdf::unreadableReviewIsAnError()
+{
+    // A review that cannot be read is said, not silently replaced by the automatic results.
+    const QString cap = capture(QStringLiteral("broken.cap"));
+    QFile f(reviewPathFor(cap));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("{\"measurements\": [");
+    f.close();
+    const QString pdf = dir_.filePath(QStringLiteral("broken.pdf"));
+    QString errText;
+    QTextStream err(&errText);
+    QCOMPARE(reportCapture(cap, pdf, err), 1);
+    QVERIFY2(errText.contains(QStringLiteral("review")), qPrintable(errText));
+    QVERIFY(!QFileInfo::exists(pdf));
 }
 
 void TestReportPdf::neverReplaces()

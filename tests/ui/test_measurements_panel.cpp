@@ -58,7 +58,7 @@ void TestMeasurementsPanel::measuresTheSelectedRange()
     ReadingHistory history;
     fill(history);
     TrendsWindow window(history);
-    MeasurementsPanel* panel = attachMeasurementsPanel(window, history);
+    MeasurementsPanel* panel = attachMeasurementsPanel(window, history, {[] { return ReportContent(); }, QString()});
     QVERIFY(window.findChild<QDockWidget*>(QStringLiteral("measurementsDock")));
 
     // The whole run: three steps (up at 10 s, down at 20, up at 30).

@@ -1,0 +1,202 @@
+// Where the measurements of a review and of the live session go: a review's
+// panel keeps its measurements and notes beside the capture as they change
+// and shows them when the capture is reviewed again, and a review file it
+// cannot read is never written over; File > Save Report… is in the Trends
+// windows and the main window, and the live session's report names the
+// port, the device and the recording being made.
+
+#include "app/RecordingControl.h"
+#include "app/SavedReview.h"
+#include "app/TrendsControl.h"
+#include "app/TrendsReview.h"
+#include "protocol/WireEncoder.h"
+#include "tests/record/BoardStreams.h"
+#include "tests/record/CaptureBytes.h"
+#include "tests/support/BoardFixture.h"
+#include "ui/MeasurementsPanel.h"
+#include "ui/TrendsWindow.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Ten seconds of the board's waveform (0 then 38 mmHg, a step at 5 s) with
+// etCO2 every second, and a marker just before the step.
+QString gasStepCapture(const QString& folder)
+{
+    CaptureBytes c;
+    wire::Encoder encoder;
+    encoder.forgetDecoderState();
+    for (int ms = 0; ms < 10000; ms += 20) {
+        if (ms == 4900)
+            c.add(capture::Direction::Marker, ms, QByteArray("5 % CO2 on"));
+        wire::Bytes sample;
+        encoder.encodeValue(wire::Waveform, ms < 5000 ? 0 : 380, sample);
+        if (ms % 1000 == 0)
+            encoder.encodeValue(wire::Etco2, ms < 5000 ? 0 : 380, sample);
+        c.in(ms, QByteArray(reinterpret_cast<const char*>(sample.data()), qsizetype(sample.size())));
+    }
+    const QString path = folder + QStringLiteral("/gas.tcap");
+    return writeFile(path, c.bytes) ? path : QString();
+}
+
+MeasurementsPanel* panelOf(TrendsWindow* window)
+{
+    return window ? window->findChild<MeasurementsPanel*>() : nullptr;
+}
+
+} // namespace
+
+class TestSavedMeasurements : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void reviewKeepsItsMeasurementsBesideTheCapture();
+    void unreadableReviewIsNotWrittenOver();
+    void liveReportNamesPortDeviceAndRecording();
+};
+
+void TestSavedMeasurements::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestSavedMeasurements::init()
+{
+    QSettings().clear();
+}
+
+void TestSavedMeasurements::reviewKeepsItsMeasurementsBesideTheCapture()
+{
+    QTemporaryDir dir;
+    const QString capture = gasStepCapture(dir.path());
+    QVERIFY(!capture.isEmpty());
+    const QByteArray captureBefore = contentOf(capture);
+    QStringList results;
+    {
+        TrendsReview review;
+        QCOMPARE(review.open(capture), QString());
+        review.show();
+        MeasurementsPanel* panel = panelOf(review.window());
+        QVERIFY(panel);
+        QVERIFY(review.window()->findChild<QAction*>(QStringLiteral("trendsSaveReport")));
+        panel->setKind(analysis::MeasurementKind::Steps);
+        panel->measure();
+        QVERIFY(panel->table()->rowCount() >= 1);
+        for (int row = 0; row < panel->table()->rowCount(); ++row)
+            results << panel->table()->item(row, 2)->text();
+        // Typed, not set: what the operator does.
+        auto* notes = panel->findChild<QPlainTextEdit*>();
+        QVERIFY(notes);
+        notes->insertPlainText(QStringLiteral("Bottle 4711"));
+        QVERIFY(review.window()->statusBar()->currentMessage().startsWith(QStringLiteral("Measurements saved")));
+
+        // The report of the review: what the capture says of itself, the
+        // review's markers, the panel's measurements.
+        const ReportContent base = review.reportBase();
+        QCOMPARE(base.captureName, QStringLiteral("gas.tcap"));
+        QCOMPARE(base.sha256.toLatin1(), QCryptographicHash::hash(captureBefore, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(base.markers.size(), std::size_t(1));
+        QCOMPARE(base.markers.front().text, QStringLiteral("5 % CO2 on"));
+    }
+    QCOMPARE(contentOf(capture), captureBefore);
+
+    const SavedReviewRead saved = readSavedReview(capture);
+    QCOMPARE(saved.error, QString());
+    QVERIFY(saved.review);
+    QCOMPARE(saved.review->notes, QStringLiteral("Bottle 4711"));
+    QCOMPARE(int(saved.review->measurements.size()), results.size());
+
+    // Reviewed again: the same list and notes, and more measurements add to them.
+    TrendsReview again;
+    QCOMPARE(again.open(capture), QString());
+    again.show();
+    MeasurementsPanel* panel = panelOf(again.window());
+    QVERIFY(panel);
+    QCOMPARE(panel->notes(), QStringLiteral("Bottle 4711"));
+    QCOMPARE(panel->table()->rowCount(), results.size());
+    for (int row = 0; row < results.size(); ++row)
+        QCOMPARE(panel->table()->item(row, 2)->text(), results[row]);
+    panel->setKind(analysis::MeasurementKind::Drift);
+    panel->measure();
+    QVERIFY(int(readSavedReview(capture).review->measurements.size()) > results.size());
+}
+
+void TestSavedMeasurements::unreadableReviewIsNotWrittenOver()
+{
+    QTemporaryDir dir;
+    const QString capture = gasStepCapture(dir.path());
+    QVERIFY(!capture.isEmpty());
+    const QByteArray damaged("{\"notes\": \"half a fi");
+    QVERIFY(writeFile(reviewPathFor(capture), damaged));
+
+    TrendsReview review;
+    QCOMPARE(review.open(capture), QString());
+    review.show();
+    MeasurementsPanel* panel = panelOf(review.window());
+    QVERIFY(panel);
+    QVERIFY(review.window()->statusBar()->currentMessage().contains(QStringLiteral("not read")));
+    panel->measure();
+    panel->findChild<QPlainTextEdit*>()->insertPlainText(QStringLiteral("x"));
+    QCOMPARE(contentOf(reviewPathFor(capture)), damaged);
+
+    // --report says so rather than writing a report without them.
+    QCOMPARE(readSavedReview(capture).error.isEmpty(), false);
+}
+
+void TestSavedMeasurements::liveReportNamesPortDeviceAndRecording()
+{
+    QTemporaryDir dir;
+    FakeBoard board;
+    board.window->Load();
+    TrendsControl trends(*board.window, board.session.get());
+    QVERIFY(board.window->findChild<QAction*>(QStringLiteral("menSaveReport")));
+    const QString base = dir.filePath(QStringLiteral("live"));
+    QCOMPARE(board.session->recording().startRecording(base), QString());
+    board.fake->receive(variedBoardStream(2000));
+    trends.addMarker(QStringLiteral("flow 150"));
+
+    const ReportContent content = trends.liveReportBase();
+    QCOMPARE(content.port, QStringLiteral("COM1"));
+    QCOMPARE(content.device, board.port().deviceName());
+    QCOMPARE(content.captureName, QStringLiteral("live.tcap (being recorded)"));
+    QVERIFY(content.start.isValid() && content.end.isValid() && content.start <= content.end);
+    QCOMPARE(content.markers.size(), std::size_t(1));
+    QVERIFY(!content.waveform.t.empty());
+
+    // File > Save Report… of the main window, with the window never opened.
+    const QString pdf = dir.filePath(QStringLiteral("live.pdf"));
+    emit board.window->reportRequested(pdf);
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    QVERIFY(board.window->statusBar()->currentMessage().startsWith(QStringLiteral("Report saved")));
+    QVERIFY(trends.window());
+    QVERIFY(trends.window()->findChild<QAction*>(QStringLiteral("trendsSaveReport")));
+    board.session->recording().stopRecording();
+
+    // Not recording: the report says the session was not recorded.
+    QCOMPARE(trends.liveReportBase().captureName, QStringLiteral("(this session, not recorded)"));
+}
+
+QTEST_MAIN(TestSavedMeasurements)
+#include "test_saved_measurements.moc"
