@@ -185,6 +185,8 @@ void ReplaySource::tick()
     const bool seeking = isSeeking();
     const bool fast = seeking || speed_ == kAsFastAsPossible;
     while (havePending_) {
+        if (paused_ && !seeking)
+            return; // paused by a consumer of the record just played
         if (seeking && pending_.timeMs > seekToMs_)
             break; // the seek has arrived
         if (!fast && pending_.timeMs > positionMs())
