@@ -25,6 +25,7 @@ QString ReplaySource::open(const QString& path)
     reader_ = std::make_unique<CaptureReader>(file_);
     if (!reader_->readHeader())
         return tr("%1: %2").arg(path, reader_->problem()->reason);
+    path_ = path;
     length_.start(path);
     return {};
 }

@@ -68,7 +68,7 @@ public:
     // that was due.
     bool isBehind() const;
     static constexpr int kBehindShownMs = 1500;
-    QString path() const { return file_.fileName(); }
+    QString path() const { return path_; }
     const capture::Header& header() const { return reader_->header(); }
     // Where the replay stands in the recording's time (while seeking, how
     // far the seek has come).
@@ -96,7 +96,8 @@ private:
     void scheduleNext();
 
     ChunkPipeline& pipeline_;
-    QFile file_;
+    QFile file_; // opened by its descriptor: it has no name of its own
+    QString path_;
     std::unique_ptr<CaptureReader> reader_;
     QTimer timer_;
     QElapsedTimer clock_;
