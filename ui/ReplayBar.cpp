@@ -2,6 +2,7 @@
 
 #include "ui/SeekSlider.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -94,6 +95,11 @@ void ReplayBar::showDragged()
     const QString at = timeText(sliderMs(slider_->sliderPosition()));
     const QString length = state_.lengthMs >= 0 ? timeText(state_.lengthMs) : QStringLiteral("--:--:--");
     time_->setText(tr("%1 / %2").arg(at, length));
+    // Centred above the handle: the tip goes where it is told, moved a few
+    // pixels right and down, and the bar is at the window's bottom edge.
     const QRect handle = slider_->handleRect();
-    QToolTip::showText(slider_->mapToGlobal(QPoint(handle.center().x(), handle.top() - 24)), at, slider_);
+    const QFontMetrics metrics(QToolTip::font());
+    const QPoint tip(handle.center().x() - metrics.horizontalAdvance(at) / 2 - 6,
+                     handle.top() - metrics.height() - 26);
+    QToolTip::showText(slider_->mapToGlobal(tip), at, slider_);
 }
