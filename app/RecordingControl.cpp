@@ -271,6 +271,9 @@ QString RecordingControl::startReplay(const QString& capture)
     replay_ = std::move(replay);
     replay_->setSpeed(replaySpeed_);
     connect(replay_.get(), &ReplaySource::finished, this, [this] {
+        // Moved to its end while paused: from now on the silence is real.
+        if (replay_->isPaused())
+            session_.setReplayPaused(false);
         showReplay();
         emit replayFinished();
     });
