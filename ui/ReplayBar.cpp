@@ -99,7 +99,6 @@ void ReplayBar::showDragged()
     // pixels right and down, and the bar is at the window's bottom edge.
     const QRect handle = slider_->handleRect();
     const QFontMetrics metrics(QToolTip::font());
-    const QPoint tip(handle.center().x() - metrics.horizontalAdvance(at) / 2 - 6,
-                     handle.top() - metrics.height() - 26);
+    const QPoint tip(handle.center().x() - metrics.horizontalAdvance(at) / 2 - 6, handle.top() - metrics.height() - 26);
     QToolTip::showText(slider_->mapToGlobal(tip), at, slider_);
 }

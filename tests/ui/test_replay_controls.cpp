@@ -91,7 +91,8 @@ void TestReplayControls::pauseKeepsThePositionAndTheReadoutsLive()
     Replaying r(capture_);
     Form1& w = *r.board.window;
     QVERIFY(r.bar->isVisibleTo(&w));
-    QVERIFY2(w.replayIndicator()->text().contains(QStringLiteral("minute.tcap")), qPrintable(w.replayIndicator()->text()));
+    QVERIFY2(w.replayIndicator()->text().contains(QStringLiteral("minute.tcap")),
+             qPrintable(w.replayIndicator()->text()));
     QTRY_COMPARE(r.bar->timeLabel()->text().section(u' ', 2), QStringLiteral("00:01:00"));
     QTRY_COMPARE(r.respiration(), QStringLiteral("10"));
     QVERIFY(!w.readout(Readout::Respiration)->isStale());
