@@ -213,6 +213,11 @@ void BoardSession::setReplaying(bool replaying)
     showLinkState();
 }
 
+void BoardSession::setReplayPaused(bool paused)
+{
+    freshness_->setReplayPaused(paused);
+}
+
 std::optional<RecordingSession::PortInUse> BoardSession::portInUse() const
 {
     if (!port_->PortOpen())

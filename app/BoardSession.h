@@ -71,6 +71,7 @@ public:
 
     // A replay feeds the pipeline instead of the port: the readouts count it as live data.
     void setReplaying(bool replaying) override;
+    void setReplayPaused(bool paused) override;
     std::optional<PortInUse> portInUse() const override;
     void leavePortsForReplay() override;
     void returnToPorts() override;

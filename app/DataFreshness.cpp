@@ -43,12 +43,21 @@ void DataFreshness::setReplaying(bool replaying)
         byteSinceOpen_ = false;
     }
     replaying_ = replaying;
+    paused_ = false;
+    update();
+}
+
+void DataFreshness::setReplayPaused(bool paused)
+{
+    paused_ = paused && replaying_;
+    silence_.restart();
     update();
 }
 
 void DataFreshness::update()
 {
-    const qint64 silentMs = silence_.elapsed();
+    // Nothing comes from a paused replay, and nothing is missing.
+    const qint64 silentMs = paused_ ? 0 : silence_.elapsed();
     const bool stale = !(portOpen_ || replaying_) || !byteSinceOpen_ || silentMs >= kSilenceMs;
     const QString text = silentMs >= kSilenceMs
         ? QCoreApplication::translate("DataFreshness", "no data for %1 s").arg(silentMs / 1000)
@@ -56,7 +65,10 @@ void DataFreshness::update()
     // Bytes arriving only push the silence back, so the timer is not touched
     // for them: it finds out when it fires, and waits for the rest.
     const qint64 untilChange = silentMs < kSilenceMs ? kSilenceMs - silentMs : 1000 - silentMs % 1000;
-    tick_.start(static_cast<int>(std::max<qint64>(1, untilChange)));
+    if (paused_)
+        tick_.stop();
+    else
+        tick_.start(static_cast<int>(std::max<qint64>(1, untilChange)));
     if (stale == stale_ && text == silenceText_)
         return;
     stale_ = stale;

@@ -7,7 +7,9 @@
 //
 // It reads every received chunk after the decoder (a ByteConsumer), live or
 // replayed alike; the session tells it when the port opens and closes and
-// when a replay starts and ends.
+// when a replay starts, ends, pauses and resumes. A paused replay sends
+// nothing on purpose: its readouts keep counting as live, and the silence
+// is counted afresh when it resumes.
 
 #include "telemetry/ByteConsumer.h"
 
@@ -28,6 +30,7 @@ public:
     void setPortOpen(bool open);
     // A replay started (as a port opening) or ended.
     void setReplaying(bool replaying);
+    void setReplayPaused(bool paused);
 
     bool isStale() const { return stale_; }
     // "no data for N s" once nothing has come for kSilenceMs (since the last
@@ -45,6 +48,7 @@ private:
     QTimer tick_;
     bool portOpen_ = false;
     bool replaying_ = false;
+    bool paused_ = false;
     bool byteSinceOpen_ = false;
     bool stale_ = true;
     QString silenceText_;

@@ -72,6 +72,13 @@ void RecordingControl::attachWindow(Form1& window)
     });
     connect(view_, &Form1::stopReplayRequested, this, [this] { stopReplay(ReturnToPorts); });
     connect(view_, &Form1::replaySpeedChosen, this, &RecordingControl::setReplaySpeed);
+    connect(view_, &Form1::pauseReplayRequested, this, [this] {
+        if (replay_ && replay_->isPaused())
+            resumeReplay();
+        else
+            pauseReplay();
+    });
+    connect(view_, &Form1::replaySeekRequested, this, &RecordingControl::seekReplay);
     connect(view_, &Form1::saveChartRequested, this, [this](const QString& path) {
         const QString error = saveChart(path);
         view_->showFileMessage(error.isEmpty() ? tr("Chart saved to %1").arg(QDir::toNativeSeparators(path))
@@ -195,6 +202,7 @@ void RecordingControl::showReplay()
         return;
     if (!replay_) {
         view_->showReplayIndicator({}, {});
+        view_->showReplayControls(false, {});
         return;
     }
     const QString file = QFileInfo(replay_->path()).fileName();
@@ -202,8 +210,11 @@ void RecordingControl::showReplay()
     if (replay_->isFinished()) {
         text = replay_->problem() ? tr("REPLAY %1 stopped at byte %2").arg(file).arg(replay_->problem()->offset)
                                   : tr("REPLAY %1 ended at %2").arg(file, duration(replay_->positionMs()));
+    } else if (replay_->isPaused()) {
+        text = tr("\u2016 REPLAY %1 paused").arg(file);
     } else {
-        text = tr("\u25B6 REPLAY %1 %2 %3").arg(file, duration(replay_->positionMs()), speedText(replaySpeed_));
+        // Where it stands shows beside it, in the replay's controls.
+        text = tr("\u25B6 REPLAY %1 %2").arg(file, speedText(replaySpeed_));
         // A speed the machine cannot keep up with plays as fast as it can.
         if (replay_->isBehind())
             text += tr(" (behind)");
@@ -212,6 +223,15 @@ void RecordingControl::showReplay()
     if (replay_->problem())
         tip += QStringLiteral("\n") + replay_->problem()->reason;
     view_->showReplayIndicator(text, tip);
+
+    ReplayBar::State state;
+    state.positionMs = replay_->positionMs();
+    state.lengthMs = replay_->lengthMs();
+    state.paused = replay_->isPaused();
+    state.seeking = replay_->isSeeking();
+    state.seekTargetMs = replay_->seekTargetMs();
+    state.finished = replay_->isFinished();
+    view_->showReplayControls(true, state);
 }
 
 void RecordingControl::showState()
@@ -251,9 +271,14 @@ QString RecordingControl::startReplay(const QString& capture)
     replay_ = std::move(replay);
     replay_->setSpeed(replaySpeed_);
     connect(replay_.get(), &ReplaySource::finished, this, [this] {
+        // Moved to its end while paused: from now on the silence is real.
+        if (replay_->isPaused())
+            session_.setReplayPaused(false);
         showReplay();
         emit replayFinished();
     });
+    connect(replay_.get(), &ReplaySource::stateChanged, this, &RecordingControl::showReplay);
+    connect(replay_.get(), &ReplaySource::restarted, this, &RecordingControl::replayRestarted);
     // A replay shows the recording from its start, on a window as it was then.
     if (view_)
         view_->showInitialBoardView();
@@ -278,6 +303,42 @@ void RecordingControl::stopReplay(AfterReplay after)
     if (!loaded_ || after == StayClosed)
         return; // the load sequence, or the operator's choice, opens a port
     session_.returnToPorts();
+}
+
+void RecordingControl::pauseReplay()
+{
+    if (!replay_ || replay_->isFinished())
+        return;
+    replay_->pause();
+    session_.setReplayPaused(true);
+    showReplay();
+}
+
+void RecordingControl::resumeReplay()
+{
+    if (!replay_)
+        return;
+    replay_->resume();
+    session_.setReplayPaused(false);
+    showReplay();
+}
+
+void RecordingControl::seekReplay(qint64 ms)
+{
+    if (replay_)
+        replay_->seek(ms);
+    showReplay();
+}
+
+void RecordingControl::replayRestarted()
+{
+    // Back to the start, as a new replay: the window, the freshness of its
+    // readouts and whatever shows the run's past.
+    if (view_)
+        view_->showInitialBoardView();
+    session_.setReplaying(true);
+    session_.setReplayPaused(replay_->isPaused());
+    emit replayStarted();
 }
 
 void RecordingControl::setReplaySpeed(int speed)

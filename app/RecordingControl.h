@@ -62,6 +62,12 @@ public:
     void stopReplay(AfterReplay after = ReturnToPorts);
     bool isReplaying() const { return replay_ != nullptr; }
     void setReplaySpeed(int speed);
+    // Pausing keeps the position and the readouts (not stale for it);
+    // seeking back restarts whatever shows the replay, as a new replay does.
+    void pauseReplay();
+    void resumeReplay();
+    void seekReplay(qint64 ms);
+    const ReplaySource* replay() const { return replay_.get(); }
 
     // The chart as PNG: its scale labels beside it, the chart at the
     // screen's device pixels, and a caption line (program, port, `when`).
@@ -85,6 +91,7 @@ private:
     void showRecording();
     void showReplay();
     void showState();
+    void replayRestarted();
     void onRecordingFailed(const QString& reason);
 
     Form1* view_ = nullptr;

@@ -43,4 +43,6 @@ public:
     virtual void returnToPorts() = 0;
     // Whether a replay feeds the pipeline: the readouts count it as live data.
     virtual void setReplaying(bool replaying) = 0;
+    // A paused replay sends nothing: its readouts are not stale for that.
+    virtual void setReplayPaused(bool paused) = 0;
 };

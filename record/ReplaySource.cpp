@@ -13,6 +13,7 @@ ReplaySource::ReplaySource(ChunkPipeline& pipeline, QObject* parent)
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &ReplaySource::tick);
+    connect(&length_, &CaptureLength::known, this, &ReplaySource::stateChanged);
 }
 
 QString ReplaySource::open(const QString& path)
@@ -24,7 +25,17 @@ QString ReplaySource::open(const QString& path)
     reader_ = std::make_unique<CaptureReader>(file_);
     if (!reader_->readHeader())
         return tr("%1: %2").arg(path, reader_->problem()->reason);
+    path_ = path;
+    length_.start(path);
     return {};
+}
+
+qint64 ReplaySource::lengthMs() const
+{
+    if (length_.isKnown())
+        return length_.lengthMs();
+    // A replay that ended before the scan knows it all the same.
+    return finished_ ? lastPlayedMs_ : -1;
 }
 
 void ReplaySource::setSpeed(int speed)
@@ -34,7 +45,7 @@ void ReplaySource::setSpeed(int speed)
     behindSince_.invalidate();
     if (clock_.isValid())
         clock_.restart();
-    if (timer_.isActive())
+    if (timer_.isActive() && !isSeeking())
         scheduleNext();
 }
 
@@ -45,6 +56,8 @@ bool ReplaySource::isBehind() const
 
 qint64 ReplaySource::positionMs() const
 {
+    if (isSeeking())
+        return lastPlayedMs_;
     if (!clock_.isValid())
         return clockBaseMs_;
     if (speed_ == kAsFastAsPossible)
@@ -52,21 +65,33 @@ qint64 ReplaySource::positionMs() const
     return clockBaseMs_ + clock_.elapsed() * speed_;
 }
 
+bool ReplaySource::rewind()
+{
+    timer_.stop();
+    file_.seek(0);
+    reader_ = std::make_unique<CaptureReader>(file_);
+    finished_ = false;
+    behindSince_.invalidate();
+    clockBaseMs_ = 0;
+    lastPlayedMs_ = 0;
+    bytesPlayed_ = 0;
+    pipeline_.restart();
+    return reader_->readHeader() && readNext();
+}
+
 void ReplaySource::start()
 {
     if (!reader_)
         return;
-    finished_ = false;
-    behindSince_.invalidate();
-    clockBaseMs_ = 0;
-    clock_.start();
-    pipeline_.restart();
-    if (!readNext()) {
+    paused_ = false;
+    seekToMs_ = -1;
+    if (!rewind()) {
         finished_ = true;
         emit finished();
         return;
     }
     // A recording starts at its own time 0 even if the first byte came later.
+    clock_.start();
     scheduleNext();
 }
 
@@ -74,6 +99,58 @@ void ReplaySource::stop()
 {
     timer_.stop();
     clock_.invalidate();
+    seekToMs_ = -1;
+}
+
+void ReplaySource::pause()
+{
+    if (paused_ || !reader_)
+        return;
+    clockBaseMs_ = positionMs();
+    paused_ = true;
+    // A seek goes on to its position and stops there.
+    if (!isSeeking()) {
+        timer_.stop();
+        clock_.invalidate();
+    }
+    emit stateChanged();
+}
+
+void ReplaySource::resume()
+{
+    if (!paused_)
+        return;
+    paused_ = false;
+    if (!isSeeking() && !finished_) {
+        clock_.start();
+        scheduleNext();
+    }
+    emit stateChanged();
+}
+
+void ReplaySource::seek(qint64 ms)
+{
+    if (!reader_)
+        return;
+    ms = std::max<qint64>(0, ms);
+    // What was played up to lastPlayedMs_ is shown already; records of that
+    // very time may still wait, so from there on forward is enough.
+    if (ms < lastPlayedMs_) {
+        seekToMs_ = -1;
+        const bool any = rewind();
+        emit restarted();
+        if (!any) {
+            finished_ = true;
+            emit finished();
+            return;
+        }
+    } else if (finished_) {
+        return; // nothing is left to play
+    }
+    seekToMs_ = ms;
+    behindSince_.invalidate();
+    timer_.start(0);
+    emit stateChanged();
 }
 
 bool ReplaySource::readNext()
@@ -106,8 +183,13 @@ void ReplaySource::tick()
 {
     QElapsedTimer turn;
     turn.start();
-    const bool fast = speed_ == kAsFastAsPossible;
+    const bool seeking = isSeeking();
+    const bool fast = seeking || speed_ == kAsFastAsPossible;
     while (havePending_) {
+        if (paused_ && !seeking)
+            return; // paused by a consumer of the record just played
+        if (seeking && pending_.timeMs > seekToMs_)
+            break; // the seek has arrived
         if (!fast && pending_.timeMs > positionMs())
             break; // not due yet
         if (turn.elapsed() >= kTurnMs) {
@@ -122,18 +204,41 @@ void ReplaySource::tick()
             return;
         }
         play(pending_);
-        if (fast)
+        if (fast && !seeking)
             clockBaseMs_ = pending_.timeMs;
         readNext();
     }
-    if (havePending_) {
-        scheduleNext();
+    if (!havePending_) {
+        finish();
         return;
     }
+    if (seeking) {
+        endSeek();
+        return;
+    }
+    scheduleNext();
+}
+
+void ReplaySource::endSeek()
+{
+    clockBaseMs_ = seekToMs_;
+    seekToMs_ = -1;
+    if (paused_) {
+        clock_.invalidate();
+    } else {
+        clock_.start();
+        scheduleNext();
+    }
+    emit stateChanged();
+}
+
+void ReplaySource::finish()
+{
     pipeline_.finish(lastPlayedMs_);
     clockBaseMs_ = lastPlayedMs_;
     clock_.invalidate();
     finished_ = true;
+    seekToMs_ = -1;
     behindSince_.invalidate();
     emit finished();
 }

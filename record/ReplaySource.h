@@ -10,7 +10,14 @@
 // any speed, however many records share one time, a turn ends after that
 // long and the next one is queued. A speed the machine cannot keep up with
 // plays as fast as it can, and isBehind() says so.
+//
+// A replay can be paused (nothing more goes into the pipeline, the position
+// stays) and moved: forward, everything up to the new position is played
+// at once, in order, a turn at a time, so every consumer still sees every
+// record; back, the replay starts again from the beginning (restarted()
+// tells the consumers to start afresh too) and goes forward from there.
 
+#include "record/CaptureLength.h"
 #include "record/CaptureReader.h"
 
 #include <QElapsedTimer>
@@ -38,6 +45,19 @@ public:
     void start();
     void stop();
 
+    void pause();
+    void resume();
+    bool isPaused() const { return paused_; }
+    // Moves to `ms` of the recording's time; a paused replay stays paused
+    // there. Past the end, the replay plays to its end and finishes.
+    void seek(qint64 ms);
+    bool isSeeking() const { return seekToMs_ >= 0; }
+    qint64 seekTargetMs() const { return seekToMs_; }
+
+    // The recording's length (the time of its last readable record), found
+    // beside the replay after open(); -1 until then.
+    qint64 lengthMs() const;
+
     void setSpeed(int speed);
     int speed() const { return speed_; }
 
@@ -48,9 +68,10 @@ public:
     // that was due.
     bool isBehind() const;
     static constexpr int kBehindShownMs = 1500;
-    QString path() const { return file_.fileName(); }
+    QString path() const { return path_; }
     const capture::Header& header() const { return reader_->header(); }
-    // Where the replay stands in the recording's time.
+    // Where the replay stands in the recording's time (while seeking, how
+    // far the seek has come).
     qint64 positionMs() const;
     qint64 bytesPlayed() const { return bytesPlayed_; }
     // Damage that ended the replay early.
@@ -58,15 +79,25 @@ public:
 
 signals:
     void finished();
+    // A seek back: the pipeline starts from its initial state again, and
+    // every consumer showing the replay should start afresh too.
+    void restarted();
+    // Paused, resumed, a seek begun or done, or the length found.
+    void stateChanged();
 
 private:
     void tick();
+    void endSeek();
+    void finish();
+    // Back to the first record, the pipeline restarted; false if there is none.
+    bool rewind();
     bool readNext();
     void play(const capture::Record& record);
     void scheduleNext();
 
     ChunkPipeline& pipeline_;
-    QFile file_;
+    QFile file_; // opened by its descriptor: it has no name of its own
+    QString path_;
     std::unique_ptr<CaptureReader> reader_;
     QTimer timer_;
     QElapsedTimer clock_;
@@ -78,4 +109,7 @@ private:
     QElapsedTimer behindSince_;
     qint64 bytesPlayed_ = 0;
     qint64 lastPlayedMs_ = 0;
+    bool paused_ = false;
+    qint64 seekToMs_ = -1; // the position a seek goes to; -1: none
+    CaptureLength length_;
 };

@@ -35,6 +35,7 @@
 #   export, replay a capture to CSV without a window (MB of capture per
 #                  second), and replayed as fast as possible through the
 #                  window offscreen
+#   replay moves   a day's capture: its length found, and a seek to its end
 #   start-up       process start to window shown, eight ports to probe
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,7 +60,7 @@ echo "== build ($build)" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target talvo_to_pc talvo_board_sim \
     talvo_bench_receive talvo_bench_status talvo_bench_live talvo_bench_startup talvo_bench_paint_floor \
-    talvo_bench_record talvo_bench_trends talvo_bench_analyze_capture >/dev/null
+    talvo_bench_record talvo_bench_trends talvo_bench_analyze_capture talvo_bench_replay_moves >/dev/null
 has_decoder=0
 if cmake --build "$build" -j "$jobs" --target talvo_bench_decoder >/dev/null 2>&1; then
     has_decoder=1
@@ -164,6 +165,13 @@ if [ $quick = 1 ]; then
     "$bin/talvo_bench_analyze_capture" --hours 1 --runs 1 2>/dev/null | collect
 else
     "$bin/talvo_bench_analyze_capture" 2>/dev/null | collect
+fi
+
+echo "== a replay's length and a seek on a day's capture" >&2
+if [ $quick = 1 ]; then
+    "$bin/talvo_bench_replay_moves" --hours 1 --runs 1 2>/dev/null | collect
+else
+    "$bin/talvo_bench_replay_moves" 2>/dev/null | collect
 fi
 
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb

@@ -78,6 +78,8 @@ Form1::Form1(QWidget* parent)
     buildControls(client);
     buildMenus();
     statusBar_ = new StatusBarView(*statusBar());
+    connect(replayBar(), &ReplayBar::pauseToggled, this, &Form1::pauseReplayRequested);
+    connect(replayBar(), &ReplayBar::seekRequested, this, &Form1::replaySeekRequested);
 
     setFixedSize(client->width(), menuBar()->sizeHint().height() + client->height() + statusBar()->height());
 }
@@ -202,6 +204,7 @@ void Form1::buildMenus()
     connect(recordingMenu_, &RecordingMenu::reviewRequested, this, &Form1::reviewRequested);
     connect(recordingMenu_, &RecordingMenu::stopReplayRequested, this, &Form1::stopReplayRequested);
     connect(recordingMenu_, &RecordingMenu::replaySpeedChosen, this, &Form1::replaySpeedChosen);
+    connect(recordingMenu_, &RecordingMenu::pauseReplayRequested, this, &Form1::pauseReplayRequested);
     connect(recordingMenu_, &RecordingMenu::saveChartRequested, this, &Form1::saveChartRequested);
     connect(recordingMenu_, &RecordingMenu::saveReportRequested, this, &Form1::reportRequested);
     QAction* exit = file->addAction(tr("&Exit"));
@@ -268,6 +271,13 @@ void Form1::setRecordingState(bool recording, bool replaying)
 void Form1::showReplaySpeed(int speed)
 {
     recordingMenu_->showSpeed(speed);
+}
+
+void Form1::showReplayControls(bool shown, const ReplayBar::State& state)
+{
+    replayBar()->showState(state);
+    replayBar()->setVisible(shown);
+    recordingMenu_->showPaused(shown && state.paused && !state.finished);
 }
 
 void Form1::showFileMessage(const QString& text)

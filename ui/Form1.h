@@ -13,6 +13,7 @@
 #include "ui/BoardView.h"
 #include "ui/OtherPortDialog.h"
 #include "ui/PortMenu.h"
+#include "ui/ReplayBar.h"
 #include "ui/StatusBarView.h"
 
 #include <QMainWindow>
@@ -76,6 +77,9 @@ public:
     void showReplayIndicator(const QString& text, const QString& tip);
     void setRecordingState(bool recording, bool replaying);
     void showReplaySpeed(int speed);
+    // The replay's controls in the status bar (hidden when `shown` is false)
+    // and the File menu's Pause/Resume Replay.
+    void showReplayControls(bool shown, const ReplayBar::State& state);
     // A passing message about a file, in the status bar.
     void showFileMessage(const QString& text);
     // The folder File > Open Recording Folder opens.
@@ -104,6 +108,7 @@ public:
     OtherPortDialog* otherPortDialog() const { return portMenu_->otherPortDialog(); }
     QLabel* recordingIndicator() const { return statusBar_->recordingIndicator(); }
     QLabel* replayIndicator() const { return statusBar_->replayIndicator(); }
+    ReplayBar* replayBar() const { return statusBar_->replayBar(); }
     AboutBox* aboutBox() const { return about_; }
 
     void reading(const Reading& reading) override;
@@ -137,6 +142,9 @@ signals:
     // File > Open Recording…: the capture whole, in a Trends window (no replay).
     void reviewRequested(const QString& capture);
     void stopReplayRequested();
+    // Pause or resume the replay; move it to `ms` of the recording's time.
+    void pauseReplayRequested();
+    void replaySeekRequested(qint64 ms);
     // A factor of the recorded pace, or 0 for as fast as possible.
     void replaySpeedChosen(int speed);
     void saveChartRequested(const QString& path);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QUrl>
@@ -49,6 +50,10 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
     review_->setToolTip(tr("Show a capture whole in a Trends window of its own"));
     open_ = file.addAction(tr("Replay Recording\u2026"));
     open_->setObjectName(QStringLiteral("menReplayOpen"));
+    pauseReplay_ = file.addAction(tr("Pause Replay"));
+    pauseReplay_->setObjectName(QStringLiteral("menReplayPause"));
+    // Space belongs to the window's buttons and Ctrl+P to printing.
+    pauseReplay_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), QKeySequence(Qt::Key_Pause)});
     stopReplay_ = file.addAction(tr("Stop Replay"));
     stopReplay_->setObjectName(QStringLiteral("menReplayStop"));
     QMenu* speedMenu = file.addMenu(tr("Replay Speed"));
@@ -82,6 +87,7 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
             emit reviewRequested(chosen);
     });
     connect(stopReplay_, &QAction::triggered, this, &RecordingMenu::stopReplayRequested);
+    connect(pauseReplay_, &QAction::triggered, this, &RecordingMenu::pauseReplayRequested);
     connect(chart, &QAction::triggered, this, &RecordingMenu::askChartImage);
     connect(report, &QAction::triggered, this, [this] {
         if (const QString chosen = askReportPath(&parent_); !chosen.isEmpty())
@@ -114,6 +120,12 @@ void RecordingMenu::setState(bool recording, bool replaying)
     stop_->setEnabled(recording);
     open_->setEnabled(!recording);
     stopReplay_->setEnabled(replaying);
+    pauseReplay_->setEnabled(replaying);
+}
+
+void RecordingMenu::showPaused(bool paused)
+{
+    pauseReplay_->setText(paused ? tr("Resume Replay") : tr("Pause Replay"));
 }
 
 void RecordingMenu::showSpeed(int speed)

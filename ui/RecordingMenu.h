@@ -18,6 +18,8 @@ public:
 
     // Which items can be used now.
     void setState(bool recording, bool replaying);
+    // Pause Replay reads Resume Replay while a replay is paused.
+    void showPaused(bool paused);
     // The speed shown as chosen (a factor, or 0 for as fast as possible).
     void showSpeed(int speed);
 
@@ -39,6 +41,8 @@ signals:
     // Open Recording…: the capture whole, at once, for review.
     void reviewRequested(const QString& capture);
     void stopReplayRequested();
+    // Pause Replay or Resume Replay.
+    void pauseReplayRequested();
     void replaySpeedChosen(int speed);
     void saveChartRequested(const QString& path);
     // Save Report…: the live session's test report, to `path`.
@@ -58,5 +62,6 @@ private:
     QAction* open_ = nullptr;
     QAction* review_ = nullptr;
     QAction* stopReplay_ = nullptr;
+    QAction* pauseReplay_ = nullptr;
     QActionGroup* speeds_ = nullptr;
 };

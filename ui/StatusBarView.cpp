@@ -2,6 +2,7 @@
 
 #include "ui/ClockText.h"
 #include "ui/FormLayout.h"
+#include "ui/ReplayBar.h"
 #include "ui/StatusTextFit.h"
 #include "ui/Twips.h"
 
@@ -40,6 +41,9 @@ StatusBarView::StatusBarView(QStatusBar& bar)
         bar_.addPermanentWidget(*label);
         (*label)->hide();
     }
+    replayBar_ = new ReplayBar(&bar_);
+    bar_.addPermanentWidget(replayBar_);
+    replayBar_->hide();
     linkIndicator_ = new QLabel(&bar_);
     linkIndicator_->setObjectName(QStringLiteral("linkIndicator"));
     bar_.addPermanentWidget(linkIndicator_);

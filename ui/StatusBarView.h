@@ -1,7 +1,8 @@
 #pragma once
 // The main window's status bar: the clock on the left, then the recording
-// and replay indicators (shown only while they have something to say) and
-// the link indicator on the right, and passing messages about files.
+// and replay indicators and the replay's controls (shown only while they have
+// something to say) and the link indicator on the right, and passing
+// messages about files.
 
 #include <QObject>
 #include <QString>
@@ -9,6 +10,7 @@
 
 class QLabel;
 class QStatusBar;
+class ReplayBar;
 
 class StatusBarView : public QObject {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
     QLabel* linkIndicator() const { return linkIndicator_; }
     QLabel* recordingIndicator() const { return recordingIndicator_; }
     QLabel* replayIndicator() const { return replayIndicator_; }
+    // Hidden until a replay shows it.
+    ReplayBar* replayBar() const { return replayBar_; }
 
 private:
     void tickClock();
@@ -39,5 +43,6 @@ private:
     QLabel* linkIndicator_ = nullptr;
     QLabel* recordingIndicator_ = nullptr;
     QLabel* replayIndicator_ = nullptr;
+    ReplayBar* replayBar_ = nullptr;
     QTimer rtcTimer_;
 };

@@ -23,6 +23,7 @@ public:
     int left = 0;
     int returned = 0;
     QList<bool> replaying;
+    QList<bool> paused;
 
     std::optional<PortInUse> portInUse() const override { return port; }
     std::int64_t nowMs() const override { return 1000; }
@@ -38,6 +39,7 @@ public:
     void leavePortsForReplay() override { ++left; }
     void returnToPorts() override { ++returned; }
     void setReplaying(bool on) override { replaying.append(on); }
+    void setReplayPaused(bool on) override { paused.append(on); }
 
 private:
     ChunkPipeline pipeline_;

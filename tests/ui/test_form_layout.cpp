@@ -300,8 +300,8 @@ void TestFormLayout::menus()
     }
     QCOMPARE(fileItems,
              QStringList({"Start Recording\u2026", "Stop Recording", "Open Recording Folder", "Open Recording\u2026",
-                          "Replay Recording\u2026", "Stop Replay", "Replay Speed", "Save Chart Image\u2026",
-                          "Save Report\u2026", "&Exit"}));
+                          "Replay Recording\u2026", "Pause Replay", "Stop Replay", "Replay Speed",
+                          "Save Chart Image\u2026", "Save Report\u2026", "&Exit"}));
     auto* view = w.findChild<QMenu*>(QStringLiteral("menView"));
     QCOMPARE(view->actions().size(), 1);
     QCOMPARE(view->actions().at(0)->text(), QStringLiteral("&Trends\u2026"));
