@@ -256,6 +256,9 @@ void BoardSession::showLinkState()
 
 void BoardSession::shutDown()
 {
+    // Bytes still waiting for a batch belong in the recording.
+    if (port_->PortOpen())
+        port_->readNow();
     recording_->end();
     connection_->Close();
 }

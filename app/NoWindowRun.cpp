@@ -16,7 +16,12 @@ int runWithoutWindow(int argc, char** argv, const CommandLine& commandLine, QTex
     QCoreApplication::setApplicationVersion(QString::fromLatin1(talvo::kVersion));
 
     NoView view;
-    BoardSession session(view, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());
+    // Nothing is drawn, so received bytes can come in batches a few times a
+    // second instead of waking the program at every sample. A quarter
+    // second is as long as a recording keeps bytes in its buffer anyway.
+    auto backend = std::make_unique<QtSerialBackend>();
+    backend->setReadBatching(kNoWindowReadBatchBytes, kNoWindowReadBatchMs);
+    BoardSession session(view, std::move(backend), portMapFromEnvironment());
     if (!commandLine.recordBase.isEmpty()) {
         if (const QString why = session.recording().startRecording(commandLine.recordBase); !why.isEmpty()) {
             err << kProgramName << ": --record: " << why << Qt::endl;

@@ -11,4 +11,9 @@
 
 #include <QTextStream>
 
+// Received bytes are read when this many have come, or this long after the
+// last read, whichever is first.
+inline constexpr int kNoWindowReadBatchBytes = 255;
+inline constexpr int kNoWindowReadBatchMs = 250;
+
 int runWithoutWindow(int argc, char** argv, const CommandLine& commandLine, QTextStream& err);

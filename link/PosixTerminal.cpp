@@ -3,6 +3,7 @@
 #include <QFile>
 
 #ifdef Q_OS_UNIX
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -47,6 +48,34 @@ void setNonBlocking(qintptr handle)
         ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
+bool setReadMinimum(qintptr handle, int bytes)
+{
+    termios settings{};
+    const int fd = static_cast<int>(handle);
+    if (::tcgetattr(fd, &settings) != 0)
+        return false;
+    settings.c_cc[VMIN] = static_cast<cc_t>(std::clamp(bytes, 1, 255));
+    settings.c_cc[VTIME] = 0;
+    return ::tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+qint64 readWaiting(qintptr handle, QByteArray& out)
+{
+    qint64 total = 0;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(static_cast<int>(handle), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return total;
+        out.append(buffer, n);
+        total += n;
+        if (static_cast<size_t>(n) < sizeof buffer)
+            return total;
+    }
+}
+
 WriteResult writeSome(qintptr handle, QByteArrayView bytes)
 {
     WriteResult result;
@@ -87,6 +116,16 @@ bool lockDevice(qintptr)
 }
 
 void setNonBlocking(qintptr) { }
+
+bool setReadMinimum(qintptr, int)
+{
+    return false;
+}
+
+qint64 readWaiting(qintptr, QByteArray&)
+{
+    return 0;
+}
 
 WriteResult writeSome(qintptr, QByteArrayView)
 {

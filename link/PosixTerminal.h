@@ -36,6 +36,18 @@ bool lockDevice(qintptr handle);
 // Windows: does nothing.
 void setNonBlocking(qintptr handle);
 
+// How many received bytes make the terminal `handle` readable to poll()
+// (1 to 255; VMIN with no inter-byte timer). Reads of a non-blocking
+// terminal still take whatever is there. Returns false if it could not be set.
+// Windows: does nothing, returns false.
+bool setReadMinimum(qintptr handle, int bytes);
+
+// Appends to `out` what the non-blocking terminal `handle` holds now, and
+// returns how many bytes that was (0 when none, or on an error: a lost
+// device is told by QSerialPort's own watch).
+// Windows: does nothing, returns 0.
+qint64 readWaiting(qintptr handle, QByteArray& out);
+
 struct WriteResult {
     qint64 written = 0; // bytes the device took
     bool wouldBlock = false; // it takes nothing more now; try when it is writable

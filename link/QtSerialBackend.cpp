@@ -5,6 +5,8 @@
 #include "link/PosixTerminal.h"
 #include "link/SerialError.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 #include <QSocketNotifier>
@@ -40,6 +42,7 @@ QtSerialBackend::QtSerialBackend(QObject* parent)
     , lockFolders_(systemLockFolders())
 {
     connect(&port_, &QSerialPort::readyRead, this, &SerialBackend::readyRead);
+    connect(&batchTimer_, &QTimer::timeout, this, &QtSerialBackend::readNow);
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialBackend::onError);
     blockedTimer_.setSingleShot(true);
     blockedTimer_.setInterval(kOutputBlockedMs);
@@ -103,6 +106,33 @@ void QtSerialBackend::open(const QString& device, const LineSettings& settings)
     writable_->setEnabled(false);
     connect(writable_.get(), &QSocketNotifier::activated, this, [this] { sendPending(); });
 #endif
+    applyReadBatching();
+}
+
+void QtSerialBackend::setReadBatching(int bytes, int maxWaitMs)
+{
+    batchBytes_ = std::clamp(bytes, 1, 255);
+    batchTimer_.setInterval(std::max(1, maxWaitMs));
+    applyReadBatching();
+}
+
+void QtSerialBackend::readNow()
+{
+    if (!port_.isOpen() || batchBytes_ <= 1)
+        return;
+    // Whatever QSerialPort has read comes first: it was received first.
+    if (terminal::readWaiting(port_.handle(), early_) > 0)
+        emit readyRead();
+}
+
+void QtSerialBackend::applyReadBatching()
+{
+    if (!port_.isOpen() || batchBytes_ <= 1) {
+        batchTimer_.stop();
+        return;
+    }
+    if (terminal::setReadMinimum(port_.handle(), batchBytes_))
+        batchTimer_.start();
 }
 
 void QtSerialBackend::applySettings(const LineSettings& settings)
@@ -118,6 +148,7 @@ void QtSerialBackend::applySettings(const LineSettings& settings)
         throw SerialError(QCoreApplication::translate("QtSerialBackend", "%1: cannot set the line settings: %2")
                               .arg(device_, reason));
     }
+    applyReadBatching();
 }
 
 void QtSerialBackend::write(QByteArrayView bytes)
@@ -194,6 +225,8 @@ void QtSerialBackend::close()
     }
     pending_.clear();
     blockedTimer_.stop();
+    batchTimer_.stop();
+    early_.clear();
     outputBlocked_ = false;
     if (port_.isOpen())
         port_.close();

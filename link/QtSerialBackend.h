@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 class QSocketNotifier;
 
@@ -27,8 +28,10 @@ public:
     void write(QByteArrayView bytes) override;
     void close() override;
     bool isOpen() const override { return port_.isOpen(); }
-    qint64 bytesAvailable() const override { return port_.bytesAvailable(); }
-    QByteArray readAll() override { return port_.readAll(); }
+    qint64 bytesAvailable() const override { return port_.bytesAvailable() + early_.size(); }
+    QByteArray readAll() override { return port_.readAll() + std::exchange(early_, QByteArray()); }
+    void setReadBatching(int bytes, int maxWaitMs) override;
+    void readNow() override;
 
     // Bytes written but not yet taken by the device.
     qint64 bytesToWrite() const { return pending_.size(); }
@@ -43,6 +46,9 @@ private:
     bool sendPending();
     void setOutputBlocked(bool blocked);
     void loseDevice(const QString& reason);
+    // Sets the device's read minimum for the batching asked for (after
+    // QSerialPort has written its own settings, which undo it).
+    void applyReadBatching();
 
     QSerialPort port_;
     PathLock pathLock_;
@@ -52,4 +58,9 @@ private:
     std::unique_ptr<QSocketNotifier> writable_;
     QTimer blockedTimer_;
     bool outputBlocked_ = false;
+    int batchBytes_ = 1;
+    // Every maxWaitMs what waits short of a batch is read straight from the
+    // device into early_, behind what QSerialPort holds.
+    QTimer batchTimer_;
+    QByteArray early_;
 };

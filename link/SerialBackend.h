@@ -31,6 +31,20 @@ public:
     virtual qint64 bytesAvailable() const = 0;
     virtual QByteArray readAll() = 0;
 
+    // Received bytes may wait in the system until `bytes` of them have come
+    // or `maxWaitMs` has passed, so that a reader which need not see every
+    // sample at once (a recording without a window) wakes a few times a
+    // second instead of at every sample. 1, the default: each byte is read
+    // as it comes. Kept across opens and setting changes.
+    virtual void setReadBatching(int bytes, int maxWaitMs)
+    {
+        Q_UNUSED(bytes);
+        Q_UNUSED(maxWaitMs);
+    }
+    // Reads at once what waits for a batch (readyRead() comes before this
+    // returns), e.g. before a recording ends.
+    virtual void readNow() { }
+
 signals:
     // New bytes wait to be read.
     void readyRead();

@@ -66,6 +66,11 @@ public:
 
     int CommEvent() const { return commEvent_; }
 
+    // Bytes may wait for a batch (SerialBackend::setReadBatching); readNow()
+    // reads what waits at once.
+    void setReadBatching(int bytes, int maxWaitMs) { backend_->setReadBatching(bytes, maxWaitMs); }
+    void readNow() { backend_->readNow(); }
+
     // The device the port is open on, empty while closed.
     QString deviceName() const { return device_; }
     const PortMap& ports() const { return ports_; }
