@@ -39,12 +39,7 @@ int main(int argc, char* argv[])
     const int runs = std::max(1, parser.value("runs").toInt());
 
     const double made = benchreport::wallSeconds();
-    gascapture::Bench bench;
-    bench.schedule.assign(1, '5'); // 5 % throughout
-    bench.riseMs = 150;
-    bench.noiseMmhg = 0.3;
-    bench.seconds = hours * 3600;
-    bench.breathing = boardsim::BreathRatio{1, 2};
+    const gascapture::Bench bench = gascapture::breathSimulatorHours(hours);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("day.cap"));
     {

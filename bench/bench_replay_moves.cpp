@@ -86,12 +86,7 @@ int main(int argc, char* argv[])
     const int piece = std::clamp(parser.value("piece").toInt(), 1, capture::kMaxRecordBytes);
 
     const double made = benchreport::wallSeconds();
-    gascapture::Bench bench;
-    bench.schedule.assign(1, '5');
-    bench.riseMs = 150;
-    bench.noiseMmhg = 0.3;
-    bench.seconds = hours * 3600;
-    bench.breathing = boardsim::BreathRatio{1, 2};
+    const gascapture::Bench bench = gascapture::breathSimulatorHours(hours);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("day.tcap"));
     {

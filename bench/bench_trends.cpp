@@ -95,12 +95,8 @@ double feedLive(ReadingHistory* history, std::int64_t& runMs, double seconds)
 void reviewDay(double hours, const QString& saveAs)
 {
     const QString name = QStringLiteral("--review of a %1 h capture at the board's rate").arg(hours);
-    gascapture::Bench bench;
+    gascapture::Bench bench = gascapture::breathSimulatorHours(hours);
     bench.schedule = "0@0,5@600,0@1200";
-    bench.riseMs = 150;
-    bench.noiseMmhg = 0.3;
-    bench.seconds = hours * 3600;
-    bench.breathing = boardsim::BreathRatio{1, 2};
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("day.tcap"));
     {

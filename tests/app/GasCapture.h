@@ -28,6 +28,20 @@ struct Bench {
     std::optional<boardsim::BreathRatio> breathing; // the breath simulator's square wave
 };
 
+// The breath simulator at work for `hours`: 5 % CO2 chopped at 15 a minute
+// (1:2), 150 ms rise, 0.3 mmHg noise; a step every second or two, the most
+// work for the analysis. The benchmarks' long captures.
+inline Bench breathSimulatorHours(double hours)
+{
+    Bench bench;
+    bench.schedule.assign(1, '5'); // 5 % throughout
+    bench.riseMs = 150;
+    bench.noiseMmhg = 0.3;
+    bench.seconds = hours * 3600;
+    bench.breathing = boardsim::BreathRatio{1, 2};
+    return bench;
+}
+
 inline QByteArray make(const Bench& bench)
 {
     boardsim::BoardSettings settings;
