@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSettings>
@@ -66,6 +67,16 @@ void onDialog(const std::function<void(QFileDialog&)>& act)
             dialog->reject();
     });
     poll->start();
+}
+
+// Types a name into the dialog's file name box, as the operator does.
+// (QFileDialog::selectFile leaves the box alone while it has the focus, and
+// whether it has it by then depends on how fast the window became active.)
+void typeFileName(QFileDialog& dialog, const QString& name)
+{
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->setText(name);
 }
 
 } // namespace
@@ -143,7 +154,7 @@ void TestFileDialogs::recordingDialogNamesBothFilesAndRemembersItsFolder()
         title = dialog.windowTitle();
         // The operator goes to another folder and names the recording there.
         dialog.setDirectory(home.path(QStringLiteral("runs")));
-        dialog.selectFile(QStringLiteral("run1.tcap"));
+        typeFileName(dialog, QStringLiteral("run1.tcap"));
         static_cast<QDialog&>(dialog).accept(); // as the Save or Open button does
     });
     start->trigger();
@@ -197,7 +208,7 @@ void TestFileDialogs::settingsLiveInTheProgramsOwnFile()
         action->trigger();
     }
     onDialog([&](QFileDialog& dialog) {
-        dialog.selectFile(home.path(QStringLiteral("Documents/chart.png")));
+        typeFileName(dialog, home.path(QStringLiteral("Documents/chart.png")));
         static_cast<QDialog&>(dialog).accept(); // as the Save or Open button does
     });
     file.findChild<QAction*>(QStringLiteral("menSaveChart"))->trigger();
