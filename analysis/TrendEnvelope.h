@@ -92,7 +92,10 @@ void plotPoints(const TimeSeries<T>& series, std::int64_t fromMs, std::int64_t t
             continue;
         }
         const auto range = series.minMax(i, next);
-        const double key = (double(fromMs) + width * (c + 0.5)) / 1000.0;
+        // A quarter into the column, not its middle: the middle lies on a
+        // pixel's edge, where rounding puts neighbouring columns now on one
+        // pixel, now two apart, and leaves empty columns in a day's band.
+        const double key = (double(fromMs) + width * (c + 0.25)) / 1000.0;
         out.add(key, double(range.min) * scale);
         out.add(key, double(range.max) * scale);
         gap = false;

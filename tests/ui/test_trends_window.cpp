@@ -58,6 +58,8 @@ private slots:
     void opensFromTheMainWindow();
     void markerAddedLiveIsEverywhere();
     void drawsTheRun();
+    void aLongRunLeavesNoColumnEmpty_data();
+    void aLongRunLeavesNoColumnEmpty();
     void pauseKeepsTheHistoryGrowing();
     void spansFollowTheNewest_data();
     void spansFollowTheNewest();
@@ -163,6 +165,55 @@ void TestTrendsWindow::drawsTheRun()
     // etCO2's blue and the waveform's orange are on the screen.
     QVERIFY(drawsColour(*window.plotArea(), QColor(0, 0, 192)));
     QVERIFY(drawsColour(*window.plotArea(), QColor(255, 128, 0)));
+}
+
+void TestTrendsWindow::aLongRunLeavesNoColumnEmpty_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("hours");
+    QTest::newRow("6 h on 580 px") << 580 << 6;
+    QTest::newRow("6 h on 733 px") << 733 << 6;
+    QTest::newRow("24 h on 1013 px") << 1013 << 24;
+}
+
+// A waveform that swings on every sample, drawn as each column's minimum and
+// maximum: every pixel column of the plot shows the band. (A column's points
+// placed on a pixel's edge landed now left, now right of it, and left an
+// empty column here and there.)
+void TestTrendsWindow::aLongRunLeavesNoColumnEmpty()
+{
+    QFETCH(int, width);
+    QFETCH(int, hours);
+    ReadingHistory history;
+    const int samples = hours * 3600 * 10; // 10 Hz
+    for (int i = 0; i < samples; ++i)
+        history.waveform({i % 2 ? 400 : 0, 100 * std::int64_t(i)});
+    TrendPlotArea plots(history);
+    plots.setShownPlots({true, false, false, false, false, false}, true);
+    plots.resize(width, 400);
+    plots.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plots));
+    const TimeRange range{0, 100 * std::int64_t(samples - 1)};
+    plots.draw(range); // lays the plots out for the labels of this range
+    plots.draw(range);
+    const QCPAxisRect* rect = plots.plotRects().front();
+    QCOMPARE(plots.columns(), rect->width());
+    QVERIFY(plots.pointsDrawn() <= 2 * std::size_t(plots.columns()) + 4);
+
+    const QImage image = plots.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor orange(255, 128, 0);
+    // A quarter and three quarters up the band: the line from one column's
+    // maximum to the next one's minimum crosses the middle even of a
+    // column left empty.
+    QStringList empty;
+    for (const double mmHg : {10.0, 30.0}) {
+        const int y = int(std::lround(rect->axis(QCPAxis::atLeft)->coordToPixel(mmHg)));
+        for (int x = rect->left() + 1; x < rect->right() - 1; ++x) {
+            if (QColor(image.pixel(x, y)) != orange)
+                empty << QString::number(x);
+        }
+    }
+    QVERIFY2(empty.isEmpty(), qPrintable(QStringLiteral("empty columns at x = ") + empty.join(QLatin1Char(' '))));
 }
 
 void TestTrendsWindow::pauseKeepsTheHistoryGrowing()
