@@ -137,6 +137,7 @@ void TrendPlotArea::rebuild()
         if (i == 0 && waveform_)
             caption += tr(", waveform");
         title->setText(def.unit.empty() ? caption : caption + QStringLiteral(" [%1]").arg(text(def.unit)));
+        plot.title = title;
         y->ticker()->setTickCount(4);
         y->setNumberFormat(QStringLiteral("g"));
         y->setNumberPrecision(5);
@@ -210,6 +211,17 @@ double TrendPlotArea::pixelAt(std::int64_t timeMs) const
     return rect->axis(QCPAxis::atBottom)->coordToPixel(keyOf(timeMs));
 }
 
+double TrendPlotArea::titleShare(const Plot& plot)
+{
+    const int height = plot.rect->height();
+    if (!plot.title || height <= 0)
+        return 0;
+    const QMargins padding = plot.title->padding();
+    const double titleBottom = plot.title->position->coords().y() * height + QFontMetrics(plot.title->font()).height()
+        + padding.top() + padding.bottom() + 4;
+    return std::clamp(titleBottom / height, 0.0, 0.6);
+}
+
 int TrendPlotArea::columns() const
 {
     const QCPAxisRect* rect = plots_.empty() ? events_ : plots_.front().rect;
@@ -271,7 +283,10 @@ void TrendPlotArea::draw(TimeRange range)
             y->setRange(0, 1);
         } else {
             const double pad = std::max((hi - lo) * 0.08, std::max(std::abs(hi), 1.0) * 0.01);
-            y->setRange(lo - pad, hi + pad);
+            const double bottom = lo - pad;
+            // Room above the highest value for the title, so it never hides data.
+            const double share = titleShare(plot);
+            y->setRange(bottom, hi + std::max(pad, (hi - bottom) * share / (1 - share)));
         }
     }
     drawEvents(range);

@@ -67,6 +67,7 @@ private:
         QCPAxisRect* rect = nullptr;
         std::vector<std::pair<Readout, QCPGraph*>> graphs;
         QCPGraph* wave = nullptr;
+        QCPItemText* title = nullptr;
         QCPItemStraightLine* cursor = nullptr;
         QCPItemRect* selection = nullptr;
     };
@@ -75,6 +76,8 @@ private:
     void drawEvents(TimeRange range);
     void setGraph(QCPGraph* graph, double& lo, double& hi);
     double keyOf(std::int64_t timeMs) const;
+    // The share of a plot's height, from its top, that its title covers.
+    static double titleShare(const Plot& plot);
     void moveCursor(double x);
     bool overPlots(double x) const;
 

@@ -58,6 +58,7 @@ private slots:
     void opensFromTheMainWindow();
     void markerAddedLiveIsEverywhere();
     void drawsTheRun();
+    void titlesHideNoValue();
     void aLongRunLeavesNoColumnEmpty_data();
     void aLongRunLeavesNoColumnEmpty();
     void pauseKeepsTheHistoryGrowing();
@@ -165,6 +166,46 @@ void TestTrendsWindow::drawsTheRun()
     // etCO2's blue and the waveform's orange are on the screen.
     QVERIFY(drawsColour(*window.plotArea(), QColor(0, 0, 192)));
     QVERIFY(drawsColour(*window.plotArea(), QColor(255, 128, 0)));
+}
+
+// Each plot's title sits in its top left corner; the highest value drawn
+// stays below it, where the title's white box cannot hide it.
+void TestTrendsWindow::titlesHideNoValue()
+{
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 120'000);
+    TrendsWindow window(history);
+    window.setSpan(Span::Everything);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.redraws() > 0);
+    TrendPlotArea& plots = *window.plotArea();
+    plots.draw(plots.drawnRange());
+    for (QCPAxisRect* rect : plots.plotRects()) {
+        QCPItemText* title = nullptr;
+        for (int i = 0; i < plots.itemCount() && !title; ++i) {
+            auto* text = qobject_cast<QCPItemText*>(plots.item(i));
+            if (text && text->clipAxisRect() == rect && text->position->type() == QCPItemPosition::ptAxisRectRatio)
+                title = text;
+        }
+        QVERIFY2(title, qPrintable(rect->objectName()));
+        double highest = -std::numeric_limits<double>::infinity();
+        for (QCPGraph* graph : rect->graphs()) {
+            if (!graph->visible())
+                continue;
+            for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
+                if (!std::isnan(it->value))
+                    highest = std::max(highest, it->value);
+            }
+        }
+        QVERIFY2(std::isfinite(highest), qPrintable(rect->objectName()));
+        const double highestAt = rect->axis(QCPAxis::atLeft)->coordToPixel(highest);
+        QVERIFY2(highestAt - 1 > title->bottom->pixelPosition().y(),
+                 qPrintable(QStringLiteral("%1: highest value at y = %2, title down to y = %3")
+                                .arg(rect->objectName())
+                                .arg(highestAt)
+                                .arg(title->bottom->pixelPosition().y())));
+    }
 }
 
 void TestTrendsWindow::aLongRunLeavesNoColumnEmpty_data()
