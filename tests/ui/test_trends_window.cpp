@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using Span = TrendTimeView::Span;
 
 namespace {
@@ -41,6 +43,23 @@ bool drawsColour(QWidget& w, const QColor& colour)
     }
     return false;
 }
+
+// Two minutes of a synthetic run in a Trends window that shows all of it.
+struct WholeRunShown {
+    ReadingHistory history;
+    std::unique_ptr<TrendsWindow> window;
+    WholeRunShown()
+    {
+        SyntheticRun::feed(history, 0, 120'000);
+        window = std::make_unique<TrendsWindow>(history);
+        window->setSpan(Span::Everything);
+        window->show();
+    }
+    bool drawn() const
+    {
+        return QTest::qWaitForWindowExposed(window.get()) && QTest::qWaitFor([this] { return window->redraws() > 0; });
+    }
+};
 
 QPoint inPlots(TrendPlotArea& plots, double fraction)
 {
@@ -153,13 +172,9 @@ void TestTrendsWindow::markerAddedLiveIsEverywhere()
 
 void TestTrendsWindow::drawsTheRun()
 {
-    ReadingHistory history;
-    SyntheticRun::feed(history, 0, 120'000);
-    TrendsWindow window(history);
-    window.setSpan(Span::Everything);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(window.redraws() > 0);
+    WholeRunShown run;
+    QVERIFY(run.drawn());
+    TrendsWindow& window = *run.window;
     QCOMPARE(window.plotArea()->plotRects().size(), 6u);
     QCOMPARE(window.plotArea()->drawnRange(), (TimeRange{0, 119'980}));
     QVERIFY(window.plotArea()->pointsDrawn() > 1000);
@@ -172,14 +187,9 @@ void TestTrendsWindow::drawsTheRun()
 // stays below it, where the title's white box cannot hide it.
 void TestTrendsWindow::titlesHideNoValue()
 {
-    ReadingHistory history;
-    SyntheticRun::feed(history, 0, 120'000);
-    TrendsWindow window(history);
-    window.setSpan(Span::Everything);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(window.redraws() > 0);
-    TrendPlotArea& plots = *window.plotArea();
+    WholeRunShown run;
+    QVERIFY(run.drawn());
+    TrendPlotArea& plots = *run.window->plotArea();
     plots.draw(plots.drawnRange());
     for (QCPAxisRect* rect : plots.plotRects()) {
         QCPItemText* title = nullptr;
