@@ -222,6 +222,15 @@ double TrendPlotArea::titleShare(const Plot& plot)
     return std::clamp(titleBottom / height, 0.0, 0.6);
 }
 
+void TrendPlotArea::resizeEvent(QResizeEvent* event)
+{
+    QCustomPlot::resizeEvent(event);
+    // The envelope has a column per pixel and the titles take a share of the
+    // height: both follow the new size at once, not at the next zoom.
+    updateLayout();
+    draw(range_);
+}
+
 int TrendPlotArea::columns() const
 {
     const QCPAxisRect* rect = plots_.empty() ? events_ : plots_.front().rect;

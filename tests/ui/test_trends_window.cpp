@@ -222,9 +222,11 @@ void TestTrendsWindow::aLongRunLeavesNoColumnEmpty_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("hours");
-    QTest::newRow("6 h on 580 px") << 580 << 6;
-    QTest::newRow("6 h on 733 px") << 733 << 6;
-    QTest::newRow("24 h on 1013 px") << 1013 << 24;
+    QTest::addColumn<int>("resizedTo"); // after drawing; 0 for not resized
+    QTest::newRow("6 h on 580 px") << 580 << 6 << 0;
+    QTest::newRow("6 h on 733 px") << 733 << 6 << 0;
+    QTest::newRow("24 h on 1013 px") << 1013 << 24 << 0;
+    QTest::newRow("24 h, 580 px made 1013") << 580 << 24 << 1013;
 }
 
 // A waveform that swings on every sample, drawn as each column's minimum and
@@ -235,6 +237,7 @@ void TestTrendsWindow::aLongRunLeavesNoColumnEmpty()
 {
     QFETCH(int, width);
     QFETCH(int, hours);
+    QFETCH(int, resizedTo);
     ReadingHistory history;
     const int samples = hours * 3600 * 10; // 10 Hz
     for (int i = 0; i < samples; ++i)
@@ -247,6 +250,12 @@ void TestTrendsWindow::aLongRunLeavesNoColumnEmpty()
     const TimeRange range{0, 100 * std::int64_t(samples - 1)};
     plots.draw(range); // lays the plots out for the labels of this range
     plots.draw(range);
+    if (resizedTo > 0) {
+        // As a window made wider: no zoom, no new data, just the new size.
+        plots.resize(resizedTo, 400);
+        QTRY_COMPARE(plots.width(), resizedTo);
+        width = resizedTo;
+    }
     const QCPAxisRect* rect = plots.plotRects().front();
     QCOMPARE(plots.columns(), rect->width());
     QVERIFY(plots.pointsDrawn() <= 2 * std::size_t(plots.columns()) + 4);
