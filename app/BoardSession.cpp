@@ -257,8 +257,7 @@ void BoardSession::showLinkState()
 void BoardSession::shutDown()
 {
     // Bytes still waiting for a batch belong in the recording.
-    if (port_->PortOpen())
-        port_->readNow();
+    port_->readNow();
     recording_->end();
     connection_->Close();
 }

@@ -66,9 +66,7 @@ public:
 
     int CommEvent() const { return commEvent_; }
 
-    // Bytes may wait for a batch (SerialBackend::setReadBatching); readNow()
-    // reads what waits at once.
-    void setReadBatching(int bytes, int maxWaitMs) { backend_->setReadBatching(bytes, maxWaitMs); }
+    // Reads at once what waits for a batch (SerialBackend::setReadBatching).
     void readNow() { backend_->readNow(); }
 
     // The device the port is open on, empty while closed.

@@ -1,6 +1,11 @@
 #include "tests/support/PtyPair.h"
 
+#include "link/LockFiles.h"
+#include "link/PathLock.h"
+
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -40,6 +45,13 @@ PtyPair::~PtyPair()
     closeMaster();
     if (slave_ >= 0)
         ::close(slave_);
+    // A program the test killed leaves its lock for this pair's link behind;
+    // the link goes with the pair, so nothing would ever take that lock again.
+    if (linkPath_ != slavePath_) {
+        const QString lock = PathLock::lockFileFor(linkPath_);
+        if (!lock.isEmpty() && !liveLockHolder(linkPath_, {QFileInfo(lock).absolutePath()}))
+            QFile::remove(lock);
+    }
 }
 
 bool PtyPair::write(QByteArrayView bytes)
