@@ -1,7 +1,6 @@
 #include "ui/RecordingMenu.h"
 
-#include "ui/DialogFolders.h"
-#include "ui/QtDialogStateAside.h"
+#include "ui/FileDialogs.h"
 #include "ui/ReportPathDialog.h"
 
 #include <QAction>
@@ -9,7 +8,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
@@ -20,11 +18,6 @@ namespace {
 
 const QString kCaptureSuffix = QStringLiteral(".tcap");
 const QString kCsvSuffix = QStringLiteral(".csv");
-
-QString startFolder()
-{
-    return dialogStartFolder(rememberedDialogFolder());
-}
 
 QString stamp()
 {
@@ -97,11 +90,6 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
     showSpeed(1);
 }
 
-QString RecordingMenu::defaultRecordingBase()
-{
-    return QDir(startFolder()).filePath(QStringLiteral("talvo-") + stamp());
-}
-
 QString RecordingMenu::recordingDialogTitle()
 {
     return tr("Start Recording: two files, NAME.tcap (every byte) and NAME.csv (the values)");
@@ -136,16 +124,11 @@ void RecordingMenu::showSpeed(int speed)
 
 void RecordingMenu::askRecording()
 {
-    // Settings are read before the dialog: while it is open they are Qt's scratch.
-    const QString offered = defaultRecordingBase() + kCaptureSuffix;
-    QString picked;
-    {
-        QtDialogStateAside aside;
-        picked = QFileDialog::getSaveFileName(&parent_, recordingDialogTitle(), offered, tr("Talvo captures (*.tcap)"));
-    }
+    const QString picked
+        = askSaveFile(&parent_, recordingDialogTitle(), QStringLiteral("talvo-") + stamp() + kCaptureSuffix,
+                      tr("Talvo captures (*.tcap)"));
     if (picked.isEmpty())
         return;
-    rememberDialogFolderOf(picked);
     QString base = picked;
     for (const QString& suffix : {kCaptureSuffix, kCsvSuffix}) {
         if (base.endsWith(suffix, Qt::CaseInsensitive)) {
@@ -180,28 +163,15 @@ void RecordingMenu::askReplay()
 
 QString RecordingMenu::askCapture(const QString& title)
 {
-    const QString folder = startFolder();
-    QString chosen;
-    {
-        QtDialogStateAside aside;
-        chosen = QFileDialog::getOpenFileName(&parent_, title, folder, tr("Talvo captures (*.tcap);;All files (*)"));
-    }
-    if (!chosen.isEmpty())
-        rememberDialogFolderOf(chosen);
-    return chosen;
+    return askOpenFile(&parent_, title, tr("Talvo captures (*.tcap);;All files (*)"));
 }
 
 void RecordingMenu::askChartImage()
 {
-    const QString offered
-        = QDir(startFolder()).filePath(QStringLiteral("talvo-chart-") + stamp() + QStringLiteral(".png"));
-    QString chosen;
-    {
-        QtDialogStateAside aside;
-        chosen = QFileDialog::getSaveFileName(&parent_, tr("Save Chart Image"), offered, tr("PNG images (*.png)"));
-    }
+    const QString chosen
+        = askSaveFile(&parent_, tr("Save Chart Image"),
+                      QStringLiteral("talvo-chart-") + stamp() + QStringLiteral(".png"), tr("PNG images (*.png)"));
     if (chosen.isEmpty())
         return;
-    rememberDialogFolderOf(chosen);
     emit saveChartRequested(chosen);
 }

@@ -23,9 +23,6 @@ public:
     // The speed shown as chosen (a factor, or 0 for as fast as possible).
     void showSpeed(int speed);
 
-    // The name a new recording is offered under: talvo-YYYYMMDD-HHMMSS in
-    // the folder the dialogs start in (DialogFolders.h), without extension.
-    static QString defaultRecordingBase();
     // The Start Recording dialog's title: it names the two files written.
     static QString recordingDialogTitle();
 

@@ -1,11 +1,11 @@
 #include "ui/StatisticsPanel.h"
 
 #include "analysis/TrendReadouts.h"
+#include "ui/FileDialogs.h"
 #include "ui/TrendTimeText.h"
 
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -142,8 +142,8 @@ QString StatisticsPanel::saveCsv(const QString& path) const
 
 void StatisticsPanel::askCsv()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save Statistics"), QStringLiteral("statistics.csv"),
-                                                      tr("CSV files (*.csv)"));
+    const QString path
+        = askSaveFile(this, tr("Save Statistics"), QStringLiteral("statistics.csv"), tr("CSV files (*.csv)"));
     if (path.isEmpty())
         return;
     if (const QString why = saveCsv(path); !why.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "analysis/RangeStatistics.h"
 #include "analysis/TrendReadouts.h"
+#include "ui/FileDialogs.h"
 #include "ui/StatisticsPanel.h"
 #include "ui/TrendImage.h"
 #include "ui/TrendPlotArea.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -337,10 +337,8 @@ QString TrendsWindow::saveImage(const QString& path)
 
 void TrendsWindow::askImage()
 {
-    QString filter;
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Save Trends Image"), QDir::home().filePath(QStringLiteral("trends.png")),
-        tr("PNG images (*.png);;SVG drawings (*.svg);;PDF documents (*.pdf)"), &filter);
+    const QString path = askSaveFile(this, tr("Save Trends Image"), QStringLiteral("trends.png"),
+                                     tr("PNG images (*.png);;SVG drawings (*.svg);;PDF documents (*.pdf)"));
     if (path.isEmpty())
         return;
     if (const QString why = saveImage(path); !why.isEmpty())

@@ -2,12 +2,15 @@
 // start (the folder used last, else the documents folder, else home; never the
 // current folder), what the recording dialog says it writes, Open Recording
 // Folder, and the settings: one file of the program's own, nothing in Qt's
-// shared QtProject.conf. HOME and XDG_CONFIG_HOME are the test's own,
+// shared QtProject.conf, whichever of the main window's or the Trends
+// window's dialogs was used. HOME and XDG_CONFIG_HOME are the test's own,
 // set before the application object exists.
 
+#include "analysis/ReadingHistory.h"
 #include "app/ProgramNames.h"
 #include "ui/DialogFolders.h"
 #include "ui/RecordingMenu.h"
+#include "ui/TrendsWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,6 +28,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -196,17 +202,38 @@ void TestFileDialogs::settingsLiveInTheProgramsOwnFile()
 {
     Home home;
     home.makeFolder(QStringLiteral("Documents"));
+    // Started from somewhere else: no dialog starts there.
+    QTemporaryDir elsewhere;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
     QMainWindow window;
     QMenu file;
     RecordingMenu menu(file, window);
+    ReadingHistory history;
+    TrendsWindow trends(history);
+    auto* statisticsSave = trends.findChild<QPushButton*>(QStringLiteral("statisticsSave"));
+    QVERIFY(statisticsSave);
+    statisticsSave->setEnabled(true); // as it is once a range is selected
 
-    // Each of the three dialogs, chosen or cancelled.
-    for (const char* item : {"menRecordStart", "menReplayOpen", "menSaveChart"}) {
+    // Every file dialog of the program, cancelled: each starts in the documents folder.
+    std::vector<std::pair<QString, std::function<void()>>> dialogs;
+    for (const char* item : {"menRecordStart", "menReviewOpen", "menReplayOpen", "menSaveChart", "menSaveReport"}) {
         QAction* action = file.findChild<QAction*>(QLatin1String(item));
         QVERIFY2(action, item);
-        onDialog([](QFileDialog&) {});
-        action->trigger();
+        dialogs.emplace_back(QLatin1String(item), [action] { action->trigger(); });
     }
+    QAction* trendsImage = trends.findChild<QAction*>(QStringLiteral("trendSaveImage"));
+    QVERIFY(trendsImage);
+    dialogs.emplace_back(QStringLiteral("trendSaveImage"), [trendsImage] { trendsImage->trigger(); });
+    dialogs.emplace_back(QStringLiteral("statisticsSave"), [statisticsSave] { statisticsSave->click(); });
+    for (const auto& [name, open] : dialogs) {
+        QString shownIn;
+        onDialog([&](QFileDialog& dialog) { shownIn = dialog.directory().absolutePath(); });
+        open();
+        QVERIFY2(shownIn == home.path(QStringLiteral("Documents")), qPrintable(name + QStringLiteral(": ") + shownIn));
+    }
+    QVERIFY(QDir::setCurrent(before));
+
     onDialog([&](QFileDialog& dialog) {
         typeFileName(dialog, home.path(QStringLiteral("Documents/chart.png")));
         static_cast<QDialog&>(dialog).accept(); // as the Save or Open button does
