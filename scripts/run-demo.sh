@@ -53,6 +53,11 @@ for binary in "$build/talvo_board_sim" "$build/talvo_to_pc"; do
 done
 
 demo_dir=$(mktemp -d "${XDG_RUNTIME_DIR:-/tmp}/talvo-demo-$$.XXXXXX")
+# A user's runtime folder is private to the user; where there is none (root
+# on a fresh machine, a plain ssh session) the demo's own folder is that.
+if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
+    export XDG_RUNTIME_DIR=$demo_dir
+fi
 link="$demo_dir/COM1"
 sim_pid=""
 app_pid=""
@@ -87,7 +92,10 @@ if ((own_x)); then
     # -noreset: by default the server resets when its last client leaves, and
     # refuses whoever connects meanwhile; a screenshot taken before the
     # program has connected would then keep the program out.
-    Xvfb -displayfd 3 -auth "$XAUTHORITY" -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$demo_dir/display" \
+    # setsid: in a session of its own, the server does not get the SIGINT
+    # that Ctrl+C sends the terminal's whole foreground group, so it is still
+    # there while the program ends, and is stopped after it (stop_all).
+    setsid Xvfb -displayfd 3 -auth "$XAUTHORITY" -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$demo_dir/display" \
         >"$demo_dir/xvfb.log" 2>&1 &
     x_pid=$!
     for _ in $(seq 200); do

@@ -1,7 +1,7 @@
 // The demo command on a machine with no display: scripts/run-demo.sh starts a
 // virtual X server of its own, the simulator and the program, says how to take
 // a screenshot and how to stop, shows the window there, and Ctrl+C (SIGINT to
-// the script) ends all three. The programs come from this build
+// the script's process group, as a terminal sends it) ends all three. The programs come from this build
 // (TALVO_RUN_BIN), so nothing is built twice.
 
 #include <QDir>
@@ -12,6 +12,8 @@
 #include <QtTest>
 
 #include <xcb/xcb.h>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -145,6 +147,8 @@ void TestRunDemo::withoutDisplayRunsOnItsOwnXServer()
     Demo demo;
     demo.script.setProcessEnvironment(env);
     demo.script.setProcessChannelMode(QProcess::MergedChannels);
+    // A process group of its own, as a terminal gives the command it runs.
+    demo.script.setChildProcessModifier([] { ::setpgid(0, 0); });
     demo.script.start(QStringLiteral("bash"), {QStringLiteral(TALVO_SOURCE_DIR "/scripts/run-demo.sh")});
     QVERIFY(demo.script.waitForStarted(20000));
     const pid_t scriptPid = static_cast<pid_t>(demo.script.processId());
@@ -195,10 +199,13 @@ void TestRunDemo::withoutDisplayRunsOnItsOwnXServer()
     const QImage shot(shots.filePath(QStringLiteral("shot.png")));
     QCOMPARE(shot.size(), QSize(1280, 1024));
 
-    // Ctrl+C ends everything the script started.
-    QCOMPARE(::kill(scriptPid, SIGINT), 0);
+    // Ctrl+C, which a terminal sends to the whole group, ends everything the
+    // script started; the program ends in order, before its X server goes.
+    QCOMPARE(::kill(-scriptPid, SIGINT), 0);
     QVERIFY(demo.script.waitForFinished(60000));
     QCOMPARE(demo.script.exitCode(), 130);
+    const QByteArray said = demo.read();
+    QVERIFY2(!said.contains("X11 connection broke") && !said.contains("could not connect"), said.constData());
     for (const QString& name : names)
         QTRY_VERIFY2_WITH_TIMEOUT(!alive(demo.started.at(name)), qPrintable(name + QStringLiteral(" still runs")),
                                   30000);
