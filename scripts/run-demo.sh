@@ -76,7 +76,15 @@ stop_all() {
     stop_process "$x_pid"
     rm -rf -- "$demo_dir"
 }
+# The three programs run in sessions of their own (setsid), so the SIGINT that
+# Ctrl+C sends the terminal's whole foreground group, or the SIGHUP of a closed
+# terminal, reaches only this script, which then ends them in order: the
+# program first (SIGTERM, its orderly end), then the simulator, then the X
+# server. Were they in the terminal's group, each would end at once on its
+# own, the X server perhaps before the program, and bash may skip the INT
+# trap when the program it waits for exits normally on that SIGINT.
 trap stop_all EXIT
+trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -92,9 +100,6 @@ if ((own_x)); then
     # -noreset: by default the server resets when its last client leaves, and
     # refuses whoever connects meanwhile; a screenshot taken before the
     # program has connected would then keep the program out.
-    # setsid: in a session of its own, the server does not get the SIGINT
-    # that Ctrl+C sends the terminal's whole foreground group, so it is still
-    # there while the program ends, and is stopped after it (stop_all).
     setsid Xvfb -displayfd 3 -auth "$XAUTHORITY" -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$demo_dir/display" \
         >"$demo_dir/xvfb.log" 2>&1 &
     x_pid=$!
@@ -121,7 +126,7 @@ if ((own_x)); then
     echo "run-demo: to stop: Ctrl+C (ends the program, the simulator and the virtual X server)"
 fi
 
-"$build/talvo_board_sim" --pty "$link" "$@" &
+setsid "$build/talvo_board_sim" --pty "$link" "$@" &
 sim_pid=$!
 
 # The link appears once the simulator is serving.
@@ -143,7 +148,7 @@ echo "run-demo: starting the program on COM1 = $link"
 # In the background, so a signal to this script is handled at once (bash
 # runs traps only between commands) and stops the program too.
 TALVO_COM1="$link" TALVO_COM2= TALVO_COM3= TALVO_COM4= TALVO_COM5= TALVO_COM6= TALVO_COM7= TALVO_COM8= \
-    "$build/talvo_to_pc" &
+    setsid "$build/talvo_to_pc" &
 app_pid=$!
 status=0
 wait "$app_pid" || status=$?
