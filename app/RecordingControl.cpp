@@ -169,8 +169,11 @@ void RecordingControl::stopRecording()
     showState();
     if (wasRecording && view_) {
         const QFileInfo base(recorder_.base());
-        view_->showFileMessage(tr("Recording saved in %1: %2.tcap and %2.csv (File > Open Recording Folder)")
-                                   .arg(QDir::toNativeSeparators(base.absolutePath()), base.fileName()));
+        const QString folder = QDir::toNativeSeparators(base.absolutePath());
+        // The names first: a long folder is what gets shortened.
+        view_->showFileMessage(tr("Saved %1.tcap and .csv in %2").arg(base.fileName(), folder),
+                               tr("Recording saved in %1: %2.tcap and %2.csv (File > Open Recording Folder)")
+                                   .arg(folder, base.fileName()));
     }
 }
 
@@ -191,9 +194,9 @@ void RecordingControl::showRecording()
     }
     const QString file = QFileInfo(Recorder::capturePath(recorder_.base())).fileName();
     view_->showRecordingIndicator(tr("\u25CF REC %1 %2").arg(duration(recorder_.elapsedMs()), file),
-                                 tr("Recording to %1 and %2")
-                                     .arg(QDir::toNativeSeparators(Recorder::capturePath(recorder_.base())),
-                                          QDir::toNativeSeparators(Recorder::csvPath(recorder_.base()))));
+                                  tr("Recording to %1 and %2")
+                                      .arg(QDir::toNativeSeparators(Recorder::capturePath(recorder_.base())),
+                                           QDir::toNativeSeparators(Recorder::csvPath(recorder_.base()))));
 }
 
 void RecordingControl::showReplay()
@@ -247,9 +250,9 @@ void RecordingControl::showState()
         showRecording();
     else
         view_->showRecordingIndicator(recordingProblem_,
-                                     recordingProblem_.isEmpty()
-                                         ? QString()
-                                         : tr("What was written before the problem is kept and reads back."));
+                                      recordingProblem_.isEmpty()
+                                          ? QString()
+                                          : tr("What was written before the problem is kept and reads back."));
     showReplay();
     if (!recorder_.isRecording() && !replay_)
         indicatorTimer_.stop();

@@ -276,13 +276,13 @@ void Form1::showReplaySpeed(int speed)
 void Form1::showReplayControls(bool shown, const ReplayBar::State& state)
 {
     replayBar()->showState(state);
-    replayBar()->setVisible(shown);
+    statusBar_->showReplayBar(shown);
     recordingMenu_->showPaused(shown && state.paused && !state.finished);
 }
 
-void Form1::showFileMessage(const QString& text)
+void Form1::showFileMessage(const QString& text, const QString& full)
 {
-    statusBar_->showFileMessage(text);
+    statusBar_->showFileMessage(text, full);
 }
 
 void Form1::showRecordingFolder(const QString& folder)

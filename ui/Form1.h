@@ -81,7 +81,7 @@ public:
     // and the File menu's Pause/Resume Replay.
     void showReplayControls(bool shown, const ReplayBar::State& state);
     // A passing message about a file, in the status bar.
-    void showFileMessage(const QString& text);
+    void showFileMessage(const QString& text, const QString& full = {});
     // The folder File > Open Recording Folder opens.
     void showRecordingFolder(const QString& folder);
     // Every decoder readout back to its initial text and the chart to its

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kSliderWidth = 150;
+constexpr int kSliderWidth = 100;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "ui/ClockText.h"
 #include "ui/FormLayout.h"
 #include "ui/ReplayBar.h"
+#include "ui/StatusRoom.h"
 #include "ui/StatusTextFit.h"
 #include "ui/Twips.h"
 
@@ -11,14 +12,17 @@
 #include <QTime>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
-void showIndicator(QLabel* label, const QString& text, const QString& tip)
+// A text shortened to fit is told whole in the tooltip, above the tip.
+QString tipFor(const QString& shown, const QString& text, const QString& tip)
 {
-    label->setText(text);
-    label->setToolTip(tip);
-    label->setVisible(!text.isEmpty());
+    if (shown == text || text.isEmpty())
+        return tip;
+    return tip.isEmpty() ? text : text + u'\n' + tip;
 }
 
 } // namespace
@@ -48,6 +52,11 @@ StatusBarView::StatusBarView(QStatusBar& bar)
     linkIndicator_->setObjectName(QStringLiteral("linkIndicator"));
     bar_.addPermanentWidget(linkIndicator_);
 
+    fileMessageTimer_.setSingleShot(true);
+    fileMessageTimer_.setInterval(kFileMessageMs);
+    connect(&fileMessageTimer_, &QTimer::timeout, this, &StatusBarView::endFileMessage);
+    connect(&bar_, &QStatusBar::messageChanged, this, &StatusBarView::messageChanged);
+
     rtcTimer_.setObjectName(QStringLiteral("RTC_Timer"));
     rtcTimer_.setInterval(kClockIntervalMs);
     connect(&rtcTimer_, &QTimer::timeout, this, &StatusBarView::tickClock);
@@ -56,27 +65,131 @@ StatusBarView::StatusBarView(QStatusBar& bar)
 
 void StatusBarView::showLinkStatus(const QString& text)
 {
+    linkText_ = text;
     linkIndicator_->setToolTip(text);
-    // The clock keeps room for the longest time of day the locale writes.
-    const QFontMetrics metrics(linkIndicator_->font());
-    const int clockRoom = clock_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 PM")) + 24;
-    const int room = std::max(metrics.averageCharWidth() * 8, bar_.window()->width() - clockRoom - 16);
-    linkIndicator_->setText(fitStatusText(text, metrics, room));
+    arrange();
 }
 
 void StatusBarView::showRecordingIndicator(const QString& text, const QString& tip)
 {
-    showIndicator(recordingIndicator_, text, tip);
+    recordingText_ = text;
+    recordingTip_ = tip;
+    recordingIndicator_->setVisible(!text.isEmpty());
+    arrange();
 }
 
 void StatusBarView::showReplayIndicator(const QString& text, const QString& tip)
 {
-    showIndicator(replayIndicator_, text, tip);
+    replayText_ = text;
+    replayTip_ = tip;
+    replayIndicator_->setVisible(!text.isEmpty());
+    arrange();
 }
 
-void StatusBarView::showFileMessage(const QString& text)
+void StatusBarView::showReplayBar(bool shown)
 {
-    bar_.showMessage(text, 10'000);
+    replayBar_->setVisible(shown);
+    arrange();
+}
+
+void StatusBarView::showFileMessage(const QString& text, const QString& full)
+{
+    fileMessage_ = text;
+    fileMessageFull_ = full.isEmpty() ? text : full;
+    fileMessageTimer_.start();
+    arrange();
+}
+
+void StatusBarView::endFileMessage()
+{
+    if (fileMessage_.isEmpty())
+        return;
+    const bool stillShown = bar_.currentMessage() == fileMessageShown_;
+    forgetFileMessage();
+    if (stillShown)
+        bar_.clearMessage(); // arranges again through messageChanged
+    else
+        arrange();
+}
+
+void StatusBarView::forgetFileMessage()
+{
+    fileMessageTimer_.stop();
+    fileMessage_.clear();
+    fileMessageFull_.clear();
+    fileMessageShown_.clear();
+    bar_.setToolTip({});
+}
+
+void StatusBarView::messageChanged(const QString& shown)
+{
+    if (showingFileMessage_)
+        return;
+    // Another message took the file message's place, or cleared it.
+    if (!fileMessage_.isEmpty() && shown != fileMessageShown_)
+        forgetFileMessage();
+    arrange();
+}
+
+void StatusBarView::arrange()
+{
+    constexpr int kGap = 8; // about what the bar puts between its items
+    int free = bar_.window()->width() - 2 * kGap;
+    if (!replayBar_->isHidden())
+        free -= replayBar_->sizeHint().width() + kGap;
+    // The clock keeps room for the longest time of day the locale writes
+    // (a morning and an afternoon time, for locales with AM and PM).
+    const QFontMetrics clockMetrics(clock_->font());
+    const QLocale locale;
+    const int clockRoom = std::max(clockMetrics.horizontalAdvance(clockText(QTime(10, 58, 58), locale)),
+                                   clockMetrics.horizontalAdvance(clockText(QTime(22, 58, 58), locale)))
+        + 3 * kGap;
+    const QFontMetrics messageMetrics(bar_.font());
+    const QString message = fileMessage_.isEmpty() ? bar_.currentMessage() : fileMessage_;
+    const int left = message.isEmpty()
+        ? clockRoom
+        : std::max(clockRoom, std::min(messageMetrics.horizontalAdvance(message) + 2 * kGap, free * 3 / 4));
+
+    // The indicators shown get what they need, and the link indicator the
+    // rest; when that is too little, the indicators share all but the link's
+    // least (StatusRoom.h).
+    const int least = linkIndicator_->fontMetrics().averageCharWidth() * 8;
+    struct Indicator {
+        QLabel* label;
+        const QString& text;
+        const QString& tip;
+    };
+    std::vector<Indicator> shown;
+    std::vector<int> needs;
+    for (const Indicator& indicator : {Indicator{recordingIndicator_, recordingText_, recordingTip_},
+                                       Indicator{replayIndicator_, replayText_, replayTip_}}) {
+        if (indicator.label->isHidden())
+            continue;
+        shown.push_back(indicator);
+        needs.push_back(indicator.label->fontMetrics().horizontalAdvance(indicator.text));
+    }
+    const int rest = free - left - kGap * static_cast<int>(shown.size());
+    const std::vector<int> widths = shareRoom(rest - least, needs, least);
+    int linkRoom = rest;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const Indicator& indicator = shown[i];
+        const QString fitted = fitStatusText(indicator.text, indicator.label->fontMetrics(), widths[i]);
+        indicator.label->setText(fitted);
+        indicator.label->setToolTip(tipFor(fitted, indicator.text, indicator.tip));
+        linkRoom -= widths[i];
+    }
+    linkIndicator_->setText(fitStatusText(linkText_, linkIndicator_->fontMetrics(), std::max(least, linkRoom)));
+
+    if (!fileMessage_.isEmpty()) {
+        const QString fitted = fitStatusText(fileMessage_, messageMetrics, left - 2 * kGap);
+        if (bar_.currentMessage() != fitted) {
+            fileMessageShown_ = fitted;
+            showingFileMessage_ = true;
+            bar_.showMessage(fitted);
+            showingFileMessage_ = false;
+        }
+        bar_.setToolTip(fileMessageFull_);
+    }
 }
 
 void StatusBarView::tickClock()

@@ -2,7 +2,11 @@
 // The main window's status bar: the clock on the left, then the recording
 // and replay indicators and the replay's controls (shown only while they have
 // something to say) and the link indicator on the right, and passing
-// messages about files.
+// messages about files. A message gets up to three quarters of the width the
+// replay's controls leave; of the rest, the indicators shown take what they
+// need and the link indicator what remains (when that is too little, the
+// indicators are shortened alike: StatusRoom.h). A shortened text (paths and
+// file names in the middle first) has its full text as its tooltip.
 
 #include <QObject>
 #include <QString>
@@ -16,6 +20,7 @@ class StatusBarView : public QObject {
     Q_OBJECT
 public:
     static constexpr int kClockIntervalMs = 350;
+    static constexpr int kFileMessageMs = 10'000;
 
     // Fills `bar` and starts the clock.
     explicit StatusBarView(QStatusBar& bar);
@@ -25,8 +30,10 @@ public:
     // An empty text hides the indicator.
     void showRecordingIndicator(const QString& text, const QString& tip);
     void showReplayIndicator(const QString& text, const QString& tip);
-    // A passing message about a file.
-    void showFileMessage(const QString& text);
+    void showReplayBar(bool shown);
+    // A passing message about a file, shown for ten seconds: `text`,
+    // shortened if need be, with `full` (or else `text`) as the tooltip.
+    void showFileMessage(const QString& text, const QString& full = {});
     void stopClock() { rtcTimer_.stop(); }
 
     QLabel* linkIndicator() const { return linkIndicator_; }
@@ -37,6 +44,12 @@ public:
 
 private:
     void tickClock();
+    // Shares the bar's width between the message (or the clock), the
+    // indicators and the link indicator, and fits the texts into it.
+    void arrange();
+    void messageChanged(const QString& shown);
+    void endFileMessage();
+    void forgetFileMessage();
 
     QStatusBar& bar_;
     QLabel* clock_ = nullptr;
@@ -45,4 +58,15 @@ private:
     QLabel* replayIndicator_ = nullptr;
     ReplayBar* replayBar_ = nullptr;
     QTimer rtcTimer_;
+    QTimer fileMessageTimer_;
+    // In full; the labels show them shortened to fit.
+    QString linkText_;
+    QString recordingText_;
+    QString recordingTip_;
+    QString replayText_;
+    QString replayTip_;
+    QString fileMessage_;
+    QString fileMessageFull_;
+    QString fileMessageShown_; // as fitted
+    bool showingFileMessage_ = false;
 };

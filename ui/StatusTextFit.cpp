@@ -8,9 +8,13 @@ namespace {
 
 const QChar kEllipsis(0x2026);
 
+// Paths, and file names long enough to be worth it (a recording's name
+// holds its date and time), are shortened in the middle: their start and
+// their end both tell which one it is.
 bool isPath(const QString& word)
 {
-    return word.startsWith(u'/') || word.startsWith(QStringLiteral("\\\\"));
+    return word.startsWith(u'/') || word.startsWith(QStringLiteral("\\\\"))
+        || (word.size() > 12 && word.contains(u'.') && !word.endsWith(u'.'));
 }
 
 // A path may end in punctuation of the sentence around it.
@@ -31,11 +35,16 @@ QString fitStatusText(const QString& text, const QFontMetrics& metrics, int widt
 
     const QStringList original = text.split(u' ');
     QStringList words = original;
-    // Shorten every path in the middle, step by step, to no less than a
-    // dozen characters' width.
+    // Shorten every path in the middle, a few pixels at a time so that what
+    // is left fills the room, to no less than a dozen characters' width.
     const int floor = metrics.horizontalAdvance(QStringLiteral("/dev/tt") + kEllipsis + QStringLiteral("USB0"));
-    for (int pathWidth = metrics.horizontalAdvance(text) * 3 / 4; pathWidth > floor / 2;
-         pathWidth = pathWidth * 3 / 4) {
+    int widest = 0;
+    for (const QString& word : original) {
+        if (isPath(word))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+    }
+    const int step = std::max(1, metrics.averageCharWidth() / 2);
+    for (int pathWidth = widest - step; pathWidth > floor - step; pathWidth -= step) {
         words = original;
         for (QString& word : words) {
             if (!isPath(word) || metrics.horizontalAdvance(word) <= pathWidth)

@@ -1,8 +1,9 @@
 #pragma once
-// Fits the link indicator's text into the room the status bar leaves it:
-// device paths are shortened in the middle first (their start and their
-// end both tell which device it is), then whole words are left off the end,
-// marked with an ellipsis. The indicator's tooltip keeps the full text.
+// Fits a status bar text (the link indicator's, the recording and replay
+// indicators', a message about a file) into the room the bar gives it:
+// device paths and long file names are shortened in the middle first (their
+// start and their end both tell which one it is), then whole words are left
+// off the end, marked with an ellipsis. The tooltip keeps the full text.
 
 #include <QFontMetrics>
 #include <QString>

@@ -33,6 +33,7 @@ private slots:
     void existingFilesAreNeverReplaced();
     void theRefusalNamesWhatExists_data();
     void theRefusalNamesWhatExists();
+    void stopSaysWhereTheFilesWent_data();
     void stopSaysWhereTheFilesWent();
     void aWriteErrorIsToldAndTheWindowGoesOn();
     void chartImageAtDevicePixels();
@@ -266,25 +267,66 @@ void TestRecording::theRefusalNamesWhatExists()
     QVERIFY2(late.contains(named), qPrintable(late));
 }
 
+void TestRecording::stopSaysWhereTheFilesWent_data()
+{
+    QTest::addColumn<QString>("folder"); // under a temporary folder
+    QTest::newRow("short folder") << QString();
+    QTest::newRow("deep folder") << QStringLiteral("bench-records-of-the-winter/december/second-week/board-3");
+}
+
 void TestRecording::stopSaysWhereTheFilesWent()
 {
+    QFETCH(QString, folder);
     QTemporaryDir dir;
-    const QString base = dir.filePath(QStringLiteral("run1"));
+    QVERIFY(QDir(dir.path()).mkpath(folder.isEmpty() ? QStringLiteral(".") : folder));
+    const QString where = QDir::cleanPath(dir.filePath(folder));
+    const QString base = QDir(where).filePath(QStringLiteral("run1"));
     FakeBoard board({1});
     board.window->Load();
+    board.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(board.window.get()));
+    QStatusBar* bar = board.window->statusBar();
+    QLabel* link = board.window->linkIndicator();
+    QLabel* rec = board.window->recordingIndicator();
+    // A label whose text is drawn whole, inside the bar.
+    const auto readable = [bar](const QLabel* label) {
+        return label->isVisible() && label->geometry().right() < bar->width()
+            && label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+    };
     QAction* openFolder = board.window->findChild<QAction*>(QStringLiteral("menRecordFolder"));
     QVERIFY(openFolder);
     QVERIFY(!openFolder->isEnabled());
     QCOMPARE(board.session->recording().startRecording(base), QString());
     QVERIFY(openFolder->isEnabled()); // the folder of the recording, while it runs and after
+    // While recording, the indicator and the port's both show whole.
+    QTRY_VERIFY(readable(rec) && readable(link) && rec->geometry().right() < link->x());
+    QVERIFY2(link->text().startsWith(QStringLiteral("COM1 open")), qPrintable(link->text()));
 
     board.session->recording().stopRecording();
-    const QString said = board.window->statusBar()->currentMessage();
-    QVERIFY2(said.contains(QDir::toNativeSeparators(dir.path()))
-                 && said.contains(QStringLiteral("run1.tcap and run1.csv"))
-                 && said.contains(QStringLiteral("Open Recording Folder")),
-             qPrintable(said));
-    QCOMPARE(openFolder->toolTip(), QDir::toNativeSeparators(dir.path()));
+    // In full: where, which two files, and how to open the folder.
+    const QString full = bar->toolTip();
+    QVERIFY2(full.contains(QDir::toNativeSeparators(where)) && full.contains(QStringLiteral("run1.tcap and run1.csv"))
+                 && full.contains(QStringLiteral("Open Recording Folder")),
+             qPrintable(full));
+    // As shown: the names and the folder's end at least, within the room left
+    // of the port's indicator, which is still readable beside it.
+    const QString shown = bar->currentMessage();
+    QVERIFY2(shown.contains(QStringLiteral("run1.tcap and .csv")) && shown.contains(QFileInfo(where).fileName()),
+             qPrintable(shown));
+    QTRY_VERIFY(readable(link));
+    QVERIFY2(bar->fontMetrics().horizontalAdvance(shown) < link->x(),
+             qPrintable(QStringLiteral("%1 (%2 px) | %3 at %4")
+                            .arg(shown)
+                            .arg(bar->fontMetrics().horizontalAdvance(shown))
+                            .arg(link->text())
+                            .arg(link->x())));
+    QVERIFY2(link->text().startsWith(QStringLiteral("COM1 open")), qPrintable(link->text()));
+    QCOMPARE(openFolder->toolTip(), QDir::toNativeSeparators(where));
+
+    // Once the message goes, the port's indicator has its room again.
+    bar->clearMessage();
+    QCOMPARE(link->text(), link->toolTip());
+    QCOMPARE(bar->toolTip(), QString());
 }
 
 void TestRecording::aWriteErrorIsToldAndTheWindowGoesOn()
