@@ -9,14 +9,13 @@
 // The settings are read before the dialog and written after it: while it is
 // open, QSettings points at Qt's scratch folder.
 
-QString askSaveFile(QWidget* parent, const QString& title, const QString& name, const QString& filter,
-                    QString* selectedFilter)
+QString askSaveFile(QWidget* parent, const QString& title, const QString& name, const QString& filter)
 {
     const QString offered = QDir(dialogStartFolder(rememberedDialogFolder())).filePath(name);
     QString chosen;
     {
         QtDialogStateAside aside;
-        chosen = QFileDialog::getSaveFileName(parent, title, offered, filter, selectedFilter);
+        chosen = QFileDialog::getSaveFileName(parent, title, offered, filter);
     }
     if (!chosen.isEmpty())
         rememberDialogFolderOf(chosen);

@@ -11,8 +11,6 @@
 class QWidget;
 
 // Offers `name` (a file name without a folder) in the start folder.
-// `selectedFilter`, when given, receives the filter the operator chose.
-QString askSaveFile(QWidget* parent, const QString& title, const QString& name, const QString& filter,
-                    QString* selectedFilter = nullptr);
+QString askSaveFile(QWidget* parent, const QString& title, const QString& name, const QString& filter);
 
 QString askOpenFile(QWidget* parent, const QString& title, const QString& filter);
