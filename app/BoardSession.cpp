@@ -18,6 +18,7 @@ BoardSession::BoardSession(BoardView& view, std::unique_ptr<SerialBackend> backe
     pump_ = std::make_unique<ReceivePump>(*port_, pipeline_, [this] { return nowMs(); });
     port_->setObjectName(QStringLiteral("MSComm1"));
     pipeline_.addByteConsumer(*freshness_);
+    pipeline_.addReadingConsumer(*freshness_);
     commands_.setSentObserver([this](QByteArrayView written) { pipeline_.commandSent(written, nowMs()); });
     recording_ = std::make_unique<RecordingControl>(*this);
 
@@ -75,6 +76,7 @@ BoardSession::~BoardSession()
     recording_.reset();
     commands_.setSentObserver({});
     pipeline_.removeByteConsumer(*freshness_);
+    pipeline_.removeReadingConsumer(*freshness_);
     connection_->Close();
 }
 
@@ -252,6 +254,8 @@ void BoardSession::showLinkState()
         text += QStringLiteral(", ") + silence;
     view_.showLinkStatus(text);
     view_.showReadoutsStale(freshness_->isStale());
+    for (int r = 0; r < kReadoutCount; ++r)
+        view_.showReadoutStale(static_cast<Readout>(r), freshness_->isReadoutStale(static_cast<Readout>(r)));
 }
 
 void BoardSession::shutDown()

@@ -52,8 +52,11 @@ public:
     std::int64_t nowMs() const override { return clock_.elapsed(); }
 
     // Shows the link's state and, once the board is silent, for how long;
-    // greys the readouts while they are not live (not during a replay).
+    // greys the readouts while they are not live, and a readout that alone
+    // has stopped coming.
     void showLinkState();
+    // Whether the readouts are live; tests give it a clock of their own.
+    DataFreshness& freshness() { return *freshness_; }
 
     // Open `path` at start instead of probing COM1..COM8 (the command line's
     // --port PATH). Call before the load sequence.

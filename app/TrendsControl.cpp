@@ -1,6 +1,5 @@
 #include "app/TrendsControl.h"
 
-#include "analysis/ReadoutsAtTime.h"
 #include "app/BoardSession.h"
 #include "app/MeasurementsControl.h"
 #include "app/RecordingControl.h"
@@ -38,7 +37,8 @@ TrendsControl::TrendsControl(Form1& view, BoardSession* session, QObject* parent
     });
     if (session_) {
         session_->addReadingConsumer(history_);
-        connect(&session_->recording(), &RecordingControl::replayStarted, this, &TrendsControl::startAfresh);
+        connect(&session_->recording(), &RecordingControl::replayStarted, this, &TrendsControl::startReplayRun);
+        connect(&session_->recording(), &RecordingControl::replayStopped, this, &TrendsControl::backToLiveRun);
     }
     // M in the main window; the Trends window has its own.
     auto* marker = new QShortcut(QKeySequence(Qt::Key_M), &view_);
@@ -50,9 +50,6 @@ TrendsControl::~TrendsControl()
 {
     if (session_)
         session_->removeReadingConsumer(history_);
-    // The main window outlives the reviews: it shows the live values again.
-    if (shownReview_)
-        view_.showLiveReadouts();
     // The window reads the history: it goes first.
     delete window_;
 }
@@ -109,32 +106,11 @@ QString TrendsControl::openReview(const QString& capturePath)
         return error;
     }
     connect(review, &TrendsReview::closed, review, &QObject::deleteLater);
-    connect(review, &TrendsReview::closed, this, [this, review] { showReviewAt(review, std::nullopt); });
     review->show();
-    connect(review->window(), &TrendsWindow::cursorTimeChanged, this,
-            [this, review](std::optional<std::int64_t> timeMs) { showReviewAt(review, timeMs); });
     review->window()->setWindowIcon(view_.windowIcon());
     view_.showFileMessage(review->problem().isEmpty() ? tr("Reviewing %1").arg(QDir::toNativeSeparators(capturePath))
                                                       : review->problem());
     return {};
-}
-
-void TrendsControl::showReviewAt(TrendsReview* review, std::optional<std::int64_t> timeMs)
-{
-    if (!timeMs) {
-        // Another review's cursor may have taken the readouts since.
-        if (shownReview_ == review) {
-            shownReview_ = nullptr;
-            view_.showLiveReadouts();
-        }
-        return;
-    }
-    shownReview_ = review;
-    const ReadingHistory& history = review->history();
-    view_.showReadoutsAt(
-        readoutsAt(history, *timeMs),
-        tr("Review of %1 at %2: the readouts show its values there")
-            .arg(QFileInfo(review->capturePath()).fileName(), elapsedText(*timeMs - history.firstMs())));
 }
 
 QList<TrendsReview*> TrendsControl::reviews() const
@@ -179,9 +155,24 @@ QString TrendsControl::saveReport(const QString& path)
     return savePanelReport(*panel_, liveReportBase(), path);
 }
 
-void TrendsControl::startAfresh()
+void TrendsControl::startReplayRun()
 {
+    // A replay started (or started over) during another keeps the live run aside.
+    if (!liveHistory_)
+        liveHistory_.emplace(std::move(history_));
     history_.clear();
+    if (window_) {
+        window_->follow();
+        window_->refresh();
+    }
+}
+
+void TrendsControl::backToLiveRun()
+{
+    if (!liveHistory_)
+        return;
+    history_ = std::move(*liveHistory_);
+    liveHistory_.reset();
     if (window_) {
         window_->follow();
         window_->refresh();

@@ -51,21 +51,21 @@ public:
     // what is recorded or replayed, the port and device, the history's
     // start and end, its markers and waveform.
     ReportContent liveReportBase() const;
-    // A replay starts: the live history starts afresh, so the recording's
-    // times are not drawn onto the live run's.
-    void startAfresh();
+    // A replay is a run of its own: while it plays, history() holds the
+    // replay's readings and markers on the recording's times, and the live
+    // run's history waits aside, whole, markers and all; when the replay
+    // ends, history() is the live run's again, and it goes on.
+    void startReplayRun();
+    void backToLiveRun();
 
 private:
-    // The main window's readouts follow a review's crosshair; nothing (the
-    // cursor left, or the review ended) returns them to the live values.
-    void showReviewAt(TrendsReview* review, std::optional<std::int64_t> timeMs);
     void makeWindow();
 
     Form1& view_;
     BoardSession* session_ = nullptr;
     ReadingHistory history_;
+    // The live run's history while a replay fills history_.
+    std::optional<ReadingHistory> liveHistory_;
     QPointer<TrendsWindow> window_;
-    // The review whose values the main window shows, while it does.
-    const TrendsReview* shownReview_ = nullptr;
     QPointer<MeasurementsPanel> panel_;
 };

@@ -4,6 +4,8 @@
 // view; running without a window, the session shows nothing. No widgets
 // here, so a session needs no display.
 
+#include "protocol/Readout.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,6 +29,8 @@ public:
     virtual void showLinkStatus(const QString& text) = 0;
     // Every readout greyed (stale) or live; the values stay.
     virtual void showReadoutsStale(bool stale) = 0;
+    // One readout greyed because it alone has stopped coming, or not.
+    virtual void showReadoutStale(Readout readout, bool stale) = 0;
 
     // The board's settings as the session holds them (see BoardSettings).
     virtual void setSpeedText(const QString& text) = 0;
@@ -45,6 +49,7 @@ public:
     void setSystemPorts(const QList<SystemPortItem>&) override { }
     void showLinkStatus(const QString&) override { }
     void showReadoutsStale(bool) override { }
+    void showReadoutStale(Readout, bool) override { }
     void setSpeedText(const QString&) override { }
     void setFlowText(const QString&) override { }
     void showN2oItem(const QString&) override { }

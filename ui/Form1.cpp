@@ -1,6 +1,5 @@
 #include "ui/Form1.h"
 
-#include "analysis/ReadoutsAtTime.h"
 #include "telemetry/Decoder.h"
 #include "ui/AboutBox.h"
 #include "ui/Artwork.h"
@@ -305,54 +304,28 @@ void Form1::showInitialBoardView()
 
 void Form1::showReadoutsStale(bool stale)
 {
-    liveStale_ = stale;
-    if (heldLive_)
+    allStale_ = stale;
+    for (std::size_t i = 0; i < readouts_.size(); ++i)
+        drawStale(i);
+}
+
+void Form1::showReadoutStale(Readout readout, bool stale)
+{
+    const std::size_t i = readoutIndex(readout);
+    if (readoutStale_[i] == stale)
         return;
-    for (ReadoutLabel* label : readouts_)
-        label->setStale(stale);
+    readoutStale_[i] = stale;
+    drawStale(i);
+}
+
+void Form1::drawStale(std::size_t index)
+{
+    readouts_[index]->setStale(allStale_ || readoutStale_[index]);
 }
 
 void Form1::showLive(Readout readout, const QString& text)
 {
-    if (heldLive_)
-        (*heldLive_)[readoutIndex(readout)] = text;
-    else
-        readouts_[readoutIndex(readout)]->setText(text);
-}
-
-void Form1::showReadoutsAt(const ReadoutsAtTime& at, const QString& note)
-{
-    if (!heldLive_) {
-        heldLive_.emplace();
-        for (std::size_t i = 0; i < readouts_.size(); ++i)
-            (*heldLive_)[i] = readouts_[i]->text();
-    }
-    for (std::size_t i = 0; i < readouts_.size(); ++i) {
-        // Greyed where the board had stopped sending the readout by then, not for the live link.
-        readouts_[i]->setStale(at.stale[i]);
-        const Readout readout = static_cast<Readout>(i);
-        if (at.readings[i])
-            readouts_[i]->setText(readingText(*at.readings[i], decimalPoint_));
-        else
-            readouts_[i]->setText(at.texts[i].value_or(initialText(readout)));
-    }
-    reviewNote_ = note;
-    statusBar()->showMessage(note);
-}
-
-void Form1::showLiveReadouts()
-{
-    if (!heldLive_)
-        return;
-    for (std::size_t i = 0; i < readouts_.size(); ++i) {
-        readouts_[i]->setText((*heldLive_)[i]);
-        readouts_[i]->setStale(liveStale_);
-    }
-    heldLive_.reset();
-    // Only the note: a file message shown since stays.
-    if (statusBar()->currentMessage() == reviewNote_)
-        statusBar()->clearMessage();
-    reviewNote_.clear();
+    readouts_[readoutIndex(readout)]->setText(text);
 }
 
 QString Form1::speedText() const

@@ -22,7 +22,6 @@
 #include <array>
 #include <optional>
 
-struct ReadoutsAtTime;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -62,6 +61,8 @@ public:
     // Draws every readout greyed (stale) or in its colour (live); the values
     // stay.
     void showReadoutsStale(bool stale) override;
+    // Draws one readout greyed because it alone has stopped coming.
+    void showReadoutStale(Readout readout, bool stale) override;
     QString speedText() const;
     void setSpeedText(const QString& text) override;
     QString flowText() const;
@@ -88,18 +89,14 @@ public:
     // freshly drawn grid: what the window shows before the first byte.
     void showInitialBoardView();
 
-    // A review's cursor: the readouts show the review's values at its time,
-    // written as live ones are, and the status bar says so (`note`). Live
-    // values that arrive meanwhile are held back, not lost: showLiveReadouts()
-    // puts the newest of them back, with the live greying.
-    void showReadoutsAt(const ReadoutsAtTime& at, const QString& note);
-    void showLiveReadouts();
-    bool showsReviewReadouts() const { return heldLive_.has_value(); }
-
     WaveformChart* chart() const { return graph_; }
     ReadoutLabel* readout(Readout r) const { return readouts_[readoutIndex(r)]; }
     QAction* portAction(int port) const { return portMenu_->portAction(port); }
     QLabel* linkIndicator() const { return statusBar_->linkIndicator(); }
+    // A passing message about a file as shown, its full text as tooltip.
+    QLabel* fileMessageLabel() const { return statusBar_->fileMessageLabel(); }
+    void clearFileMessage() { statusBar_->clearFileMessage(); }
+    StatusBarView* statusBarView() const { return statusBar_; }
     QMenu* portMenu() const { return portMenu_->menu(); }
     QList<QAction*> systemPortActions() const { return portMenu_->systemPortActions(); }
     QAction* otherPortAction() const { return portMenu_->otherPortAction(); }
@@ -164,8 +161,8 @@ protected:
 private:
     void buildControls(QWidget* client);
     void buildMenus();
-    // A live value: shown, or held back while a review's are.
     void showLive(Readout readout, const QString& text);
+    void drawStale(std::size_t index);
     QString initialText(Readout readout) const;
 
     std::array<ReadoutLabel*, kReadoutCount> readouts_{};
@@ -179,10 +176,10 @@ private:
     RecordingMenu* recordingMenu_ = nullptr;
     QPointer<AboutBox> about_;
     QChar decimalPoint_;
-    // While a review's values are shown: the live texts they hide.
-    std::optional<std::array<QString, kReadoutCount>> heldLive_;
-    bool liveStale_ = false;
-    QString reviewNote_;
+    // The readouts always show the board: greyed while none is live, or
+    // one alone while it has stopped coming.
+    bool allStale_ = false;
+    std::array<bool, kReadoutCount> readoutStale_{};
     bool ended_ = false;
     bool centred_ = false;
 };

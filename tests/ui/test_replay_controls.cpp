@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <memory>
+
 class TestReplayControls : public QObject {
     Q_OBJECT
 private slots:
@@ -90,6 +92,11 @@ void TestReplayControls::pauseKeepsThePositionAndTheReadoutsLive()
 
     Replaying r(capture_);
     Form1& w = *r.board.window;
+    // The readouts' freshness on a clock the test moves (shared: the
+    // session may read it as it goes).
+    auto now = std::make_shared<std::int64_t>(0);
+    DataFreshness& freshness = r.board.session->freshness();
+    freshness.setClock([now] { return *now; });
     QVERIFY(r.bar->isVisibleTo(&w));
     QVERIFY2(w.replayIndicator()->text().contains(QStringLiteral("minute.tcap")),
              qPrintable(w.replayIndicator()->text()));
@@ -106,7 +113,9 @@ void TestReplayControls::pauseKeepsThePositionAndTheReadoutsLive()
     QVERIFY(w.replayIndicator()->text().contains(QStringLiteral("paused")));
     const qint64 position = r.replay().positionMs();
     const QString respiration = r.respiration();
-    QTest::qWait(DataFreshness::kSilenceMs + 500);
+    *now += DataFreshness::kReadoutLeastSilenceMs + 500; // longer than any silence counted
+    freshness.recheck();
+    QCoreApplication::processEvents();
     QCOMPARE(r.replay().positionMs(), position);
     QCOMPARE(r.respiration(), respiration);
     QVERIFY(!w.readout(Readout::Respiration)->isStale());

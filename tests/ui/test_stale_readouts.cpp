@@ -1,10 +1,14 @@
 // Readouts that are not live are drawn greyed, keeping their values: before
 // the first byte, once the board has been silent for a while, and at once
-// when the port is lost or closed. The next byte brings the colours back;
-// the indicator tells how long nothing has come. Measured on what is drawn.
+// when the port is lost or closed; one readout alone once it has stopped
+// coming while the rest go on. The next byte (or value) brings the colours
+// back; the indicator tells how long nothing has come. Measured on what is
+// drawn, on a clock the test moves.
 
 #include "app/DataFreshness.h"
+#include "protocol/WireFormat.h"
 #include "tests/support/ShownFakeBoard.h"
+#include "tests/support/StreamWriter.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/WaveformChart.h"
 
@@ -12,6 +16,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -50,6 +56,32 @@ bool drawnLive(QWidget* w)
 
 const QByteArray kReadings("\x85\x01\xb0\x10", 4); // etco2 38.5, respiration 16
 
+// The freshness of `board`'s readouts counted on a clock the test moves.
+struct MovedClock {
+    explicit MovedClock(FakeBoard& board)
+        : freshness(board.session->freshness())
+    {
+        // Shared: the session may read it until it goes, after this clock.
+        freshness.setClock([shared = now] { return *shared; });
+    }
+    void advance(std::int64_t ms)
+    {
+        *now += ms;
+        freshness.recheck();
+    }
+    DataFreshness& freshness;
+    std::shared_ptr<std::int64_t> now = std::make_shared<std::int64_t>(1'000'000);
+};
+
+QByteArray values(std::initializer_list<std::pair<std::uint8_t, int>> channelValues)
+{
+    QByteArray out;
+    StreamWriter writer(out);
+    for (const auto& [channel, value] : channelValues)
+        writer.value(channel, value);
+    return out;
+}
+
 } // namespace
 
 class TestStaleReadouts : public QObject {
@@ -57,6 +89,8 @@ class TestStaleReadouts : public QObject {
 private slots:
     void beforeAnyDataTheyAreGreyed();
     void silenceGreysThemAndIsCounted();
+    void aReadoutThatStopsComingIsGreyedAlone_data();
+    void aReadoutThatStopsComingIsGreyedAlone();
     void lostOrClosedPortGreysThemAtOnce_data();
     void lostOrClosedPortGreysThemAtOnce();
 };
@@ -83,6 +117,7 @@ void TestStaleReadouts::beforeAnyDataTheyAreGreyed()
 void TestStaleReadouts::silenceGreysThemAndIsCounted()
 {
     ShownFakeBoard board;
+    MovedClock clock(board);
     Form1& w = *board.window;
     ReadoutLabel* etco2 = w.readout(Readout::Etco2);
     board.play(kReadings, 4);
@@ -90,23 +125,78 @@ void TestStaleReadouts::silenceGreysThemAndIsCounted()
     const QImage chart = w.chart()->image();
     const QString open = QStringLiteral("COM1 open on /fake/COM1");
 
-    QTRY_VERIFY_WITH_TIMEOUT(drawnGreyed(etco2), DataFreshness::kSilenceMs + 10000);
+    clock.advance(DataFreshness::kSilenceMs - 1);
+    QVERIFY(drawnLive(etco2));
+    QCOMPARE(w.linkIndicator()->text(), open);
+    clock.advance(1);
+    QVERIFY(drawnGreyed(etco2));
     QVERIFY(drawnGreyed(w.readout(Readout::Respiration)));
     QCOMPARE(etco2->text(), QStringLiteral("38.5"));
     QVERIFY(w.chart()->image() == chart);
     QVERIFY(drawnLive(w.findChild<ReadoutLabel*>(QStringLiteral("Flow")))); // no readout of the board
-    const QRegularExpression silent(QStringLiteral("^COM1 open on /fake/COM1, no data for (\\d+) s$"));
-    QTRY_VERIFY(silent.match(w.linkIndicator()->text()).hasMatch());
-    const int seconds = silent.match(w.linkIndicator()->text()).captured(1).toInt();
-    QVERIFY(seconds >= DataFreshness::kSilenceMs / 1000);
+    QCOMPARE(w.linkIndicator()->text(), open + QStringLiteral(", no data for 3 s"));
     // The count goes on.
-    QTRY_VERIFY_WITH_TIMEOUT(silent.match(w.linkIndicator()->text()).captured(1).toInt() > seconds, 10000);
+    clock.advance(2500);
+    QCOMPARE(w.linkIndicator()->text(), open + QStringLiteral(", no data for 5 s"));
 
     board.play(QByteArray("\x12", 1), 1); // respiration 18
     QCOMPARE(w.readout(Readout::Respiration)->text(), QStringLiteral("18"));
     QVERIFY(drawnLive(etco2));
     QVERIFY(drawnLive(w.readout(Readout::Respiration)));
     QCOMPARE(w.linkIndicator()->text(), open);
+}
+
+void TestStaleReadouts::aReadoutThatStopsComingIsGreyedAlone_data()
+{
+    QTest::addColumn<int>("intervalMs"); // how often the board sent etCO2 and respiration
+    QTest::addColumn<int>("greyAfterMs"); // of etCO2 not coming while respiration goes on
+    // Three times its usual interval, and never less than ten seconds.
+    QTest::newRow("every second") << 1000 << DataFreshness::kReadoutLeastSilenceMs;
+    QTest::newRow("every 5 s") << 5000 << 15'000;
+}
+
+void TestStaleReadouts::aReadoutThatStopsComingIsGreyedAlone()
+{
+    QFETCH(int, intervalMs);
+    QFETCH(int, greyAfterMs);
+    ShownFakeBoard board;
+    MovedClock clock(board);
+    Form1& w = *board.window;
+    ReadoutLabel* etco2 = w.readout(Readout::Etco2);
+    ReadoutLabel* respiration = w.readout(Readout::Respiration);
+    for (int i = 0; i < 8; ++i) {
+        board.play(values({{wire::Etco2, 305}, {wire::Respiration, 15}}), 2);
+        clock.advance(intervalMs);
+    }
+    QVERIFY(drawnLive(etco2));
+    QCOMPARE(etco2->text(), QStringLiteral("30.5"));
+
+    // etCO2 stops (a value the wire cannot carry); respiration keeps coming,
+    // and bytes every second keep the board live.
+    const auto onlyRespiration = [&](int ms) {
+        for (int left = ms; left > 0; left -= 500) {
+            board.play(values({{wire::Respiration, 15}}), 2);
+            clock.advance(std::min(left, 500));
+        }
+    };
+    onlyRespiration(greyAfterMs - intervalMs - 1); // since the last etCO2: one interval gone already
+    QVERIFY(drawnLive(etco2));
+    onlyRespiration(2);
+    QVERIFY(drawnGreyed(etco2));
+    QCOMPARE(etco2->text(), QStringLiteral("30.5")); // its value stays
+    QVERIFY(drawnLive(respiration));
+    QVERIFY2(!w.linkIndicator()->text().contains(QStringLiteral("no data")), qPrintable(w.linkIndicator()->text()));
+
+    // Its next value brings its colour back.
+    board.play(values({{wire::Etco2, 290}}), 2);
+    QCOMPARE(etco2->text(), QStringLiteral("29.0"));
+    QVERIFY(drawnLive(etco2));
+
+    // The whole board silent: all greyed as one, and all live again with it.
+    clock.advance(DataFreshness::kSilenceMs);
+    QVERIFY(drawnGreyed(etco2) && drawnGreyed(respiration));
+    board.play(values({{wire::Respiration, 16}}), 2);
+    QVERIFY(drawnLive(etco2) && drawnLive(respiration));
 }
 
 void TestStaleReadouts::lostOrClosedPortGreysThemAtOnce_data()
