@@ -303,6 +303,7 @@ void RecordingControl::stopReplay(AfterReplay after)
     markerNotice_.setActive(false);
     showState();
     session_.setReplaying(false);
+    emit replayStopped();
     if (!loaded_ || after == StayClosed)
         return; // the load sequence, or the operator's choice, opens a port
     session_.returnToPorts();

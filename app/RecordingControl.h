@@ -85,6 +85,8 @@ signals:
     // A replay begins: whatever shows the live run's past starts afresh.
     void replayStarted();
     void replayFinished();
+    // The replay has ended (stopped, or another source chosen): the live run goes on.
+    void replayStopped();
 
 private:
     void beginRecording(const QString& base, bool replaceAgreed);

@@ -36,7 +36,10 @@ StatusBarView::StatusBarView(QStatusBar& bar)
     bar_.setSizeGripEnabled(false);
     clock_ = new QLabel(&bar_);
     clock_->setObjectName(QStringLiteral("clock"));
-    bar_.addWidget(clock_, 1);
+    bar_.addWidget(clock_);
+    fileMessageLabel_ = new QLabel(&bar_);
+    fileMessageLabel_->setObjectName(QStringLiteral("fileMessage"));
+    bar_.addWidget(fileMessageLabel_, 1);
     // Left of the link indicator, shown only while there is something to say.
     for (auto [label, name] :
          {std::pair{&recordingIndicator_, "recordingIndicator"}, std::pair{&replayIndicator_, "replayIndicator"}}) {
@@ -98,37 +101,30 @@ void StatusBarView::showFileMessage(const QString& text, const QString& full)
     fileMessageFull_ = full.isEmpty() ? text : full;
     fileMessageTimer_.start();
     arrange();
+    emit fileMessageShown(fileMessageFull_);
 }
 
 void StatusBarView::endFileMessage()
 {
+    fileMessageTimer_.stop();
     if (fileMessage_.isEmpty())
         return;
-    const bool stillShown = bar_.currentMessage() == fileMessageShown_;
-    forgetFileMessage();
-    if (stillShown)
-        bar_.clearMessage(); // arranges again through messageChanged
-    else
-        arrange();
-}
-
-void StatusBarView::forgetFileMessage()
-{
-    fileMessageTimer_.stop();
     fileMessage_.clear();
     fileMessageFull_.clear();
-    fileMessageShown_.clear();
-    bar_.setToolTip({});
+    fileMessageLabel_->clear();
+    fileMessageLabel_->setToolTip({});
+    arrange();
 }
 
 void StatusBarView::messageChanged(const QString& shown)
 {
-    if (showingFileMessage_)
+    // The bar's own message would hide the clock: it becomes a passing
+    // message beside it (an empty one, as a menu item's empty tip, is none).
+    if (shown.isEmpty())
         return;
-    // Another message took the file message's place, or cleared it.
-    if (!fileMessage_.isEmpty() && shown != fileMessageShown_)
-        forgetFileMessage();
-    arrange();
+    const QString text = shown;
+    bar_.clearMessage();
+    showFileMessage(text);
 }
 
 void StatusBarView::arrange()
@@ -144,11 +140,12 @@ void StatusBarView::arrange()
     const int clockRoom = std::max(clockMetrics.horizontalAdvance(clockText(QTime(10, 58, 58), locale)),
                                    clockMetrics.horizontalAdvance(clockText(QTime(22, 58, 58), locale)))
         + 3 * kGap;
-    const QFontMetrics messageMetrics(bar_.font());
-    const QString message = fileMessage_.isEmpty() ? bar_.currentMessage() : fileMessage_;
-    const int left = message.isEmpty()
-        ? clockRoom
-        : std::max(clockRoom, std::min(messageMetrics.horizontalAdvance(message) + 2 * kGap, free * 3 / 4));
+    clock_->setFixedWidth(clockRoom - kGap);
+    const QFontMetrics messageMetrics(fileMessageLabel_->font());
+    const int messageRoom = fileMessage_.isEmpty()
+        ? 0
+        : std::max(0, std::min(messageMetrics.horizontalAdvance(fileMessage_) + 2 * kGap, free * 3 / 4 - clockRoom));
+    const int left = clockRoom + messageRoom;
 
     // The indicators shown get what they need, and the link indicator the
     // rest; when that is too little, the indicators share all but the link's
@@ -181,14 +178,8 @@ void StatusBarView::arrange()
     linkIndicator_->setText(fitStatusText(linkText_, linkIndicator_->fontMetrics(), std::max(least, linkRoom)));
 
     if (!fileMessage_.isEmpty()) {
-        const QString fitted = fitStatusText(fileMessage_, messageMetrics, left - 2 * kGap);
-        if (bar_.currentMessage() != fitted) {
-            fileMessageShown_ = fitted;
-            showingFileMessage_ = true;
-            bar_.showMessage(fitted);
-            showingFileMessage_ = false;
-        }
-        bar_.setToolTip(fileMessageFull_);
+        fileMessageLabel_->setText(fitStatusText(fileMessage_, messageMetrics, std::max(0, messageRoom - 2 * kGap)));
+        fileMessageLabel_->setToolTip(fileMessageFull_);
     }
 }
 

@@ -1,12 +1,15 @@
 #pragma once
-// The main window's status bar: the clock on the left, then the recording
-// and replay indicators and the replay's controls (shown only while they have
-// something to say) and the link indicator on the right, and passing
-// messages about files. A message gets up to three quarters of the width the
-// replay's controls leave; of the rest, the indicators shown take what they
-// need and the link indicator what remains (when that is too little, the
-// indicators are shortened alike: StatusRoom.h). A shortened text (paths and
-// file names in the middle first) has its full text as its tooltip.
+// The main window's status bar: the clock on the left, always shown, then
+// passing messages about files beside it, and on the right the recording and
+// replay indicators and the replay's controls (shown only while they have
+// something to say) and the link indicator. A message gets up to three
+// quarters of the width the replay's controls leave, the clock's room
+// included; of the rest, the indicators shown take what they need and the
+// link indicator what remains (when that is too little, the indicators are
+// shortened alike: StatusRoom.h). A shortened text (paths and file names in
+// the middle first) has its full text as its tooltip. Nothing covers the
+// clock: a message anyone puts into the bar itself is shown as a file
+// message is.
 
 #include <QObject>
 #include <QString>
@@ -34,13 +37,21 @@ public:
     // A passing message about a file, shown for ten seconds: `text`,
     // shortened if need be, with `full` (or else `text`) as the tooltip.
     void showFileMessage(const QString& text, const QString& full = {});
+    // Ends the message before its time.
+    void clearFileMessage() { endFileMessage(); }
     void stopClock() { rtcTimer_.stop(); }
 
+    // The message as shown (shortened to fit), with its full text as tooltip.
+    QLabel* fileMessageLabel() const { return fileMessageLabel_; }
     QLabel* linkIndicator() const { return linkIndicator_; }
     QLabel* recordingIndicator() const { return recordingIndicator_; }
     QLabel* replayIndicator() const { return replayIndicator_; }
     // Hidden until a replay shows it.
     ReplayBar* replayBar() const { return replayBar_; }
+
+signals:
+    // A passing message has been shown (its full text).
+    void fileMessageShown(const QString& text);
 
 private:
     void tickClock();
@@ -49,10 +60,10 @@ private:
     void arrange();
     void messageChanged(const QString& shown);
     void endFileMessage();
-    void forgetFileMessage();
 
     QStatusBar& bar_;
     QLabel* clock_ = nullptr;
+    QLabel* fileMessageLabel_ = nullptr;
     QLabel* linkIndicator_ = nullptr;
     QLabel* recordingIndicator_ = nullptr;
     QLabel* replayIndicator_ = nullptr;
@@ -67,6 +78,4 @@ private:
     QString replayTip_;
     QString fileMessage_;
     QString fileMessageFull_;
-    QString fileMessageShown_; // as fitted
-    bool showingFileMessage_ = false;
 };

@@ -303,30 +303,38 @@ void TestRecording::stopSaysWhereTheFilesWent()
     QVERIFY2(link->text().startsWith(QStringLiteral("COM1 open")), qPrintable(link->text()));
 
     board.session->recording().stopRecording();
+    QLabel* message = board.window->fileMessageLabel();
     // In full: where, which two files, and how to open the folder.
-    const QString full = bar->toolTip();
+    const QString full = message->toolTip();
     QVERIFY2(full.contains(QDir::toNativeSeparators(where)) && full.contains(QStringLiteral("run1.tcap and run1.csv"))
                  && full.contains(QStringLiteral("Open Recording Folder")),
              qPrintable(full));
     // As shown: the names and the folder's end at least, within the room left
-    // of the port's indicator, which is still readable beside it.
-    const QString shown = bar->currentMessage();
+    // of the port's indicator, which is still readable beside it, and the
+    // clock beside them all the time.
+    auto* clock = board.window->findChild<QLabel*>(QStringLiteral("clock"));
+    QVERIFY(clock->isVisible());
+    QVERIFY(readable(clock) && clock->geometry().right() <= message->x());
+    QTRY_VERIFY(readable(message));
+    const QString shown = message->text();
     QVERIFY2(shown.contains(QStringLiteral("run1.tcap and .csv")) && shown.contains(QFileInfo(where).fileName()),
              qPrintable(shown));
     QTRY_VERIFY(readable(link));
-    QVERIFY2(bar->fontMetrics().horizontalAdvance(shown) < link->x(),
+    QVERIFY2(message->x() + message->fontMetrics().horizontalAdvance(shown) < link->x(),
              qPrintable(QStringLiteral("%1 (%2 px) | %3 at %4")
                             .arg(shown)
-                            .arg(bar->fontMetrics().horizontalAdvance(shown))
+                            .arg(message->x() + message->fontMetrics().horizontalAdvance(shown))
                             .arg(link->text())
                             .arg(link->x())));
     QVERIFY2(link->text().startsWith(QStringLiteral("COM1 open")), qPrintable(link->text()));
     QCOMPARE(openFolder->toolTip(), QDir::toNativeSeparators(where));
 
     // Once the message goes, the port's indicator has its room again.
-    bar->clearMessage();
+    board.window->clearFileMessage();
     QCOMPARE(link->text(), link->toolTip());
-    QCOMPARE(bar->toolTip(), QString());
+    QCOMPARE(message->toolTip(), QString());
+    QCOMPARE(message->text(), QString());
+    QVERIFY(clock->isVisible());
 }
 
 void TestRecording::aWriteErrorIsToldAndTheWindowGoesOn()

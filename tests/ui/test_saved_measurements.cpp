@@ -189,7 +189,7 @@ void TestSavedMeasurements::liveReportNamesPortDeviceAndRecording()
     const QString pdf = dir.filePath(QStringLiteral("live.pdf"));
     emit board.window->reportRequested(pdf);
     QVERIFY(QFileInfo(pdf).size() > 0);
-    QVERIFY(board.window->statusBar()->currentMessage().startsWith(QStringLiteral("Report saved")));
+    QVERIFY(board.window->fileMessageLabel()->text().startsWith(QStringLiteral("Report saved")));
     QVERIFY(trends.window());
     QVERIFY(trends.window()->findChild<QAction*>(QStringLiteral("trendsSaveReport")));
     board.session->recording().stopRecording();

@@ -17,11 +17,13 @@
 #include "tests/support/BoardFixture.h"
 #include "tests/support/StreamWriter.h"
 #include "ui/ReadoutLabel.h"
+#include "ui/StatusBarView.h"
 #include "ui/TrendPlotArea.h"
 #include "ui/TrendsWindow.h"
 
 #include <QAction>
 #include <QCryptographicHash>
+#include <QLabel>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -105,8 +107,8 @@ private slots:
     void sideFileReplacesNothingElse_data();
     void sideFileReplacesNothingElse();
     void openRecordingReviewsAndReplayIsItsOwnItem();
-    void replayStartsTheLiveTrendsAfreshAndTellsItsMarkers();
-    void mainWindowReadsTheReviewAtItsCursor();
+    void aReplayIsARunOfItsOwnAndTheLiveRunStays();
+    void mainWindowShowsTheBoardWhateverAReviewsCursorDoes();
 };
 
 void TestTrendsReview::initTestCase()
@@ -309,14 +311,14 @@ void TestTrendsReview::openRecordingReviewsAndReplayIsItsOwnItem()
 
     emit board.window->reviewRequested(dir.filePath(QStringLiteral("missing.tcap")));
     QCOMPARE(trends.reviews().size(), 1);
-    QVERIFY(board.window->statusBar()->currentMessage().startsWith(QStringLiteral("Recording not opened")));
+    QVERIFY(board.window->fileMessageLabel()->text().startsWith(QStringLiteral("Recording not opened")));
 
     // Closing the window ends the review.
     review->window()->close();
     QTRY_COMPARE(trends.reviews().size(), 0);
 }
 
-void TestTrendsReview::replayStartsTheLiveTrendsAfreshAndTellsItsMarkers()
+void TestTrendsReview::aReplayIsARunOfItsOwnAndTheLiveRunStays()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.tcap"));
@@ -327,8 +329,9 @@ void TestTrendsReview::replayStartsTheLiveTrendsAfreshAndTellsItsMarkers()
     board.fake->receive(QByteArray("\x81\x10", 2));
     trends.addMarker(QStringLiteral("live one"));
     QCOMPARE(trends.history().values(Readout::Etco2).size(), 1u);
+    const std::int64_t liveFirstMs = trends.history().firstMs();
 
-    QSignalSpy messages(board.window->statusBar(), &QStatusBar::messageChanged);
+    QSignalSpy messages(board.window->statusBarView(), &StatusBarView::fileMessageShown);
     RecordingControl& recording = board.session->recording();
     QSignalSpy finished(&recording, &RecordingControl::replayFinished);
     recording.setReplaySpeed(ReplaySource::kAsFastAsPossible);
@@ -344,10 +347,18 @@ void TestTrendsReview::replayStartsTheLiveTrendsAfreshAndTellsItsMarkers()
     for (const QList<QVariant>& args : messages)
         said << args.at(0).toString();
     QVERIFY2(said.contains(QStringLiteral("Marker: flow 150")), qPrintable(said.join(QLatin1String(" | "))));
+
+    // The replay over, the live run is back whole, its marker with it, and goes on.
     recording.stopReplay();
+    QCOMPARE(trends.history().values(Readout::Etco2).size(), 1u);
+    QCOMPARE(markerTexts(trends.history()), std::vector<QString>{QStringLiteral("live one")});
+    QCOMPARE(trends.history().firstMs(), liveFirstMs);
+    QTRY_VERIFY(board.port().PortOpen());
+    board.fake->receive(QByteArray("\x81\x11", 2));
+    QCOMPARE(trends.history().values(Readout::Etco2).size(), 2u);
 }
 
-void TestTrendsReview::mainWindowReadsTheReviewAtItsCursor()
+void TestTrendsReview::mainWindowShowsTheBoardWhateverAReviewsCursorDoes()
 {
     // etCO2 38.5, FiO2 20.9 and "WARMING UP" at 1 s; etCO2 40.2, 15 breaths
     // and "READY" at 3 s; the pressure at 9 s ends the run.
@@ -399,53 +410,24 @@ void TestTrendsReview::mainWindowReadsTheReviewAtItsCursor()
         return cursor.last().first().value<std::optional<std::int64_t>>().value_or(-1);
     };
 
-    // Between the first values and the second.
-    const std::int64_t earlyMs = moveTo(0.1);
-    QVERIFY2(earlyMs >= 1000 && earlyMs < 3000, qPrintable(QString::number(earlyMs)));
-    QCOMPARE(label(Readout::Etco2), QStringLiteral("38,5"));
-    QCOMPARE(label(Readout::Fio2), QStringLiteral("20,9"));
-    QCOMPARE(label(Readout::Status), QStringLiteral(" WARMING UP")); // with the filler's space, as live
-    QCOMPARE(label(Readout::Respiration), QStringLiteral("0")); // none yet: as before the first byte
-    QVERIFY(board.window->showsReviewReadouts());
-    QVERIFY2(board.window->statusBar()->currentMessage().startsWith(QStringLiteral("Review of run.tcap at 0:00:0")),
-             qPrintable(board.window->statusBar()->currentMessage()));
-
-    // Live values that arrive meanwhile are held back, not shown over the review's.
+    // The cursor on the review's values: the main window goes on showing the
+    // board, and nothing covers its clock.
+    const auto clock = board.window->findChild<QLabel*>(QStringLiteral("clock"));
+    QVERIFY(clock);
+    for (const double fraction : {0.1, 0.8}) {
+        const std::int64_t atMs = moveTo(fraction);
+        QVERIFY2(atMs >= 1000 && atMs <= 9000, qPrintable(QString::number(atMs)));
+        QCOMPARE(label(Readout::Etco2), QStringLiteral("30,1"));
+        QCOMPARE(label(Readout::Respiration), liveResp);
+        QCOMPARE(label(Readout::Status), liveStatus);
+        QVERIFY(clock->isVisibleTo(board.window.get()));
+    }
+    // Live values arriving meanwhile are shown at once.
     board.fake->receive(valueBytes(wire::Etco2, 302));
-    QCOMPARE(label(Readout::Etco2), QStringLiteral("38,5"));
-
-    const std::int64_t laterMs = moveTo(0.8);
-    QVERIFY2(laterMs >= 3000 && laterMs <= 9000, qPrintable(QString::number(laterMs)));
-    QCOMPARE(label(Readout::Etco2), QStringLiteral("40,2"));
-    QCOMPARE(label(Readout::Respiration), QStringLiteral("15"));
-    QCOMPARE(label(Readout::Status), QStringLiteral(" READY"));
-    QCOMPARE(label(Readout::Pressure), QStringLiteral("0"));
-    QVERIFY(!board.window->readout(Readout::Etco2)->isStale());
-
-    // Long after the board's last etCO2 its value stays, greyed; the newer pressure and the texts are not.
-    emit window->cursorTimeChanged(std::int64_t(3000 + 10'001));
-    QCOMPARE(label(Readout::Etco2), QStringLiteral("40,2"));
-    QVERIFY(board.window->readout(Readout::Etco2)->isStale());
-    QCOMPARE(label(Readout::Pressure), QStringLiteral("750"));
-    QVERIFY(!board.window->readout(Readout::Pressure)->isStale());
-    QVERIFY(!board.window->readout(Readout::Status)->isStale());
-
-    // The cursor leaves: the newest live values, and the note goes.
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(window->plotArea(), &leave);
-    QVERIFY(!board.window->showsReviewReadouts());
     QCOMPARE(label(Readout::Etco2), QStringLiteral("30,2"));
-    QCOMPARE(label(Readout::Respiration), liveResp);
-    QCOMPARE(label(Readout::Status), liveStatus);
-    QCOMPARE(board.window->statusBar()->currentMessage(), QString());
 
-    // Closing the review with its cursor on the plots returns to live as well.
-    moveTo(0.5);
-    QCOMPARE(label(Readout::Etco2), QStringLiteral("40,2"));
     window->close();
     QTRY_COMPARE(trends.reviews().size(), 0);
-    QVERIFY(!board.window->showsReviewReadouts());
-    QCOMPARE(label(Readout::Etco2), QStringLiteral("30,2"));
     board.fake->receive(valueBytes(wire::Etco2, 303));
     QCOMPARE(label(Readout::Etco2), QStringLiteral("30,3"));
 }
