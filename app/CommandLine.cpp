@@ -215,6 +215,7 @@ QString commandLineHelp()
 {
     return QStringLiteral("Usage: talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]\n"
                           "       talvo_to_pc --no-window [--port PATH] [--record BASE]\n"
+                          "       talvo_to_pc --review CAPTURE\n"
                           "       talvo_to_pc --export-csv CAPTURE OUT\n"
                           "       talvo_to_pc --analyze CAPTURE\n"
                           "       talvo_to_pc --report CAPTURE OUT\n"
@@ -231,7 +232,8 @@ QString commandLineHelp()
                           "  --record BASE            record what the board sends, in files whose names\n"
                           "                           start with BASE\n"
                           "  --replay CAPTURE         show a recorded capture instead of a serial port\n"
-                          "  --review CAPTURE         open a recorded capture whole in a Trends window\n"
+                          "  --review CAPTURE         open a recorded capture whole in a Trends window;\n"
+                          "                           alone, it opens no port and sends nothing\n"
                           "  --no-window              run without a window or display: open the port,\n"
                           "                           set up the board and record until ended by a\n"
                           "                           signal; port changes are told on stderr\n"
@@ -259,7 +261,8 @@ QString commandLineHelp()
                           "Exit status: 0 when all went well; 1 when an export failed, a capture to\n"
                           "analyse could not be read, a report could not be written, or a recording or\n"
                           "replay asked for on the command line could not start; 2 for a mistake on\n"
-                          "the command line.\n");
+                          "the command line or no display to show the window on; 3 when a --no-window\n"
+                          "recording stopped on an error (a full disk, say) before the program ended.\n");
 }
 
 QString commandLineVersion()

@@ -41,9 +41,12 @@ int runWithoutWindow(int argc, char** argv, const CommandLine& commandLine, QTex
                          told = text;
                          err << kProgramName << ": " << text << Qt::endl;
                      });
-    QObject::connect(&session.recording().recorder(), &Recorder::failed, &app, [&err](const QString& reason) {
-        err << kProgramName << ": recording stopped: " << reason << Qt::endl;
-    });
+    bool recordingFailed = false;
+    QObject::connect(&session.recording().recorder(), &Recorder::failed, &app,
+                     [&err, &recordingFailed](const QString& reason) {
+                         recordingFailed = true;
+                         err << kProgramName << ": recording stopped: " << reason << Qt::endl;
+                     });
 
     bool ended = false;
     installSignalBridge(app, [&] {
@@ -57,5 +60,6 @@ int runWithoutWindow(int argc, char** argv, const CommandLine& commandLine, QTex
     // The load sequence, as the window runs it, without the grid.
     session.openFirstPort();
     session.finishLoad();
-    return app.exec();
+    const int status = app.exec();
+    return recordingFailed && status == 0 ? kNoWindowRecordingFailed : status;
 }

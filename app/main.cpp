@@ -12,6 +12,7 @@
 #include "app/RecordingControl.h"
 #include "app/SessionWindow.h"
 #include "app/TrendsControl.h"
+#include "app/TrendsReview.h"
 #include "link/QtSerialBackend.h"
 #include "ui/Form1.h"
 
@@ -22,6 +23,32 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+// --review alone: the capture in a Trends window of its own, and no board.
+// No port is probed or opened and nothing is sent; the program ends when the
+// review's window closes (or on SIGTERM, SIGINT, SIGHUP).
+int reviewWithoutBoard(const QString& capture, QTextStream& err)
+{
+    // The main window is made, never shown: the review's messages and icon
+    // come from it, as when it opens beside a live session.
+    Form1 window;
+    TrendsControl trends(window);
+    if (const QString why = trends.openReview(capture); !why.isEmpty()) {
+        err << kProgramName << ": --review: " << why << Qt::endl;
+        return 1;
+    }
+    QObject::connect(trends.reviews().constFirst(), &TrendsReview::closed, &window, &Form1::Shutdown,
+                     Qt::QueuedConnection);
+    QObject::connect(&window, &Form1::ended, qApp, &QApplication::quit, Qt::QueuedConnection);
+    installOrderlyEnd(window);
+    return QApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -30,6 +57,11 @@ int main(int argc, char* argv[])
     if (const int status = handleCommandLineEarly(argc, argv, commandLine); status != kCommandLineContinue)
         return status;
 
+#ifdef SIGPIPE
+    // Whoever read our standard error may have gone (`2>&1 | head -1`): a
+    // message then fails quietly instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 #ifdef SIGXFSZ
     // A file-size limit makes a write fail with EFBIG, told like any write error, instead of killing us.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -50,16 +82,25 @@ int main(int argc, char* argv[])
     }
     if (commandLine.noWindow)
         return runWithoutWindow(argc, argv, commandLine, err);
+    static constexpr char kNoDisplay[] = "talvo_to_pc: no display to show the window on; --no-window records without one";
+    static_assert(std::string_view(kNoDisplay).starts_with(kProgramName));
     if (!displayAvailable(argc, argv)) {
-        err << kProgramName << ": no display to show the window on; --no-window records without one" << Qt::endl;
+        err << kNoDisplay << Qt::endl;
         return kCommandLineUsageError;
     }
 
     chooseImageTransfer();
+    std::optional<DisplayStartGuard> startingDisplay(std::in_place, kNoDisplay, kCommandLineUsageError);
     QApplication app(argc, argv);
+    startingDisplay.reset();
     nameTheProgram();
     QApplication::setApplicationVersion(QString::fromLatin1(talvo::kVersion));
     QGuiApplication::setDesktopFileName(QLatin1String(talvo::kAppId));
+
+    // A review alone needs no board: no port is opened, nothing is sent.
+    if (!commandLine.reviewCapture.isEmpty() && commandLine.port.isEmpty() && commandLine.recordBase.isEmpty()
+        && commandLine.replayCapture.isEmpty())
+        return reviewWithoutBoard(commandLine.reviewCapture, err);
 
     Form1 window;
     BoardSession session(window, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());

@@ -1,19 +1,31 @@
-// talvo_to_pc without a window: with no display and no --no-window it says
-// so in one line and ends with status 2; with --no-window it records the
-// board simulator on a pseudo-terminal with no display at all, tells the
-// port's opening on stderr, ends in order on SIGTERM, SIGINT and SIGHUP
-// (status 0), and its capture exports to the very CSV it wrote live.
+// talvo_to_pc without a window: with no display (none set, or one set that
+// does not answer) and no --no-window it says so in one line and ends with
+// status 2; with --no-window it records the board simulator on a
+// pseudo-terminal with no display at all, tells the port's opening on
+// stderr, ends in order on SIGTERM, SIGINT and SIGHUP (status 0), and its
+// capture exports to the very CSV it wrote live. Nobody reading its stderr
+// any more ends nothing; a recording stopped by an error (the file size
+// limit, as a full disk) makes the exit status say so.
 
+#include "app/NoWindowRun.h"
 #include "app/RecordingCommands.h"
 #include "record/CaptureReader.h"
 #include "tests/support/StartUpBytes.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+
+#include <cstring>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 class TestNoWindow : public QObject {
     Q_OBJECT
@@ -22,6 +34,8 @@ private slots:
     void noDisplayIsOneLineAndStatus2();
     void recordsWithoutADisplayAndEndsInOrder_data();
     void recordsWithoutADisplayAndEndsInOrder();
+    void goneReaderOfItsMessagesEndsNothing();
+    void aFailedRecordingIsItsExitStatus();
 };
 
 namespace {
@@ -34,6 +48,46 @@ QProcessEnvironment withoutDisplay()
         env.remove(QLatin1String(name));
     return env;
 }
+
+// A display number no X server serves here.
+QString deadDisplay()
+{
+    for (int n = 77; n < 200; ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+            && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+    }
+    return {};
+}
+
+// The board simulator on a pseudo-terminal at `link`, ended with the test.
+struct Simulator {
+    QProcess process;
+    explicit Simulator(const QString& link)
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(TALVO_BOARD_SIM),
+                      {QStringLiteral("--pty"), link, QStringLiteral("--seconds"), QStringLiteral("120")});
+    }
+    bool serving()
+    {
+        if (!process.waitForStarted())
+            return false;
+        QByteArray said;
+        QDeadlineTimer deadline(10'000);
+        while (!(said += process.readAll()).contains("serving on") && !deadline.hasExpired())
+            process.waitForReadyRead(100);
+        return said.contains("serving on");
+    }
+    ~Simulator()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10'000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
 
 QByteArray contents(const QString& path)
 {
@@ -49,13 +103,37 @@ void TestNoWindow::noDisplayIsOneLineAndStatus2_data()
     QTest::newRow("nothing set") << QString();
     QTest::newRow("X11 asked for") << QStringLiteral("xcb");
     QTest::newRow("Wayland asked for") << QStringLiteral("wayland");
+    QTest::newRow("dead X display") << QStringLiteral("dead X");
+    QTest::newRow("dead X display, X11 asked for") << QStringLiteral("xcb dead X");
+    QTest::newRow("Wayland display that does not answer") << QStringLiteral("dead Wayland");
 }
 
 void TestNoWindow::noDisplayIsOneLineAndStatus2()
 {
     QFETCH(QString, platform);
     QProcessEnvironment env = withoutDisplay();
-    if (!platform.isEmpty())
+    QTemporaryDir runtime;
+    if (platform.contains(QStringLiteral("dead X"))) {
+        const QString display = deadDisplay();
+        QVERIFY(!display.isEmpty());
+        env.insert(QStringLiteral("DISPLAY"), display);
+    } else if (platform == QStringLiteral("dead Wayland")) {
+        // A socket left behind by a compositor that has ended: bound, never listened on.
+        const QByteArray socket = QFile::encodeName(runtime.filePath(QStringLiteral("wayland-7")));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(std::size_t(socket.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, socket.constData(), std::size_t(socket.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-7"));
+    }
+    if (platform.startsWith(QStringLiteral("xcb")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    else if (!platform.contains(QStringLiteral("dead")) && !platform.isEmpty())
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     QProcess program;
     program.setProcessEnvironment(env);
@@ -138,6 +216,60 @@ void TestNoWindow::recordsWithoutADisplayAndEndsInOrder()
     const QByteArray liveCsv = contents(base + QStringLiteral(".csv"));
     QVERIFY(liveCsv.contains(",command,,,s0\r\n"));
     QCOMPARE(contents(exported), liveCsv);
+}
+
+void TestNoWindow::goneReaderOfItsMessagesEndsNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("board"));
+    Simulator sim(link);
+    QVERIFY(sim.serving());
+
+    const QString base = dir.filePath(QStringLiteral("unread"));
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(QStringLiteral(TALVO_TO_PC_PATH),
+                  {QStringLiteral("--no-window"), QStringLiteral("--port"), link, QStringLiteral("--record"), base});
+    QVERIFY(program.waitForStarted());
+    // Whoever read its messages has gone before the first of them (the port's opening).
+    program.closeReadChannel(QProcess::StandardError);
+    QTRY_VERIFY_WITH_TIMEOUT(contents(base + QStringLiteral(".csv")).count(",waveform,") > 50, 20'000);
+    QCOMPARE(program.state(), QProcess::Running);
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(20'000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void TestNoWindow::aFailedRecordingIsItsExitStatus()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("board"));
+    Simulator sim(link);
+    QVERIFY(sim.serving());
+
+    const QString base = dir.filePath(QStringLiteral("limited"));
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    // Files may grow to 16 KiB: the CSV reaches it within seconds, as a full disk would stop it.
+    program.setChildProcessModifier([] {
+        const rlimit limit{16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    program.start(QStringLiteral(TALVO_TO_PC_PATH),
+                  {QStringLiteral("--no-window"), QStringLiteral("--port"), link, QStringLiteral("--record"), base});
+    QVERIFY(program.waitForStarted());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains("recording stopped"), 60'000);
+    QCOMPARE(program.state(), QProcess::Running); // it goes on without the recording
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(20'000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), kNoWindowRecordingFailed);
 }
 
 QTEST_GUILESS_MAIN(TestNoWindow)

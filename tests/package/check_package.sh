@@ -20,7 +20,6 @@ cmake=$2
 cpack=$3
 
 icon_sizes=(16 22 24 32 48 64 128 256)
-program_options=(--port --record --replay --export-csv --analyze --report --help --version)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvo-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -130,7 +129,9 @@ for page in talvo_to_pc talvo_board_sim; do
     [ -z "$warnings" ] || problem "$page.1 renders with warnings: $warnings"
 done
 page_options=$(options_in_page "$prefix/share/man/man1/talvo_to_pc.1.gz")
-for option in "${program_options[@]}"; do
+# Every option the installed program lists in its help.
+program_options=$("$prefix/bin/talvo_to_pc" --help | grep -oE -- '(^|[ ,(])--[a-z][a-z-]*' | sed 's/^[ ,(]//' | sort -u)
+for option in $program_options; do
     grep -qx -- "$option" <<<"$page_options" || problem "talvo_to_pc.1 does not describe $option"
 done
 grep -q 'TALVO_COM1' <(MANWIDTH=2000 man -E ascii -l "$prefix/share/man/man1/talvo_to_pc.1.gz" 2>/dev/null) ||
