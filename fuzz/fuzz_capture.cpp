@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CsvRecorder rows(reader.header().startWallMs);
     pipeline.addReadingConsumer(rows);
     capture::Record record;
-    std::uint32_t lastTime = 0;
+    std::int64_t lastTime = 0;
     qint64 recordBytes = 0;
     qint64 csvBytes = 0;
     while (reader.next(record)) {

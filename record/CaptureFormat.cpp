@@ -49,6 +49,14 @@ void appendRecord(QByteArray& out, Direction direction, std::uint32_t timeMs, QB
     out.append(bytes);
 }
 
+void appendTimeBase(QByteArray& out, std::uint64_t baseMs)
+{
+    out.append(static_cast<char>(Direction::TimeBase));
+    appendLittle(out, std::uint32_t{0});
+    appendLittle(out, static_cast<std::uint16_t>(kTimeBaseBytes));
+    appendLittle(out, baseMs);
+}
+
 QByteArray markerBytes(const QString& text)
 {
     QByteArray utf8 = text.toUtf8();

@@ -8,10 +8,17 @@
 //            three strings (u16 length + UTF-8): port, device, program
 //            version. A reader skips header bytes it does not know.
 //   records  u8 kind ('I' board to program, 'O' program to board, 'M' a
-//            marker the operator set, from version 2), u32 time (ms since
-//            the start of the recording, never decreasing), u16 length
-//            (1..kMaxRecordBytes; 0..kMaxMarkerBytes for a marker, whose
-//            bytes are its UTF-8 text), then that many bytes.
+//            marker the operator set, from version 2; 'T' a time base),
+//            u32 time (ms since the time base, the start of the recording
+//            until a 'T' record moves it; never decreasing as base + time),
+//            u16 length (1..kMaxRecordBytes; 0..kMaxMarkerBytes for a marker,
+//            whose bytes are its UTF-8 text; 8 for a time base), then that
+//            many bytes.
+// A u32 holds 49.7 days of milliseconds: a recording that runs longer gets a
+// 'T' record (time 0, its bytes a u64: ms since the start of the recording)
+// where its times would no longer fit, and the times after it count from
+// there. Shorter recordings have none, so readers that predate it read them
+// whole, and a longer one up to its first 'T' (an unknown kind to them).
 // Version 2 added the marker records; a version 1 capture reads as before.
 // All numbers are little-endian.
 
@@ -42,7 +49,13 @@ enum class Direction : std::uint8_t {
     In = 'I', // board to program
     Out = 'O', // program to board
     Marker = 'M', // not a direction: a marker the operator set, its text as the bytes
+    TimeBase = 'T', // not a direction: the times after it count from its u64 (never handed on by a reader)
 };
+
+// The latest time a record can hold after its time base.
+inline constexpr std::int64_t kMaxRecordTimeMs = 0xFFFF'FFFFLL;
+// A time base record's bytes: one u64.
+inline constexpr int kTimeBaseBytes = 8;
 
 struct Header {
     std::uint16_t version = kVersion;
@@ -54,7 +67,7 @@ struct Header {
 
 struct Record {
     Direction direction = Direction::In;
-    std::uint32_t timeMs = 0;
+    std::int64_t timeMs = 0; // since the start of the recording, the time base added
     QByteArrayView bytes; // 1..kMaxRecordBytes (a marker 0..kMaxMarkerBytes); valid as long as its source
 };
 
@@ -62,6 +75,9 @@ struct Record {
 void appendHeader(QByteArray& out, const Header& header);
 // Appends one record; `bytes` must hold 1..kMaxRecordBytes bytes.
 void appendRecord(QByteArray& out, Direction direction, std::uint32_t timeMs, QByteArrayView bytes);
+// Appends a time base record: the times of the records after it count from
+// `baseMs` (ms since the start of the recording).
+void appendTimeBase(QByteArray& out, std::uint64_t baseMs);
 // A marker's text as a record holds it: UTF-8, cut at a character boundary
 // to kMaxMarkerBytes.
 QByteArray markerBytes(const QString& text);

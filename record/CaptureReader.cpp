@@ -11,7 +11,8 @@ namespace {
 constexpr qsizetype kBlockBytes = 256 * 1024;
 // The latest start whose records (up to 2^32 - 1 ms later) all fall within
 // 9999: every wall time of the CSV is then a valid date, never running back.
-constexpr qint64 kLatestStartMs = 253'402'300'799'999 - 0xFFFF'FFFFLL;
+constexpr qint64 kLatestWallMs = 253'402'300'799'999;
+constexpr qint64 kLatestStartMs = kLatestWallMs - capture::kMaxRecordTimeMs;
 
 template <typename T>
 T little(const char* at)
@@ -115,6 +116,17 @@ bool CaptureReader::next(capture::Record& record)
     using namespace capture;
     if (problem_)
         return false;
+    for (;;) {
+        if (!readOne(record))
+            return false;
+        if (record.direction != Direction::TimeBase)
+            return true;
+    }
+}
+
+bool CaptureReader::readOne(capture::Record& record)
+{
+    using namespace capture;
     if (!fill(1)) {
         if (readError_)
             return fail(offset(), QStringLiteral("cannot read the file: %1").arg(in_.errorString()));
@@ -131,9 +143,11 @@ bool CaptureReader::next(capture::Record& record)
                         .arg(buffer_.size() - pos_));
     };
     const char kind = buffer_.at(pos_);
-    // Markers came with version 2: in a version 1 capture an 'M' is damage.
+    // Markers came with version 2, time bases after it: in a version 1
+    // capture an 'M' or a 'T' is damage.
     const bool marker = kind == static_cast<char>(Direction::Marker) && header_.version >= 2;
-    if (kind != static_cast<char>(Direction::In) && kind != static_cast<char>(Direction::Out) && !marker)
+    const bool timeBase = kind == static_cast<char>(Direction::TimeBase) && header_.version >= 2;
+    if (kind != static_cast<char>(Direction::In) && kind != static_cast<char>(Direction::Out) && !marker && !timeBase)
         return fail(start,
                     QStringLiteral("record %1 has the unknown kind 0x%2")
                         .arg(records_ + 1)
@@ -143,8 +157,8 @@ bool CaptureReader::next(capture::Record& record)
     const char* at = buffer_.constData() + pos_;
     const std::uint32_t time = little<std::uint32_t>(at + 1);
     const std::uint16_t length = little<std::uint16_t>(at + 5);
-    const int minLength = marker ? 0 : 1;
-    const int maxLength = marker ? kMaxMarkerBytes : kMaxRecordBytes;
+    const int minLength = timeBase ? kTimeBaseBytes : marker ? 0 : 1;
+    const int maxLength = timeBase ? kTimeBaseBytes : marker ? kMaxMarkerBytes : kMaxRecordBytes;
     if (length < minLength || length > maxLength)
         return fail(start,
                     QStringLiteral("record %1 has the length %2, outside %3..%4")
@@ -152,20 +166,38 @@ bool CaptureReader::next(capture::Record& record)
                         .arg(length)
                         .arg(minLength)
                         .arg(maxLength));
-    if (time < lastTime_)
+    if (timeBase && time != 0)
+        return fail(start, QStringLiteral("record %1, a time base, has the time %2 instead of 0")
+                               .arg(records_ + 1)
+                               .arg(time));
+    if (!timeBase && timeBase_ + time < lastTime_)
         return fail(start,
                     QStringLiteral("record %1 goes back in time (%2 ms after %3 ms)")
                         .arg(records_ + 1)
-                        .arg(time)
+                        .arg(timeBase_ + time)
                         .arg(lastTime_));
     if (!fill(kRecordHeadBytes + length))
         return cutOff(kRecordHeadBytes + length);
 
+    std::int64_t absolute = timeBase_ + time;
+    if (timeBase) {
+        const std::uint64_t base = little<std::uint64_t>(buffer_.constData() + pos_ + kRecordHeadBytes);
+        // Every time after it stays a valid date of the years to 9999.
+        if (base < static_cast<std::uint64_t>(lastTime_)
+            || base > static_cast<std::uint64_t>(kLatestWallMs - kMaxRecordTimeMs - header_.startWallMs))
+            return fail(start, QStringLiteral("record %1 sets the time base %2 ms, before %3 ms or past the year 9999")
+                                   .arg(records_ + 1)
+                                   .arg(base)
+                                   .arg(lastTime_));
+        timeBase_ = static_cast<std::int64_t>(base);
+        absolute = timeBase_;
+    }
+
     record.direction = static_cast<Direction>(kind);
-    record.timeMs = time;
+    record.timeMs = absolute;
     record.bytes = QByteArrayView(buffer_.constData() + pos_ + kRecordHeadBytes, length);
     pos_ += kRecordHeadBytes + length;
-    lastTime_ = time;
+    lastTime_ = absolute;
     ++records_;
     return true;
 }

@@ -29,8 +29,10 @@ public:
     bool readHeader();
     const capture::Header& header() const { return header_; }
 
-    // The next record; its bytes stay valid until the next call. False at the
-    // end of the file or at damage (problem() is set then).
+    // The next record, its time counted from the start of the recording (a
+    // time base record moves where times count from and is not handed on);
+    // its bytes stay valid until the next call. False at the end of the file
+    // or at damage (problem() is set then).
     bool next(capture::Record& record);
 
     const std::optional<CaptureProblem>& problem() const { return problem_; }
@@ -40,6 +42,8 @@ public:
 
 private:
     bool fill(qsizetype need);
+    // One record of any kind, a time base too.
+    bool readOne(capture::Record& record);
     bool fail(qint64 offset, QString reason);
 
     QIODevice& in_;
@@ -49,6 +53,7 @@ private:
     bool readError_ = false;
     capture::Header header_;
     std::optional<CaptureProblem> problem_;
-    std::uint32_t lastTime_ = 0;
+    std::int64_t timeBase_ = 0; // the last 'T' record's
+    std::int64_t lastTime_ = 0; // the time base added
     qint64 records_ = 0;
 };

@@ -17,8 +17,11 @@ CaptureReviewResult reviewCapture(const QString& path, ReadingConsumer& consumer
     return playWholeCapture(file, {&consumer});
 }
 
-CaptureReviewResult playWholeCapture(QIODevice& in, std::initializer_list<ReadingConsumer*> consumers)
+CaptureReviewResult playWholeCapture(QIODevice& in, std::initializer_list<ReadingConsumer*> consumers,
+                                     const CaptureProgress& progress)
 {
+    // Often enough for a progress shown to a person, seldom enough to cost nothing.
+    constexpr qint64 kRecordsBetweenProgress = 4096;
     CaptureReviewResult result;
     CaptureReader reader(in);
     if (!reader.readHeader()) {
@@ -33,7 +36,11 @@ CaptureReviewResult playWholeCapture(QIODevice& in, std::initializer_list<Readin
     while (reader.next(record)) {
         playRecord(pipeline, record);
         result.lastTimeMs = record.timeMs;
+        if (progress && reader.recordsRead() % kRecordsBetweenProgress == 0)
+            progress(reader.offset());
     }
+    if (progress)
+        progress(reader.offset());
     pipeline.finish(result.lastTimeMs);
     result.records = reader.recordsRead();
     result.stoppedAt = reader.problem();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -27,5 +28,10 @@ struct CaptureReviewResult {
 // never waiting on a FIFO) and plays it whole into `consumer`.
 CaptureReviewResult reviewCapture(const QString& path, ReadingConsumer& consumer);
 
-// Plays the capture `in` (open, at its start) whole into `consumers`, in order.
-CaptureReviewResult playWholeCapture(QIODevice& in, std::initializer_list<ReadingConsumer*> consumers);
+// How far a capture has been played: the bytes read of the device so far.
+using CaptureProgress = std::function<void(qint64 bytesRead)>;
+
+// Plays the capture `in` (open, at its start) whole into `consumers`, in
+// order; tells `progress`, if given, now and then how far it has come.
+CaptureReviewResult playWholeCapture(QIODevice& in, std::initializer_list<ReadingConsumer*> consumers,
+                                     const CaptureProgress& progress = {});

@@ -97,9 +97,9 @@ QByteArray CsvRecorder::headerRow()
 }
 
 // Writes `value` in decimal at `at`; returns the end.
-char* CsvRecorder::writeDecimal(char* at, std::uint32_t value)
+char* CsvRecorder::writeDecimal(char* at, std::uint64_t value)
 {
-    char digits[10];
+    char digits[20];
     int n = 0;
     do {
         digits[n++] = static_cast<char>('0' + value % 10);
@@ -120,15 +120,15 @@ char* CsvRecorder::writeMillis(char* at, unsigned ms)
 
 void CsvRecorder::setTime(std::int64_t timeMs)
 {
-    // The capture's times are 32-bit milliseconds since the start.
-    recordTime_ = static_cast<std::uint32_t>(std::max<std::int64_t>(0, timeMs - originMs_));
+    // Milliseconds since the start, as the capture's records (with their time base) hold them.
+    recordTime_ = static_cast<std::uint64_t>(std::max<std::int64_t>(0, timeMs - originMs_));
 }
 
 void CsvRecorder::updateTimePrefix()
 {
     if (prefixValid_ && prefixTime_ == recordTime_)
         return;
-    const qint64 wallMs = startWallMs_ + recordTime_;
+    const qint64 wallMs = startWallMs_ + static_cast<qint64>(recordTime_);
     const qint64 second = wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000;
     if (!secondValid_ || second != second_) {
         // Once a second: the calendar is QDateTime's to get right.
@@ -138,11 +138,11 @@ void CsvRecorder::updateTimePrefix()
         second_ = second;
         secondValid_ = true;
     }
-    // "time_s," is at most 12 bytes, ".mmmZ," 6; QDateTime's dates are far shorter than the rest.
+    // "time_s," is at most 17 bytes, ".mmmZ," 6; QDateTime's dates are far shorter than the rest.
     char text[kPrefixBytes];
     char* at = writeDecimal(text, recordTime_ / 1000);
     *at++ = '.';
-    at = writeMillis(at, recordTime_ % 1000);
+    at = writeMillis(at, static_cast<unsigned>(recordTime_ % 1000));
     *at++ = ',';
     const qsizetype dateBytes = std::min<qsizetype>(secondText_.size(), kPrefixBytes - 24);
     std::memcpy(at, secondText_.constData(), static_cast<std::size_t>(dateBytes));

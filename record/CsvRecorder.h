@@ -58,7 +58,7 @@ private:
     void updateTimePrefix();
     void appendTextRow(QByteArrayView readout, QStringView text);
     void appendNumberRow(const CsvRowFragments& readout, int value, bool tenths);
-    static char* writeDecimal(char* at, std::uint32_t value);
+    static char* writeDecimal(char* at, std::uint64_t value);
     static char* writeMillis(char* at, unsigned ms);
 
     qint64 startWallMs_;
@@ -67,9 +67,9 @@ private:
     // "time_s,wall_time," of the event being written, made when first needed.
     std::array<char, kPrefixBytes> prefix_ {};
     qsizetype prefixSize_ = 0;
-    std::uint32_t prefixTime_ = 0;
+    std::uint64_t prefixTime_ = 0;
     bool prefixValid_ = false;
-    std::uint32_t recordTime_ = 0;
+    std::uint64_t recordTime_ = 0; // ms since the start
     // "YYYY-MM-DDTHH:MM:SS" of the last second written.
     QByteArray secondText_;
     qint64 second_ = 0;

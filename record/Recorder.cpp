@@ -75,6 +75,7 @@ QString Recorder::start(const QString& base, const Source& source, BufferedFile:
     rows_ = std::make_unique<CsvRecorder>(header.startWallMs, source.clockAtStartMs);
     originMs_ = source.clockAtStartMs;
     lastRecordMs_ = originMs_;
+    timeBaseMs_ = 0;
     waitingForHeader_ = decoder_ && !decoder_->isFresh();
     headersAtStart_ = decoder_ ? decoder_->headersSeen() : 0;
     clock_.start();
@@ -181,8 +182,7 @@ void Recorder::markerSet(const QString& text, std::int64_t timeMs)
     // stays what an export of the capture gives.
     const QByteArray bytes = capture::markerBytes(text);
     lastRecordMs_ = std::max(lastRecordMs_, timeMs);
-    capture::appendRecord(capture_->buffer(), capture::Direction::Marker,
-                          static_cast<std::uint32_t>(lastRecordMs_ - originMs_), bytes);
+    capture::appendRecord(capture_->buffer(), capture::Direction::Marker, recordTime(), bytes);
     rows_->markerSet(capture::markerText(bytes), timeMs);
     handOnRows();
 }
@@ -191,13 +191,24 @@ void Recorder::addRecord(capture::Direction direction, QByteArrayView bytes, std
 {
     // Times never run backwards in a capture, whatever the clock did.
     lastRecordMs_ = std::max(lastRecordMs_, timeMs);
-    const auto time = static_cast<std::uint32_t>(lastRecordMs_ - originMs_);
+    const std::uint32_t time = recordTime();
     while (!bytes.isEmpty()) {
         const QByteArrayView part = bytes.first(std::min<qsizetype>(bytes.size(), capture::kMaxRecordBytes));
         bytes = bytes.sliced(part.size());
         capture::appendRecord(capture_->buffer(), direction, time, part);
     }
     handOnRows();
+}
+
+std::uint32_t Recorder::recordTime()
+{
+    // A recording of more than 49.7 days: the times go on from a new base.
+    const std::int64_t sinceStart = lastRecordMs_ - originMs_;
+    if (sinceStart - timeBaseMs_ > capture::kMaxRecordTimeMs) {
+        timeBaseMs_ = sinceStart;
+        capture::appendTimeBase(capture_->buffer(), static_cast<std::uint64_t>(timeBaseMs_));
+    }
+    return static_cast<std::uint32_t>(sinceStart - timeBaseMs_);
 }
 
 void Recorder::handOnRows()

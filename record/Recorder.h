@@ -91,6 +91,9 @@ signals:
 
 private:
     void addRecord(capture::Direction direction, QByteArrayView bytes, std::int64_t timeMs);
+    // The record time of lastRecordMs_: after the time base, which moves
+    // (with a time base record) when the time no longer fits in 32 bits.
+    std::uint32_t recordTime();
     void handOnRows();
     // Whether the readings decoded now belong to the recording.
     bool rowsWanted() const;
@@ -103,6 +106,7 @@ private:
     const Decoder* decoder_ = nullptr;
     std::int64_t originMs_ = 0;
     std::int64_t lastRecordMs_ = 0;
+    std::int64_t timeBaseMs_ = 0; // since originMs_
     // Waiting for the first header byte of a recording started mid-stream.
     bool waitingForHeader_ = false;
     std::uint64_t headersAtStart_ = 0;

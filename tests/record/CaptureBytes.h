@@ -24,6 +24,12 @@ struct CaptureBytes {
 
     CaptureBytes& in(std::uint32_t timeMs, QByteArrayView data) { return add(capture::Direction::In, timeMs, data); }
     CaptureBytes& out(std::uint32_t timeMs, QByteArrayView data) { return add(capture::Direction::Out, timeMs, data); }
+    CaptureBytes& timeBase(std::uint64_t baseMs)
+    {
+        capture::appendTimeBase(bytes, baseMs);
+        recordEnds << bytes.size();
+        return *this;
+    }
     CaptureBytes& add(capture::Direction direction, std::uint32_t timeMs, QByteArrayView data)
     {
         capture::appendRecord(bytes, direction, timeMs, data);

@@ -6,6 +6,7 @@
 #include "record/CaptureReader.h"
 #include "record/CsvExport.h"
 #include "record/NoReplaceFile.h"
+#include "record/Recorder.h"
 #include "record/ReplaySource.h"
 #include "telemetry/ChunkPipeline.h"
 #include "tests/record/CaptureBytes.h"
@@ -27,6 +28,7 @@ private slots:
     void cutAtEveryByteOfTheLastRecords();
     void markersReadBack();
     void versionOneStillReads();
+    void aRecordingLongerThan32BitsOfMillisecondsKeepsItsTimes();
     void damageStopsReading_data();
     void damageStopsReading();
     void exportSaysWhereItStopped_data();
@@ -43,7 +45,7 @@ namespace {
 
 struct ReadBack {
     bool header = false;
-    QList<std::uint32_t> times;
+    QList<std::int64_t> times;
     QList<QByteArray> payloads;
     std::optional<CaptureProblem> problem;
 };
@@ -95,7 +97,7 @@ void TestCaptureFile::recordsReadBackAsWritten()
     QCOMPARE(reader.header().programVersion, QStringLiteral("1.0.0"));
 
     const ReadBack back = readAll(c.bytes);
-    QCOMPARE(back.times, (QList<std::uint32_t>{0, 3, 17, 17, 1000}));
+    QCOMPARE(back.times, (QList<std::int64_t>{0, 3, 17, 17, 1000}));
     QCOMPARE(back.payloads.at(0), QByteArray("I:\x81\x10"));
     QCOMPARE(back.payloads.at(1), QByteArray("O:s0"));
     QCOMPARE(back.payloads.at(2).size(), 2 + capture::kMaxRecordBytes);
@@ -155,7 +157,7 @@ void TestCaptureFile::markersReadBack()
     QCOMPARE(capture::markerText(QByteArrayView(back.payloads[3]).sliced(2)),
              QString(capture::kMaxMarkerBytes / 2, QChar(0x00E9)));
     QCOMPARE(back.payloads[4], QByteArray("O:F2"));
-    QCOMPARE(back.times, (QList<std::uint32_t>{0, 10, 10, 20, 30}));
+    QCOMPARE(back.times, (QList<std::int64_t>{0, 10, 10, 20, 30}));
 }
 
 void TestCaptureFile::versionOneStillReads()
@@ -167,6 +169,51 @@ void TestCaptureFile::versionOneStillReads()
     QVERIFY(back.header);
     QVERIFY(!back.problem);
     QCOMPARE(back.payloads, readAll(sample().bytes).payloads);
+}
+
+void TestCaptureFile::aRecordingLongerThan32BitsOfMillisecondsKeepsItsTimes()
+{
+    // Times as the session's clock gives them, 120 days of them, without
+    // waiting for them: the recorder takes each event's time as it comes.
+    constexpr std::int64_t k32 = std::int64_t(1) << 32;
+    const QList<std::int64_t> times{1000, k32 - 1, k32 + 5000, k32 + 6000, 2 * k32 + 7000, 120LL * 86'400'000};
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("soak"));
+    {
+        Recorder recorder;
+        QCOMPARE(recorder.start(base, {}), QString());
+        for (std::int64_t t : times) {
+            if (t == k32 + 6000)
+                recorder.markerSet(QStringLiteral("day 50"), t);
+            else
+                recorder.consume(QByteArrayView("\x81\x10", 2), t);
+        }
+        recorder.stop();
+    }
+    QFile file(Recorder::capturePath(base));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const ReadBack back = readAll(bytes);
+    QVERIFY(back.header);
+    QVERIFY2(!back.problem, qPrintable(back.problem ? back.problem->reason : QString()));
+    QCOMPARE(back.times, times);
+    QCOMPARE(back.payloads.at(3), QByteArray("M:day 50"));
+    // Up to 49.7 days it is a capture as before: today's readers read that
+    // part whole; the first time base comes where the times no longer fit.
+    const qsizetype firstBase = bytes.indexOf(QByteArrayView("T\0\0\0\0\x08\0", 7));
+    QVERIFY(firstBase > 0);
+    QCOMPARE(readAll(bytes.first(firstBase)).times, times.first(2));
+
+    // The export's rows run on to the end, the wall clock with them.
+    QString said;
+    QTextStream err(&said);
+    const QString csv = dir.filePath(QStringLiteral("soak-export.csv"));
+    QCOMPARE(exportCsv(Recorder::capturePath(base), csv, err), 0);
+    QFile exported(csv);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    const QByteArray rows = exported.readAll();
+    QVERIFY2(rows.contains("\r\n10368000.000,"), rows.right(300).constData());
+    QVERIFY(rows.contains(",marker,"));
 }
 
 void TestCaptureFile::damageStopsReading_data()
@@ -230,6 +277,23 @@ void TestCaptureFile::damageStopsReading_data()
     CaptureBytes backwards;
     backwards.in(50, "\x01").in(49, "\x02");
     QTest::newRow("time goes back") << backwards.bytes << true << 1 << "back in time";
+    CaptureBytes baseBack;
+    baseBack.in(50, "\x01").timeBase(49).in(0, "\x02");
+    QTest::newRow("time base before the time") << baseBack.bytes << true << 1 << "time base 49 ms";
+    CaptureBytes afterBase;
+    afterBase.in(50, "\x01").timeBase(100'000).in(5, "\x02").in(4, "\x03");
+    QTest::newRow("time goes back after a time base") << afterBase.bytes << true << 2 << "back in time";
+    CaptureBytes timedBase;
+    timedBase.in(50, "\x01").timeBase(100'000);
+    timedBase.bytes[timedBase.recordEnds.at(1) + 1] = 1;
+    QTest::newRow("time base with a time") << timedBase.bytes << true << 1 << "instead of 0";
+    CaptureBytes farBase;
+    farBase.in(50, "\x01").timeBase(std::numeric_limits<std::uint64_t>::max());
+    QTest::newRow("time base past 9999") << farBase.bytes << true << 1 << "past the year 9999";
+    CaptureBytes baseInOld;
+    baseInOld.in(0, "\x01").timeBase(100'000);
+    baseInOld.bytes[8] = 1;
+    QTest::newRow("time base in version 1") << baseInOld.bytes << true << 1 << "unknown kind 0x54";
 }
 
 void TestCaptureFile::damageStopsReading()
