@@ -31,7 +31,7 @@ private:
 
 } // namespace
 
-QString readCaptureRun(const QString& path, CaptureRun& run)
+QString readCaptureRun(const QString& path, CaptureRun& run, const CaptureRunProgress& progress)
 {
     run = CaptureRun{};
     run.path = path;
@@ -39,16 +39,38 @@ QString readCaptureRun(const QString& path, CaptureRun& run)
     if (QString why = openCaptureFile(in, path); !why.isEmpty())
         return why;
 
+    const qint64 size = in.size();
+    if (progress)
+        progress(0, 2 * size);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&in))
-        return in.errorString();
+    if (!progress) {
+        if (!hash.addData(&in))
+            return in.errorString();
+    } else {
+        // In blocks, telling how far it has come.
+        constexpr qint64 kBlock = 4 << 20;
+        QByteArray block;
+        for (qint64 done = 0;;) {
+            block = in.read(kBlock);
+            if (block.isEmpty()) {
+                if (!in.atEnd())
+                    return in.errorString();
+                break;
+            }
+            hash.addData(block);
+            done += block.size();
+            progress(done, 2 * size);
+        }
+    }
     run.sha256 = hash.result().toHex();
     if (!in.seek(0))
         return in.errorString();
 
     RunCollector collector;
     MarkerTexts markers(run.markers);
-    const CaptureReviewResult played = playWholeCapture(in, {&collector, &markers});
+    const CaptureReviewResult played = playWholeCapture(
+        in, {&collector, &markers},
+        progress ? CaptureProgress([&](qint64 read) { progress(size + read, 2 * size); }) : CaptureProgress());
     if (!played.error.isEmpty())
         return played.error;
     run.header = played.header;

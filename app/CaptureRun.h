@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,7 +31,12 @@ struct CaptureRun {
     std::optional<CaptureProblem> stoppedAt; // damage: the run is read up to it
 };
 
+// How far reading has come: `done` of `total` bytes (the file is read twice,
+// for its checksum and for its records, so `total` is twice its size).
+using CaptureRunProgress = std::function<void(qint64 done, qint64 total)>;
+
 // Reads the capture at `path` into `run`. Returns an empty text, or why
 // nothing could be read (not a capture, unreadable). A capture damaged part
-// way is read up to the damage, which `run.stoppedAt` then tells.
-QString readCaptureRun(const QString& path, CaptureRun& run);
+// way is read up to the damage, which `run.stoppedAt` then tells. `progress`,
+// if given, hears now and then how far it has come.
+QString readCaptureRun(const QString& path, CaptureRun& run, const CaptureRunProgress& progress = {});

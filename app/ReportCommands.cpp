@@ -1,6 +1,8 @@
 #include "app/ReportCommands.h"
 
+#include "app/AnalysisCommands.h"
 #include "app/CommandLine.h"
+#include "app/TerminalProgress.h"
 #include "app/SavedReview.h"
 #include "record/NoReplaceFile.h"
 
@@ -8,6 +10,8 @@
 
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <optional>
 
 ReportContent reportContentFor(const CaptureRun& run, const QString& programVersion)
 {
@@ -46,7 +50,12 @@ QString saveReport(const ReportContent& content, const QString& out)
 int reportCapture(const QString& capture, const QString& out, QTextStream& err)
 {
     CaptureRun run;
-    if (const QString why = readCaptureRun(capture, run); !why.isEmpty()) {
+    // How far the reading has come, on a terminal (cleared once read).
+    std::optional<TerminalProgress> progress(std::in_place, stderr,
+                                             QStringLiteral("%1: %2").arg(QLatin1String(kProgramName), capture));
+    const QString readFailure = readCaptureRun(capture, run, progressShownBy(*progress));
+    progress.reset();
+    if (const QString why = readFailure; !why.isEmpty()) {
         err << kProgramName << ": cannot read " << capture << ": " << why << Qt::endl;
         return 1;
     }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -362,10 +364,20 @@ void TrendPlotArea::drawEvents(TimeRange range)
         label(it->timeMs, error ? 0 : 1, it->text, colour);
     }
 
-    for (const ReadingHistory::Marker& m : history_.markers()) {
-        if (m.timeMs < range.fromMs || m.timeMs > range.toMs)
-            continue;
+    // Markers are in time order: those of the range only. A line per pixel
+    // column is all the plots can show, so markers closer than a pixel share
+    // one (a review may hold a hundred thousand of them).
+    const auto& markers = history_.markers();
+    auto firstMarker = std::lower_bound(markers.begin(), markers.end(), range.fromMs,
+                                        [](const ReadingHistory::Marker& m, std::int64_t t) { return m.timeMs < t; });
+    std::vector<char> lineInColumn(std::size_t(std::max(1, events_->width())) + 1, 0);
+    for (auto it = firstMarker; it != markers.end() && it->timeMs <= range.toMs; ++it) {
+        const ReadingHistory::Marker& m = *it;
         label(m.timeMs, 2, m.text.isEmpty() ? tr("marker") : m.text, QColor(0, 70, 220));
+        const double column = std::clamp(ex->coordToPixel(keyOf(m.timeMs)) - events_->left(), 0.0,
+                                         double(lineInColumn.size() - 1));
+        if (std::exchange(lineInColumn[std::size_t(std::lround(column))], char(1)))
+            continue;
         // The marker's line across every plot.
         for (Plot& plot : plots_) {
             auto* line = new QCPItemStraightLine(this);
