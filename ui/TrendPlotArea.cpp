@@ -370,11 +370,14 @@ void TrendPlotArea::drawEvents(TimeRange range)
     const auto& markers = history_.markers();
     auto firstMarker = std::lower_bound(markers.begin(), markers.end(), range.fromMs,
                                         [](const ReadingHistory::Marker& m, std::int64_t t) { return m.timeMs < t; });
-    std::vector<char> lineInColumn(std::size_t(std::max(1, events_->width())) + 1, 0);
+    // The plots share their time axis: the first one's pixels are every one's.
+    QCPAxisRect* columns = plots_.empty() ? events_ : plots_.front().rect;
+    QCPAxis* columnAxis = columns->axis(QCPAxis::atBottom);
+    std::vector<char> lineInColumn(std::size_t(std::max(1, columns->width())) + 1, 0);
     for (auto it = firstMarker; it != markers.end() && it->timeMs <= range.toMs; ++it) {
         const ReadingHistory::Marker& m = *it;
         label(m.timeMs, 2, m.text.isEmpty() ? tr("marker") : m.text, QColor(0, 70, 220));
-        const double column = std::clamp(ex->coordToPixel(keyOf(m.timeMs)) - events_->left(), 0.0,
+        const double column = std::clamp(columnAxis->coordToPixel(keyOf(m.timeMs)) - columns->left(), 0.0,
                                          double(lineInColumn.size() - 1));
         if (std::exchange(lineInColumn[std::size_t(std::lround(column))], char(1)))
             continue;

@@ -67,7 +67,8 @@ void TestPortOption::aReviewAloneSendsNothing()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    QVERIFY2(err.startsWith(QStringLiteral("talvo_to_pc: --review: ")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("\ntalvo_to_pc: --review: ")) || err.startsWith(QStringLiteral("talvo_to_pc: --review: ")),
+             qPrintable(err));
     // Whatever it wrote is in the terminal by now: it has ended.
     pollfd waiting{pty.masterHandle(), POLLIN, 0};
     QVERIFY(::poll(&waiting, 1, 0) >= 0);

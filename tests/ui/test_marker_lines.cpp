@@ -48,8 +48,8 @@ void TestMarkerLines::aLinePerColumnAtMost()
     int lines = 0;
     for (int i = 0; i < plots.itemCount(); ++i) {
         auto* line = qobject_cast<QCPItemStraightLine*>(plots.item(i));
-        if (!line || line->clipAxisRect() != rect)
-            continue;
+        if (!line || line->clipAxisRect() != rect || line->layer()->name() != QStringLiteral("events"))
+            continue; // the cursor's line is one too
         ++lines;
         columns.insert(int(std::lround(line->point1->pixelPosition().x())));
     }

@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QtTest>
 
 namespace {

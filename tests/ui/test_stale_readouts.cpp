@@ -164,21 +164,21 @@ void TestStaleReadouts::aReadoutThatStopsComingIsGreyedAlone()
     Form1& w = *board.window;
     ReadoutLabel* etco2 = w.readout(Readout::Etco2);
     ReadoutLabel* respiration = w.readout(Readout::Respiration);
-    for (int i = 0; i < 8; ++i) {
-        board.play(values({{wire::Etco2, 305}, {wire::Respiration, 15}}), 2);
-        clock.advance(intervalMs);
-    }
-    QVERIFY(drawnLive(etco2));
-    QCOMPARE(etco2->text(), QStringLiteral("30.5"));
-
-    // etCO2 stops (a value the wire cannot carry); respiration keeps coming,
-    // and bytes every second keep the board live.
+    // Respiration every half second keeps the board live throughout.
     const auto onlyRespiration = [&](int ms) {
         for (int left = ms; left > 0; left -= 500) {
             board.play(values({{wire::Respiration, 15}}), 2);
             clock.advance(std::min(left, 500));
         }
     };
+    for (int i = 0; i < 8; ++i) {
+        board.play(values({{wire::Etco2, 305}}), 2);
+        onlyRespiration(intervalMs);
+    }
+    QVERIFY(drawnLive(etco2));
+    QCOMPARE(etco2->text(), QStringLiteral("30.5"));
+
+    // etCO2 stops (a value the wire cannot carry); respiration keeps coming.
     onlyRespiration(greyAfterMs - intervalMs - 1); // since the last etCO2: one interval gone already
     QVERIFY(drawnLive(etco2));
     onlyRespiration(2);
@@ -188,8 +188,8 @@ void TestStaleReadouts::aReadoutThatStopsComingIsGreyedAlone()
     QVERIFY2(!w.linkIndicator()->text().contains(QStringLiteral("no data")), qPrintable(w.linkIndicator()->text()));
 
     // Its next value brings its colour back.
-    board.play(values({{wire::Etco2, 290}}), 2);
-    QCOMPARE(etco2->text(), QStringLiteral("29.0"));
+    board.play(values({{wire::Etco2, 295}}), 2);
+    QCOMPARE(etco2->text(), QStringLiteral("29.5"));
     QVERIFY(drawnLive(etco2));
 
     // The whole board silent: all greyed as one, and all live again with it.
