@@ -40,7 +40,7 @@ namespace {
 // The breath simulator for `seconds`, read in bunches as a PC reads the
 // port, with `commands` waveform rate commands spread evenly over it,
 // switching between 25 and 50 samples a second.
-QByteArray rateCommandCapture(double seconds, int commands)
+QByteArray rateCommandCapture(double seconds, int commands, int readMinMs, int readMaxMs)
 {
     boardsim::BoardSettings settings;
     settings.seed = 5;
@@ -60,7 +60,7 @@ QByteArray rateCommandCapture(double seconds, int commands)
     header.programVersion = QStringLiteral("bench");
     capture::appendHeader(file, header);
     std::mt19937 random(3);
-    std::uniform_int_distribution<int> readEveryMs(40, 120);
+    std::uniform_int_distribution<int> readEveryMs(readMinMs, readMaxMs);
     boardsim::Bytes bytes;
     std::uint32_t readMs = 0;
     const double every = seconds * 1000 / (commands + 1);
@@ -119,6 +119,9 @@ int main(int argc, char* argv[])
     parser.addOption({"runs", "Runs to take the median of (default 3).", "N", "3"});
     parser.addOption({"rate-commands", "Rate commands in the rates case (default 250).", "N", "250"});
     parser.addOption({"only-rates", "Only the rates case."});
+    parser.addOption({"rates-hours", "Length of the rates case's capture in hours (default 1).", "H", "1"});
+    parser.addOption({"read-min-ms", "The rates case's port reads: at least this far apart (default 40).", "MS", "40"});
+    parser.addOption({"read-max-ms", "... and at most this far (default 120).", "MS", "120"});
     parser.addOption({"write-rates", "Write the rates case's capture to FILE and stop.", "FILE"});
     parser.addOption({"write", "Write the long capture to FILE and stop.", "FILE"});
     parser.process(app);
@@ -130,7 +133,8 @@ int main(int argc, char* argv[])
         return gascapture::write(parser.value("write"), gascapture::make(gascapture::breathSimulatorHours(hours))) ? 0 : 1;
     {
         // An hour's capture with its rate commands.
-        const QByteArray bytes = rateCommandCapture(3600, rateCommands);
+        const QByteArray bytes = rateCommandCapture(parser.value("rates-hours").toDouble() * 3600, rateCommands,
+                                                    parser.value("read-min-ms").toInt(), parser.value("read-max-ms").toInt());
         if (parser.isSet("write-rates"))
             return gascapture::write(parser.value("write-rates"), bytes) ? 0 : 1;
         QTemporaryDir dir;
