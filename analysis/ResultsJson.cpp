@@ -184,11 +184,9 @@ QJsonObject rangeToJson(const RangeResults& r, const JsonOptions& options)
 
 QJsonObject resultsToJson(const RunResults& results, const JsonOptions& options)
 {
-    QJsonArray clock;
-    for (const ClockSegment& c : results.clock)
-        clock.append(clockJson(c));
     QJsonObject o = rangeToJson(results.whole, options);
-    o.insert("sampleClock", clock);
+    o.insert("sampleClockCount", static_cast<qint64>(results.clock.size()));
+    o.insert("sampleClock", listed(results.clock, options.maxListed, clockJson));
     return o;
 }
 

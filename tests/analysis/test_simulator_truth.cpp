@@ -201,6 +201,7 @@ void TestSimulatorTruth::automaticResultsAsJson()
     QVERIFY(!steps[1].toObject().contains("delayMs"));
     QCOMPARE(o["rises"].toObject()["count"].toInt(), 2);
     QCOMPARE(o["plateauCount"].toInt(), 4);
+    QCOMPARE(o["sampleClockCount"].toInt(), 1);
     const QJsonArray clock = o["sampleClock"].toArray();
     QCOMPARE(clock.size(), 1);
     QCOMPARE(clock[0].toObject()["nominalRate"].toInt(), 50);
