@@ -1,7 +1,15 @@
 #pragma once
 // Accuracy on a reference gas: what the board reads on a gas of known
 // concentration, against a tolerance of +-(A mmHg + B % of the reference).
+//
+// A reading is judged only where it shows the gas steadily. etCO2 and a
+// steady waveform are judged on their mean where they hold one level (see
+// LevelHold.h); a breathing waveform (a breath simulator's square wave) on
+// its expiratory plateaus, which carry the gas, never on its mean, which
+// mixes the gas with the inspired air. A range that holds a gas step, or a
+// breathing whose plateaus move, gets no verdict but the reason.
 
+#include "analysis/NotMeasurable.h"
 #include "analysis/Series.h"
 #include "analysis/SeriesMath.h"
 
@@ -30,20 +38,29 @@ struct Tolerance {
 };
 
 struct ReadingAgreement {
-    Moments stats;
-    double difference = 0; // mean - reference
-    bool pass = false; // false when there were no readings
+    enum class Basis {
+        Mean, // of a range that holds one level
+        ExpiratoryPlateaus, // the median of a breathing waveform's plateaus
+    };
+    Moments stats; // of every reading in the range
+    Basis basis = Basis::Mean;
+    std::optional<double> level; // what was judged; empty when nothing could be
+    double difference = 0; // level - reference
+    std::optional<bool> pass;
+    std::optional<NotMeasurable> whyNot; // why nothing was judged
 };
 
 struct AccuracyResult {
     bool valid = false; // false without a reference in mmHg (a % needs pressure readings)
+    std::optional<NotMeasurable> whyNot; // why not valid, or why there is no verdict
     double referenceMmhg = 0;
     std::optional<double> pressureMmhg; // mean ambient pressure used for a % reference
     double limitMmhg = 0;
     ReadingAgreement etco2;
     ReadingAgreement waveform;
-    // The board's verdict: on etCO2, or on the waveform where no etCO2 came.
-    bool pass = false;
+    // The board's verdict: on etCO2, or on the waveform where etCO2 could
+    // not be judged; none where neither could.
+    std::optional<bool> pass;
 };
 
 AccuracyResult measureAccuracy(const Series& etco2, const Series& waveform, const Series& pressure, TimeRange range,

@@ -18,20 +18,6 @@ QString ms(double seconds)
     return number(seconds * 1000, 0) + QStringLiteral(" ms");
 }
 
-QString readoutUnit(Readout readout)
-{
-    switch (readout) {
-    case Readout::Etco2:
-    case Readout::Inco2:
-    case Readout::Pressure: return QStringLiteral("mmHg");
-    case Readout::Respiration: return QStringLiteral("bpm");
-    case Readout::Temperature: return QStringLiteral("C");
-    case Readout::Flowrate: return QStringLiteral("ml/min");
-    case Readout::Fio2: return QStringLiteral("%");
-    default: return {};
-    }
-}
-
 double timeOrNan(double t)
 {
     return std::isfinite(t) ? t : std::nan("");
@@ -104,21 +90,21 @@ std::vector<MeasurementRecord> automaticMeasurements(const RangeResults& results
             parts << QStringLiteral("counted %1 bpm from %2 breaths")
                          .arg(number(*breath.countedBpm, 2))
                          .arg(breath.breaths);
+        else if (breath.whyNot)
+            parts << QStringLiteral("counted rate ") + breath.whyNot->text();
         r.result = parts.join(QStringLiteral(", "));
         r.pass = breath.countedPass;
         records.push_back(r);
     }
 
     for (const ReadoutSummary& readout : results.readouts) {
-        if (!readout.drift.valid)
-            continue;
         MeasurementRecord r;
         r.what = QStringLiteral("Drift of %1").arg(readoutKey(readout.readout));
         r.range = results.range;
-        const QString unit = readoutUnit(readout.readout);
-        r.result = QStringLiteral("mean %1 %2, %3 %2/h, R2 %4")
-                       .arg(number(readout.stats.mean, 2), unit, number(readout.drift.perHour, 3),
-                            number(readout.drift.r2, 3));
+        const QString unit = readout.drift.unit;
+        r.result = QStringLiteral("mean %1%2, drift %3")
+                       .arg(number(readout.stats.mean, 2), unit.isEmpty() ? QString() : QStringLiteral(" ") + unit,
+                            driftText(readout.drift));
         records.push_back(r);
     }
     return records;

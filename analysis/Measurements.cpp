@@ -4,6 +4,9 @@
 #include "analysis/ResultsJson.h"
 #include "analysis/Settling.h"
 
+#include <cmath>
+#include <limits>
+
 namespace analysis {
 
 namespace {
@@ -25,6 +28,16 @@ Series slice(const Series& series, TimeRange range)
     out.t.assign(series.t.begin() + long(idx.begin), series.t.begin() + long(idx.end));
     out.v.assign(series.v.begin() + long(idx.begin), series.v.begin() + long(idx.end));
     return out;
+}
+
+double firstTime(const MeasurementInput& input)
+{
+    double first = input.waveform.empty() ? std::numeric_limits<double>::infinity() : input.waveform.t.front();
+    for (const Series& s : input.readouts) {
+        if (!s.empty())
+            first = std::min(first, s.t.front());
+    }
+    return std::isfinite(first) ? first : 0;
 }
 
 std::vector<MeasurementRecord> steps(const MeasurementInput& input, TimeRange range)
@@ -58,7 +71,7 @@ MeasurementRecord accuracy(const MeasurementSettings& s, const MeasurementInput&
         : number(s.reference.value, 2) + QStringLiteral(" mmHg");
     if (!a.valid) {
         r.reference = given;
-        r.result = QStringLiteral("no reference in mmHg: a % needs pressure readings in the range");
+        r.result = a.whyNot->text();
         return r;
     }
     r.reference = s.reference.unit == GasReference::Unit::Percent
@@ -68,14 +81,25 @@ MeasurementRecord accuracy(const MeasurementSettings& s, const MeasurementInput&
         = QStringLiteral("+-(%1 mmHg + %2 %) = +-%3 mmHg")
               .arg(number(s.tolerance.mmhg, 2), number(s.tolerance.percentOfReference, 2), number(a.limitMmhg, 2));
     QStringList parts;
-    if (a.etco2.stats.count > 0)
-        parts << QStringLiteral("etCO2 mean %1 sd %2 mmHg, difference %3 mmHg")
-                     .arg(number(a.etco2.stats.mean, 2), number(a.etco2.stats.sd, 2), number(a.etco2.difference, 2));
-    if (a.waveform.stats.count > 0)
-        parts << QStringLiteral("waveform mean %1 sd %2 mmHg, difference %3 mmHg")
-                     .arg(number(a.waveform.stats.mean, 2), number(a.waveform.stats.sd, 2),
-                          number(a.waveform.difference, 2));
-    r.result = parts.isEmpty() ? QStringLiteral("no readings in the range") : parts.join(QStringLiteral("; "));
+    const auto shown = [&parts](const QString& name, const ReadingAgreement& g) {
+        if (g.stats.count == 0)
+            return;
+        if (!g.level) {
+            parts << name + QStringLiteral(" ") + g.whyNot->text();
+            return;
+        }
+        if (g.basis == ReadingAgreement::Basis::ExpiratoryPlateaus)
+            parts << QStringLiteral("%1 expiratory plateaus %2 mmHg, difference %3 mmHg")
+                         .arg(name, number(*g.level, 2), number(g.difference, 2));
+        else
+            parts << QStringLiteral("%1 mean %2 sd %3 mmHg, difference %4 mmHg")
+                         .arg(name, number(g.stats.mean, 2), number(g.stats.sd, 2), number(g.difference, 2));
+    };
+    shown(QStringLiteral("etCO2"), a.etco2);
+    shown(QStringLiteral("waveform"), a.waveform);
+    r.result = parts.isEmpty() ? QStringLiteral("not measurable: no readings in the range") : parts.join(QStringLiteral("; "));
+    if (!a.pass && a.whyNot)
+        r.note = QStringLiteral("no verdict: ") + a.whyNot->reason;
     r.pass = a.pass;
     return r;
 }
@@ -96,7 +120,7 @@ MeasurementRecord respiration(const MeasurementSettings& s, const MeasurementInp
                      .arg(number(b.readout.mean, 1), number(b.readout.min, 0), number(b.readout.max, 0));
     parts << (b.countedBpm
                   ? QStringLiteral("counted %1 bpm from %2 breaths").arg(number(*b.countedBpm, 2)).arg(b.breaths)
-                  : QStringLiteral("fewer than two breaths counted"));
+                  : QStringLiteral("counted rate ") + b.whyNot->text());
     r.result = parts.join(QStringLiteral(", "));
     r.reference = number(s.referenceBpm, 1) + QStringLiteral(" bpm");
     r.tolerance = QStringLiteral("+-%1 bpm").arg(number(s.respirationToleranceBpm, 1));
@@ -108,8 +132,11 @@ MeasurementRecord respiration(const MeasurementSettings& s, const MeasurementInp
 MeasurementRecord settling(const MeasurementSettings& s, const MeasurementInput& input, TimeRange range)
 {
     const Series series = slice(readoutSeries(input, s.readout), range);
-    // From the first marker in the range, or its first sample.
-    double start = series.empty() ? 0 : series.t.front();
+    // From the first marker in the range, or its start: where the range
+    // has none, the run's first reading of any kind. Not the readout's own
+    // first reading, which may come late (a readout the board does not send
+    // while it reads 0) and would hide the time before it.
+    double start = std::isfinite(range.from) ? range.from : firstTime(input);
     bool fromMarker = false;
     for (const double m : input.markersS) {
         if (range.contains(m)) {
@@ -124,14 +151,18 @@ MeasurementRecord settling(const MeasurementSettings& s, const MeasurementInput&
     MeasurementRecord r;
     r.what = QStringLiteral("Settling of ") + readoutKey(s.readout);
     r.range = range;
-    r.tolerance = QStringLiteral("band +-") + number(s.settlingBand, 2);
-    if (!result.valid)
-        r.result = QStringLiteral("no readings after the start");
-    else if (!result.settlingS)
-        r.result = QStringLiteral("not settled: final level %1").arg(number(result.finalLevel, 2));
+    const QString unit = driftOptionsFor(s.readout).unit;
+    r.tolerance = QStringLiteral("band +-") + number(s.settlingBand, 2) + (unit.isEmpty() ? QString() : QStringLiteral(" ") + unit);
+    if (!result.settlingS)
+        r.result = result.whyNot->text();
+    else if (result.inBandFromStart)
+        r.result = QStringLiteral("within the band from the start, at %1").arg(number(*result.finalLevel, 2));
+    else if (result.unseenUntilS)
+        r.result = QStringLiteral("settled after at most %1 s at %2: no readings from the start until %3 s")
+                       .arg(number(*result.settlingS, 2), number(*result.finalLevel, 2), number(*result.unseenUntilS, 2));
     else
         r.result = QStringLiteral("settled after %1 s at %2")
-                       .arg(number(*result.settlingS, 2), number(result.finalLevel, 2));
+                       .arg(number(*result.settlingS, 2), number(*result.finalLevel, 2));
     if (fromMarker)
         r.note = QStringLiteral("from a marker set by hand: as exact as the hand");
     return r;
@@ -139,13 +170,11 @@ MeasurementRecord settling(const MeasurementSettings& s, const MeasurementInput&
 
 MeasurementRecord drift(const MeasurementSettings& s, const MeasurementInput& input, TimeRange range)
 {
-    const DriftResult d = measureDrift(readoutSeries(input, s.readout), range);
+    const DriftResult d = measureDrift(readoutSeries(input, s.readout), range, driftOptionsFor(s.readout));
     MeasurementRecord r;
     r.what = QStringLiteral("Drift of ") + readoutKey(s.readout);
     r.range = range;
-    r.result = d.valid
-        ? QStringLiteral("%1 an hour, R2 %2 over %3 s").arg(number(d.perHour, 3), number(d.r2, 3), number(d.spanS, 1))
-        : QStringLiteral("fewer than two readings");
+    r.result = driftText(d);
     return r;
 }
 

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <optional>
 
 namespace analysis {
 
@@ -28,23 +29,50 @@ QJsonValue time(double s)
     return std::isfinite(s) ? QJsonValue(rounded(s, 6)) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject momentsJson(const Moments& m)
+QJsonValue orNull(const std::optional<double>& v, int decimals = 4)
 {
-    return {{"count", static_cast<qint64>(m.count)},
-            {"mean", rounded(m.mean)},
-            {"sd", rounded(m.sd)},
-            {"min", rounded(m.min)},
-            {"max", rounded(m.max)}};
+    return v ? QJsonValue(rounded(*v, decimals)) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject spreadJson(const ResponseSpread& s)
+QJsonValue msOrNull(bool known, double seconds)
 {
-    return {{"count", static_cast<qint64>(s.count)},
-            {"medianMs", ms(s.medianS)},
-            {"lowerQuartileMs", ms(s.lowerQuartileS)},
-            {"upperQuartileMs", ms(s.upperQuartileS)},
-            {"minMs", ms(s.minS)},
-            {"maxMs", ms(s.maxS)}};
+    return known ? QJsonValue(ms(seconds)) : QJsonValue(QJsonValue::Null);
+}
+
+// A result that is missing says why: a sentence and a key for scripts.
+void addReason(QJsonObject& o, const std::optional<NotMeasurable>& why)
+{
+    if (!why)
+        return;
+    o.insert("reason", why->reason);
+    o.insert("reasonCode", unmeasurableKey(why->cause));
+}
+
+QJsonObject momentsJson(const Moments& m)
+{
+    const bool any = m.count > 0;
+    QJsonObject o{{"count", static_cast<qint64>(m.count)},
+                  {"mean", any ? QJsonValue(rounded(m.mean)) : QJsonValue(QJsonValue::Null)},
+                  {"sd", m.count > 1 ? QJsonValue(rounded(m.sd)) : QJsonValue(QJsonValue::Null)},
+                  {"min", any ? QJsonValue(rounded(m.min)) : QJsonValue(QJsonValue::Null)},
+                  {"max", any ? QJsonValue(rounded(m.max)) : QJsonValue(QJsonValue::Null)}};
+    if (!any)
+        addReason(o, NotMeasurable{Unmeasurable::NoSamples, QStringLiteral("no samples in the range")});
+    return o;
+}
+
+QJsonObject spreadJson(const ResponseSpread& s, const QString& none)
+{
+    const bool any = s.count > 0;
+    QJsonObject o{{"count", static_cast<qint64>(s.count)},
+                  {"medianMs", msOrNull(any, s.medianS)},
+                  {"lowerQuartileMs", msOrNull(any, s.lowerQuartileS)},
+                  {"upperQuartileMs", msOrNull(any, s.upperQuartileS)},
+                  {"minMs", msOrNull(any, s.minS)},
+                  {"maxMs", msOrNull(any, s.maxS)}};
+    if (!any)
+        addReason(o, NotMeasurable{Unmeasurable::NoSamples, none});
+    return o;
 }
 
 QJsonObject plateauJson(const Plateau& p)
@@ -86,11 +114,13 @@ QJsonObject clockJson(const ClockSegment& c)
 QJsonObject respirationJson(const RespirationResult& r)
 {
     QJsonObject o{{"readout", momentsJson(r.readout)},
-                  {"baseline", rounded(r.baselineMmhg)},
-                  {"plateau", rounded(r.plateauMmhg)},
-                  {"threshold", rounded(r.thresholdMmhg)},
-                  {"breaths", static_cast<qint64>(r.breaths)},
-                  {"countedBpm", r.countedBpm ? QJsonValue(rounded(*r.countedBpm, 3)) : QJsonValue(QJsonValue::Null)}};
+                  {"baseline", orNull(r.baselineMmhg)},
+                  {"plateau", orNull(r.plateauMmhg)},
+                  {"threshold", orNull(r.thresholdMmhg)},
+                  {"noise", r.baselineMmhg ? QJsonValue(rounded(r.noiseMmhg)) : QJsonValue(QJsonValue::Null)},
+                  {"breaths", r.countedBpm ? QJsonValue(static_cast<qint64>(r.breaths)) : QJsonValue(QJsonValue::Null)},
+                  {"countedBpm", orNull(r.countedBpm, 3)}};
+    addReason(o, r.whyNot);
     if (r.countedPass)
         o.insert("countedPass", *r.countedPass);
     if (r.readoutPass)
@@ -100,13 +130,21 @@ QJsonObject respirationJson(const RespirationResult& r)
 
 QJsonObject driftJson(const DriftResult& d)
 {
-    if (!d.valid)
-        return {{"valid", false}};
-    return {{"valid", true},
-            {"perHour", rounded(d.perHour, 5)},
-            {"r2", rounded(d.r2, 5)},
-            {"levelAtStart", rounded(d.levelAtStart)},
-            {"spanS", rounded(d.spanS, 3)}};
+    const auto known = [&d](double v, int decimals) {
+        return d.valid ? QJsonValue(rounded(v, decimals)) : QJsonValue(QJsonValue::Null);
+    };
+    QJsonObject o{{"valid", d.valid},
+                  {"unit", d.unitPerHour()},
+                  {"perHour", known(d.perHour, 5)},
+                  {"perHourLow", known(d.perHourLow, 5)},
+                  {"perHourHigh", known(d.perHourHigh, 5)},
+                  {"confidence", 0.95},
+                  {"r2", known(d.r2, 5)},
+                  {"levelAtStart", known(d.levelAtStart, 4)},
+                  {"count", static_cast<qint64>(d.count)},
+                  {"spanS", d.count > 0 ? QJsonValue(rounded(d.spanS, 3)) : QJsonValue(QJsonValue::Null)}};
+    addReason(o, d.whyNot);
+    return o;
 }
 
 template <typename Item, typename ToJson>
@@ -138,19 +176,17 @@ QJsonObject rangeToJson(const RangeResults& r, const JsonOptions& options)
             {"plateaus", listed(r.plateaus, options.maxListed, plateauJson)},
             {"stepCount", static_cast<qint64>(r.steps.size())},
             {"steps", listed(r.steps, options.maxListed, stepJson)},
-            {"rises", spreadJson(r.stepSummary.rises)},
-            {"falls", spreadJson(r.stepSummary.falls)},
+            {"rises", spreadJson(r.stepSummary.rises, QStringLiteral("no rise found"))},
+            {"falls", spreadJson(r.stepSummary.falls, QStringLiteral("no fall found"))},
             {"respiration", respirationJson(r.respiration)},
             {"readouts", readouts}};
 }
 
 QJsonObject resultsToJson(const RunResults& results, const JsonOptions& options)
 {
-    QJsonArray clock;
-    for (const ClockSegment& c : results.clock)
-        clock.append(clockJson(c));
     QJsonObject o = rangeToJson(results.whole, options);
-    o.insert("sampleClock", clock);
+    o.insert("sampleClockCount", static_cast<qint64>(results.clock.size()));
+    o.insert("sampleClock", listed(results.clock, options.maxListed, clockJson));
     return o;
 }
 

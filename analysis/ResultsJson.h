@@ -9,8 +9,8 @@
 namespace analysis {
 
 struct JsonOptions {
-    // Plateaus and steps listed one by one, at most; the summaries and the
-    // totals always cover all of them.
+    // Plateaus, steps and stretches of the sample clock listed one by one, at
+    // most; the summaries and the totals always cover all of them.
     int maxListed = 1000;
 };
 

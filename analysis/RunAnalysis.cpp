@@ -36,7 +36,7 @@ RangeResults analyseRange(const Series& waveform, const ReadoutSeries& readouts,
         const IndexRange in = indexRange(s, range);
         if (in.empty())
             continue;
-        r.readouts.push_back({readout, momentsOf(valuesIn(s, in)), measureDrift(s, range)});
+        r.readouts.push_back({readout, momentsOf(valuesIn(s, in)), measureDrift(s, range, driftOptionsFor(readout))});
     }
     return r;
 }

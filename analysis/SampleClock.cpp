@@ -8,14 +8,19 @@ namespace analysis {
 
 namespace {
 
-int rateAt(double time, std::span<const RatePeriod> rates, int initial)
+// The first rate period that begins after `time`: rates.end() when none.
+std::span<const RatePeriod>::iterator firstAfter(double time, std::span<const RatePeriod> rates)
 {
-    int rate = initial;
-    for (const RatePeriod& p : rates) {
-        if (p.fromS > time)
-            break;
-        rate = p.samplesPerSecond;
-    }
+    return std::upper_bound(rates.begin(), rates.end(), time,
+                            [](double t, const RatePeriod& p) { return t < p.fromS; });
+}
+
+// The rate in force at a stretch's start, from the period before `after`.
+int rateBefore(std::span<const RatePeriod>::iterator after, std::span<const RatePeriod> rates, int initial)
+{
+    if (after == rates.begin())
+        return initial;
+    const int rate = (after - 1)->samplesPerSecond;
     return rate > 0 ? rate : initial;
 }
 
@@ -83,15 +88,11 @@ SampleClock rebuildSampleClock(std::span<const double> arrivalS, std::span<const
     while (first < arrivalS.size()) {
         ClockSegment segment;
         segment.first = first;
-        segment.nominalRate = rateAt(arrivalS[first], rates, options.initialSamplesPerSecond);
+        // Found by bisection, so a run of many rate commands stays linear.
+        const auto after = firstAfter(arrivalS[first], rates);
+        segment.nominalRate = rateBefore(after, rates, options.initialSamplesPerSecond);
         // The next rate change after this stretch began, if any.
-        double nextChange = std::numeric_limits<double>::infinity();
-        for (const RatePeriod& p : rates) {
-            if (p.fromS > arrivalS[first]) {
-                nextChange = p.fromS;
-                break;
-            }
-        }
+        const double nextChange = after == rates.end() ? std::numeric_limits<double>::infinity() : after->fromS;
         std::size_t end = first + 1;
         while (end < arrivalS.size() && arrivalS[end] - arrivalS[end - 1] <= options.gapS && arrivalS[end] < nextChange)
             ++end;

@@ -6,8 +6,15 @@
 //             (analyzeCapture(), all of --analyze)
 //   panel     one hour of the history taken as the analysis's input and
 //             measured for steps, as the panel does on Measure
+//   rates     --analyze of a capture in which the program switches the
+//             waveform rate between 50 and 25 samples a second again and
+//             again (--rate-commands of them), each switch a new stretch of
+//             the sample clock
 //
-//   talvo_bench_analyze_capture [--hours H] [--runs N]
+//   talvo_bench_analyze_capture [--hours H] [--runs N] [--rate-commands N]
+//   talvo_bench_analyze_capture --only-rates      (the rates case alone)
+//   talvo_bench_analyze_capture --write-rates F   (its capture, for --analyze)
+//   talvo_bench_analyze_capture --hours H --write F   (the long capture)
 
 #include "analysis/HistoryInput.h"
 #include "analysis/Measurements.h"
@@ -26,6 +33,82 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <random>
+
+namespace {
+
+// The breath simulator for `seconds`, read in bunches as a PC reads the
+// port, with `commands` waveform rate commands spread evenly over it,
+// switching between 25 and 50 samples a second.
+QByteArray rateCommandCapture(double seconds, int commands, int readMinMs, int readMaxMs)
+{
+    boardsim::BoardSettings settings;
+    settings.seed = 5;
+    boardsim::GasSettings gas;
+    std::string error;
+    gas.schedule = *boardsim::parseGasSchedule("5", error);
+    gas.riseMs = 150;
+    gas.noiseMmhg = 0.3;
+    gas.breathing = boardsim::BreathRatio{1, 2};
+    settings.gas = gas;
+    boardsim::BoardGenerator board(settings);
+
+    QByteArray file;
+    capture::Header header;
+    header.startWallMs = 1'765'000'000'000;
+    header.port = QStringLiteral("COM3");
+    header.programVersion = QStringLiteral("bench");
+    capture::appendHeader(file, header);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> readEveryMs(readMinMs, readMaxMs);
+    boardsim::Bytes bytes;
+    std::uint32_t readMs = 0;
+    const double every = seconds * 1000 / (commands + 1);
+    int sent = 0;
+    while (readMs < seconds * 1000) {
+        readMs += static_cast<std::uint32_t>(readEveryMs(random));
+        bytes.clear();
+        board.generateUntil(boardsim::SimTime(std::int64_t(readMs) * 1000), bytes);
+        for (std::size_t at = 0; at < bytes.size(); at += 200) {
+            const std::size_t n = std::min<std::size_t>(200, bytes.size() - at);
+            capture::appendRecord(file, capture::Direction::In, readMs,
+                                  QByteArrayView(reinterpret_cast<const char*>(bytes.data() + at), qsizetype(n)));
+        }
+        if (sent < commands && readMs >= (sent + 1) * every) {
+            const bool slow = sent % 2 == 0;
+            boardsim::Command c;
+            c.action = boardsim::CommandAction::SetWaveformRate;
+            c.amount = slow ? 25 : 50;
+            board.handle(c);
+            capture::appendRecord(file, capture::Direction::Out, readMs, slow ? QByteArrayView("S1") : QByteArrayView("S0"));
+            ++sent;
+        }
+    }
+    return file;
+}
+
+// The median wall and CPU time of --analyze on `path`.
+void timeAnalyze(const QString& path, int runs, const QString& name)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (int i = 0; i < runs; ++i) {
+        QString json;
+        QString errors;
+        QTextStream out(&json);
+        QTextStream err(&errors);
+        const double start = benchreport::wallSeconds();
+        const double startCpu = benchreport::processCpuSeconds();
+        if (analyzeCapture(path, out, err) != 0)
+            std::fprintf(stderr, "%s", qPrintable(errors));
+        wall.push_back(benchreport::wallSeconds() - start);
+        cpu.push_back(benchreport::processCpuSeconds() - startCpu);
+    }
+    benchreport::result("analyze", name, benchreport::median(wall) * 1000, "ms");
+    benchreport::result("analyze", name + " CPU", benchreport::median(cpu) * 1000, "ms");
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -34,9 +117,35 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     parser.addOption({"hours", "Length of the capture in hours (default 24).", "H", "24"});
     parser.addOption({"runs", "Runs to take the median of (default 3).", "N", "3"});
+    parser.addOption({"rate-commands", "Rate commands in the rates case (default 250).", "N", "250"});
+    parser.addOption({"only-rates", "Only the rates case."});
+    parser.addOption({"rates-hours", "Length of the rates case's capture in hours (default 1).", "H", "1"});
+    parser.addOption({"read-min-ms", "The rates case's port reads: at least this far apart (default 40).", "MS", "40"});
+    parser.addOption({"read-max-ms", "... and at most this far (default 120).", "MS", "120"});
+    parser.addOption({"write-rates", "Write the rates case's capture to FILE and stop.", "FILE"});
+    parser.addOption({"write", "Write the long capture to FILE and stop.", "FILE"});
     parser.process(app);
     const double hours = std::max(1.0, parser.value("hours").toDouble());
     const int runs = std::max(1, parser.value("runs").toInt());
+    const int rateCommands = std::max(1, parser.value("rate-commands").toInt());
+
+    if (parser.isSet("write"))
+        return gascapture::write(parser.value("write"), gascapture::make(gascapture::breathSimulatorHours(hours))) ? 0 : 1;
+    {
+        // An hour's capture with its rate commands.
+        const QByteArray bytes = rateCommandCapture(parser.value("rates-hours").toDouble() * 3600, rateCommands,
+                                                    parser.value("read-min-ms").toInt(), parser.value("read-max-ms").toInt());
+        if (parser.isSet("write-rates"))
+            return gascapture::write(parser.value("write-rates"), bytes) ? 0 : 1;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rates.cap"));
+        if (!gascapture::write(path, bytes))
+            return 1;
+        std::fprintf(stderr, "capture of an hour with %d rate commands: %.1f MB\n", rateCommands, bytes.size() / 1e6);
+        timeAnalyze(path, runs, QStringLiteral("--analyze with %1 rate commands").arg(rateCommands));
+        if (parser.isSet("only-rates"))
+            return 0;
+    }
 
     const double made = benchreport::wallSeconds();
     const gascapture::Bench bench = gascapture::breathSimulatorHours(hours);
@@ -50,23 +159,7 @@ int main(int argc, char* argv[])
                      benchreport::wallSeconds() - made);
     }
 
-    std::vector<double> analyze;
-    std::vector<double> analyzeCpu;
-    for (int i = 0; i < runs; ++i) {
-        QString json;
-        QString errors;
-        QTextStream out(&json);
-        QTextStream err(&errors);
-        const double start = benchreport::wallSeconds();
-        const double startCpu = benchreport::processCpuSeconds();
-        if (analyzeCapture(path, out, err) != 0)
-            std::fprintf(stderr, "%s", qPrintable(errors));
-        analyze.push_back(benchreport::wallSeconds() - start);
-        analyzeCpu.push_back(benchreport::processCpuSeconds() - startCpu);
-    }
-    const QString name = QStringLiteral("--analyze %1 h capture").arg(hours);
-    benchreport::result("analyze", name, benchreport::median(analyze) * 1000, "ms");
-    benchreport::result("analyze", name + " CPU", benchreport::median(analyzeCpu) * 1000, "ms");
+    timeAnalyze(path, runs, QStringLiteral("--analyze %1 h capture").arg(hours));
 
     // The history the Trends window holds, filled from the capture (not timed).
     ReadingHistory history;

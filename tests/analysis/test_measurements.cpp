@@ -174,7 +174,7 @@ void TestMeasurements::accuracyMeans()
     QVERIFY2(std::abs(r.etco2.stats.mean - level) <= 0.1, qPrintable(QString::number(r.etco2.stats.mean)));
     QVERIFY(std::abs(r.waveform.stats.sd - noise) <= 0.05);
     QCOMPARE(r.waveform.stats.count, std::size_t(20 * 50 + 1));
-    QVERIFY(r.pass);
+    QCOMPARE(r.pass, std::optional<bool>(true));
 }
 
 void TestMeasurements::toleranceAtItsEdges_data()
@@ -218,8 +218,8 @@ void TestMeasurements::toleranceAtItsEdges()
     const AccuracyResult r = measureAccuracy(etco2, {}, {}, {}, {reference, GasReference::Unit::Mmhg}, {a, b});
     QVERIFY(r.valid);
     QCOMPARE(r.limitMmhg, a + b / 100 * reference);
-    QCOMPARE(r.etco2.pass, pass);
-    QCOMPARE(r.pass, pass);
+    QCOMPARE(r.etco2.pass, std::optional<bool>(pass));
+    QCOMPARE(r.pass, std::optional<bool>(pass));
     QCOMPARE(r.waveform.stats.count, std::size_t(0));
     QVERIFY(!r.waveform.pass);
 }
@@ -269,7 +269,7 @@ void TestMeasurements::countedRespiration()
     QVERIFY(r.countedPass && *r.countedPass);
     QCOMPARE(r.readout.mean, std::round(bpm));
     QCOMPARE(*r.readoutPass, std::abs(std::round(bpm) - bpm) <= 1.0);
-    QVERIFY(std::abs(r.baselineMmhg) < 1.0 && std::abs(r.plateauMmhg - 38) < 1.0);
+    QVERIFY(std::abs(*r.baselineMmhg) < 1.0 && std::abs(*r.plateauMmhg - 38) < 1.0);
 }
 
 void TestMeasurements::noBreathsInAFlatSignal()
@@ -335,7 +335,7 @@ void TestMeasurements::settling()
     options.toleranceMmhg = tolerance;
     const SettlingResult r = measureSettling(s, 0, options);
     QVERIFY(r.valid);
-    QVERIFY(std::abs(r.finalLevel - 38) < 0.01);
+    QVERIFY(std::abs(*r.finalLevel - 38) < 0.01);
     QVERIFY(r.settlingS);
     const double truth = tau * std::log(std::abs(from - 38) / tolerance);
     QVERIFY2(std::abs(*r.settlingS - truth) <= 0.5 + 0.01 * truth, qPrintable(QString::number(*r.settlingS)));
@@ -343,7 +343,6 @@ void TestMeasurements::settling()
     // Still on its way at the end: not settled.
     const Series early = synthetic::sampled(WarmUp{from, 38, tau}, 2, 0, 120, 0, 1);
     SettlingOptions tight = options;
-    tight.finalWindowS = 10;
     tight.toleranceMmhg = 0.01;
     QVERIFY(!measureSettling(early, 0, tight).settlingS);
 }

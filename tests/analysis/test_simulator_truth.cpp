@@ -104,7 +104,7 @@ void TestSimulatorTruth::accuracyOnAReferenceGas()
              qPrintable(QString::number(r.waveform.difference)));
     QVERIFY2(std::abs(r.etco2.stats.mean - r.referenceMmhg) <= 0.1, qPrintable(QString::number(r.etco2.difference)));
     QVERIFY(std::abs(r.waveform.stats.sd - 0.3) < 0.05);
-    QVERIFY(r.pass);
+    QCOMPARE(r.pass, std::optional<bool>(true));
     // inCO2 shows the level too on a steady gas, and the respiration 0.
     QVERIFY(std::abs(momentsOf(simbench::readout(capture, Readout::Inco2).v).mean - r.referenceMmhg) <= 0.1);
     QCOMPARE(momentsOf(simbench::readout(capture, Readout::Respiration).v).max, 0.0);
@@ -143,7 +143,7 @@ void TestSimulatorTruth::breathSimulatorRate()
     const double etco2 = momentsOf(valuesIn(simbench::readout(capture, Readout::Etco2),
                                             indexRange(simbench::readout(capture, Readout::Etco2), {10, 70})))
                              .mean;
-    QVERIFY(std::abs(etco2 - r.plateauMmhg) < 1.0);
+    QVERIFY(std::abs(etco2 - *r.plateauMmhg) < 1.0);
     const double inco2 = momentsOf(valuesIn(simbench::readout(capture, Readout::Inco2),
                                             indexRange(simbench::readout(capture, Readout::Inco2), {10, 70})))
                              .mean;
@@ -201,13 +201,18 @@ void TestSimulatorTruth::automaticResultsAsJson()
     QVERIFY(!steps[1].toObject().contains("delayMs"));
     QCOMPARE(o["rises"].toObject()["count"].toInt(), 2);
     QCOMPARE(o["plateauCount"].toInt(), 4);
+    QCOMPARE(o["sampleClockCount"].toInt(), 1);
     const QJsonArray clock = o["sampleClock"].toArray();
     QCOMPARE(clock.size(), 1);
     QCOMPARE(clock[0].toObject()["nominalRate"].toInt(), 50);
     QVERIFY(std::abs(clock[0].toObject()["fittedRate"].toDouble() - 50) < 0.05);
     const QJsonObject readouts = o["readouts"].toObject();
-    for (const char* key : {"etco2", "inco2", "respiration", "fio2", "pressure", "temperature", "flow"})
-        QVERIFY2(readouts[key].toObject()["drift"].toObject()["valid"].toBool(), key);
+    // 80 s is too short for a drift: no figure, and the reason.
+    for (const char* key : {"etco2", "inco2", "respiration", "fio2", "pressure", "temperature", "flow"}) {
+        const QJsonObject drift = readouts[key].toObject()["drift"].toObject();
+        QVERIFY2(!drift["valid"].toBool() && drift["perHour"].isNull(), key);
+        QCOMPARE(drift["reasonCode"].toString(), QStringLiteral("tooShort"));
+    }
     QCOMPARE(o["respiration"].toObject()["readout"].toObject()["max"].toDouble(), 0.0);
 }
 
