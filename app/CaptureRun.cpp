@@ -1,6 +1,7 @@
 #include "app/CaptureRun.h"
 
 #include "analysis/RunCollector.h"
+#include "app/CaptureDamage.h"
 #include "record/CaptureFile.h"
 #include "record/CaptureReview.h"
 
@@ -46,9 +47,22 @@ QString readCaptureRun(const QString& path, CaptureRun& run)
     if (!in.seek(0))
         return in.errorString();
 
+    // A damaged capture is read up to where its damage begins, which may be
+    // before the reader would notice it.
+    const std::optional<CaptureDamage> damage = findCaptureDamage(in);
+    if (!in.seek(0))
+        return in.errorString();
+
     RunCollector collector;
     MarkerTexts markers(run.markers);
-    const CaptureReviewResult played = playWholeCapture(in, {&collector, &markers});
+    CaptureReviewResult played;
+    if (damage) {
+        BoundedDevice good(in, damage->goodEnd);
+        played = playWholeCapture(good, {&collector, &markers});
+        played.stoppedAt = damage->problem;
+    } else {
+        played = playWholeCapture(in, {&collector, &markers});
+    }
     if (!played.error.isEmpty())
         return played.error;
     run.header = played.header;
