@@ -46,6 +46,9 @@ public:
     // `picture` is width() wide and `height` high.
     void picture(const QPicture& picture, int height);
     void gap(int height) { y_ += height; }
+    // Starts a new page unless `height` more fits on this one: to keep a
+    // heading with what it heads.
+    void keep(int height) { ensure(height); }
 
     int pageCount() const { return int(pages_.size()); }
 

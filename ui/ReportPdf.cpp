@@ -140,7 +140,7 @@ ReportTable measurementTable(const ReportContent& content, std::optional<bool> s
     table.headers = {QStringLiteral("#"),         QStringLiteral("Measurement"), QStringLiteral("Range"),
                      QStringLiteral("Result"),    QStringLiteral("Reference"),   QStringLiteral("Tolerance"),
                      QStringLiteral("Verdict")};
-    table.widths = {0.5, 2.1, 1.9, 5.0, 2.0, 2.0, 1.4};
+    table.widths = {0.9, 1.9, 2.9, 4.3, 1.8, 1.8, 1.3};
     table.verdictColumn = 6;
     int n = 0;
     for (const analysis::MeasurementRecord& m : content.measurements) {
@@ -237,11 +237,12 @@ void firstPage(ReportLayout& layout, const ReportContent& content, const std::ve
 
     const std::optional<bool> steps = stepVerdict(spreads);
     layout.heading(QStringLiteral("Measurements"));
+    // The verdict first: a long table goes on over pages.
+    layout.paragraph(overallVerdict(content, steps), true);
     if (content.measurements.empty() && !steps)
         layout.paragraph(QStringLiteral("No measurement was made."));
     else
         layout.table(measurementTable(content, steps));
-    layout.paragraph(overallVerdict(content, steps), true);
 
     layout.gap(14);
     layout.fields({
@@ -261,6 +262,7 @@ void details(ReportLayout& layout, const ReportContent& content, const std::vect
     }
 
     if (!content.waveform.empty()) {
+        layout.keep(kPlotHeight + 70);
         layout.heading(QStringLiteral("Plots"));
         std::vector<double> marks;
         for (const ReportMarker& m : content.markers)
@@ -359,9 +361,10 @@ QString writeReportPdf(const ReportContent& given, QIODevice& out)
     QPainter painter;
     if (!painter.begin(&writer))
         return QStringLiteral("the PDF could not be started");
-    layout.draw(writer, painter,
-                QStringLiteral("Test report of %1, SHA-256 %2")
-                    .arg(visibleText(content.captureName), content.sha256.left(16) + QStringLiteral("\u2026")));
+    QString footer = QStringLiteral("Test report of ") + visibleText(content.captureName);
+    if (!content.sha256.isEmpty())
+        footer += QStringLiteral(", SHA-256 ") + visibleText(content.sha256.left(16)) + QStringLiteral("\u2026");
+    layout.draw(writer, painter, footer);
     if (!painter.end())
         return QStringLiteral("the PDF could not be finished");
     return {};

@@ -463,7 +463,7 @@ void TestReportPdf::manyMeasurementsAsATable()
         analysis::MeasurementRecord m;
         m.what = QStringLiteral("Accuracy");
         m.range = {double(i), double(i) + 1};
-        m.result = QStringLiteral("etCO2 mean 38.07 mmHg, difference %1 mmHg").arg(i);
+        m.result = QStringLiteral("difference %1 mmHg").arg(i);
         m.reference = QStringLiteral("38.00 mmHg");
         m.tolerance = QStringLiteral("+-3.90 mmHg");
         m.pass = i != 421;
@@ -475,9 +475,13 @@ void TestReportPdf::manyMeasurementsAsATable()
     const QString info = QString::fromUtf8(output(QStringLiteral("pdfinfo"), {pdf}, &status));
     const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
     QVERIFY2(pages > 0 && pages <= 30, qPrintable(info));
-    const QString text = pdfText(pdf);
-    QVERIFY(text.contains(QStringLiteral("difference 599 mmHg")));
-    QVERIFY(text.contains(QStringLiteral("Overall verdict: FAIL (1 of 600 judged measurements failed)")));
+    const QString rows = QString::fromUtf8(output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})).simplified();
+    QVERIFY2(rows.contains(QStringLiteral("600 Accuracy 599.00 s to 600.00 s difference 599 mmHg 38.00 mmHg \u00B13.90 mmHg pass")),
+             qPrintable(rows.right(2000)));
+    QVERIFY(rows.contains(QStringLiteral("422 Accuracy 421.00 s to 422.00 s difference 421 mmHg 38.00 mmHg \u00B13.90 mmHg FAIL")));
+    // The verdict on page 1, before the table's pages.
+    QVERIFY(pdfLines(pdf, 1, 1).simplified().contains(
+        QStringLiteral("Overall verdict: FAIL (1 of 600 judged measurements failed)")));
 }
 
 QTEST_MAIN(TestReportPdf)
