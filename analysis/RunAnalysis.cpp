@@ -19,6 +19,21 @@ Series waveformOnBoardClock(const RunInput& input, const ClockOptions& options, 
     return s;
 }
 
+Series takeWaveformOnBoardClock(RunInput& input, const ClockOptions& options)
+{
+    std::vector<RatePeriod> rates = input.rates;
+    std::stable_sort(rates.begin(), rates.end(),
+                     [](const RatePeriod& a, const RatePeriod& b) { return a.fromS < b.fromS; });
+    Series s;
+    s.t = rebuildSampleClock(input.waveformArrivalS, rates, options).times;
+    std::vector<double>().swap(input.waveformArrivalS);
+    s.v = std::move(input.waveformMmhg);
+    std::vector<double>().swap(input.waveformMmhg);
+    s.v.resize(s.t.size());
+    s.v.shrink_to_fit();
+    return s;
+}
+
 RangeResults analyseRange(const Series& waveform, const ReadoutSeries& readouts, std::span<const double> markersS,
                           TimeRange range, const AnalysisOptions& options)
 {

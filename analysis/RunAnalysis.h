@@ -68,6 +68,9 @@ struct RunResults {
 
 // The waveform on the board's sample clock.
 Series waveformOnBoardClock(const RunInput& input, const ClockOptions& options, std::vector<ClockSegment>* segments);
+// The same, taking the waveform out of `input` (its arrival times and
+// values are left empty): a long run's waveform is then held once, not twice.
+Series takeWaveformOnBoardClock(RunInput& input, const ClockOptions& options);
 
 RangeResults analyseRange(const Series& waveform, const ReadoutSeries& readouts, std::span<const double> markersS,
                           TimeRange range, const AnalysisOptions& options = {});

@@ -1,6 +1,7 @@
 #include "app/CaptureRun.h"
 
 #include "analysis/RunCollector.h"
+#include "app/CaptureDamage.h"
 #include "record/CaptureFile.h"
 #include "record/CaptureReview.h"
 
@@ -66,11 +67,25 @@ QString readCaptureRun(const QString& path, CaptureRun& run, const CaptureRunPro
     if (!in.seek(0))
         return in.errorString();
 
+    // A damaged capture is read up to where its damage begins, which may be
+    // before the reader would notice it.
+    const std::optional<CaptureDamage> damage = findCaptureDamage(in);
+    if (!in.seek(0))
+        return in.errorString();
+
     RunCollector collector;
     MarkerTexts markers(run.markers);
-    const CaptureReviewResult played = playWholeCapture(
-        in, {&collector, &markers},
-        progress ? CaptureProgress([&](qint64 read) { progress(size + read, 2 * size); }) : CaptureProgress());
+    const CaptureProgress shown = progress
+        ? CaptureProgress([&](qint64 read) { progress(size + read, 2 * size); })
+        : CaptureProgress();
+    CaptureReviewResult played;
+    if (damage) {
+        BoundedDevice good(in, damage->goodEnd);
+        played = playWholeCapture(good, {&collector, &markers}, shown);
+        played.stoppedAt = damage->problem;
+    } else {
+        played = playWholeCapture(in, {&collector, &markers}, shown);
+    }
     if (!played.error.isEmpty())
         return played.error;
     run.header = played.header;

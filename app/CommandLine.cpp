@@ -242,10 +242,11 @@ QString commandLineHelp()
                           "  --analyze CAPTURE        print the automatic analysis of CAPTURE (steps,\n"
                           "                           rise times, plateaus, respiration, drift) as JSON\n"
                           "                           and end; shows no window\n"
-                          "  --report CAPTURE OUT     write the test report of CAPTURE to the PDF file\n"
+                          "  --report CAPTURE OUT     write the test report of CAPTURE to the PDF/A file\n"
                           "                           OUT and end: the measurements saved with its\n"
                           "                           review, or else the automatic analysis; shows no\n"
-                          "                           window\n"
+                          "                           window. A capture damaged part-way is reported up\n"
+                          "                           to the damage, which page 1 and stderr name\n"
                           "  -h, --help               show this help and end\n"
                           "  --version                show the version and end\n"
                           "\n"
@@ -262,7 +263,9 @@ QString commandLineHelp()
                           "analyse could not be read, a report could not be written, or a recording or\n"
                           "replay asked for on the command line could not start; 2 for a mistake on\n"
                           "the command line or no display to show the window on; 3 when a --no-window\n"
-                          "recording stopped on an error (a full disk, say) before the program ended.\n");
+                          "recording stopped on an error (a full disk, say) before the program ended;\n"
+                          "4 when --report wrote the report of a capture damaged part-way, which covers\n"
+                          "only the part before the damage.\n");
 }
 
 QString commandLineVersion()

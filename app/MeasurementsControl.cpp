@@ -71,6 +71,16 @@ analysis::Series reportWaveformOf(const ReadingHistory& history)
     return dataOf(history, MeasurementsPanel::kWholeRun.first, MeasurementsPanel::kWholeRun.second).waveform;
 }
 
+ReportConditions reportConditionsOf(const ReadingHistory& history)
+{
+    const analysis::RunInput input = analysis::runInputFromHistory(history, MeasurementsPanel::kWholeRun.first,
+                                                                   MeasurementsPanel::kWholeRun.second);
+    ReportConditions conditions;
+    conditions.pressure = analysis::momentsOf(input.readouts[readoutIndex(Readout::Pressure)].v);
+    conditions.temperature = analysis::momentsOf(input.readouts[readoutIndex(Readout::Temperature)].v);
+    return conditions;
+}
+
 std::vector<ReportMarker> reportMarkersOf(const ReadingHistory& history)
 {
     std::vector<ReportMarker> markers;

@@ -32,6 +32,8 @@ MeasurementsPanel* attachMeasurementsPanel(TrendsWindow& window, const ReadingHi
 // The waveform of the whole history on the board's sample clock, as the
 // report plots it.
 analysis::Series reportWaveformOf(const ReadingHistory& history);
+// The ambient pressure and bench temperature over the history.
+ReportConditions reportConditionsOf(const ReadingHistory& history);
 // The history's markers, as the report lists them.
 std::vector<ReportMarker> reportMarkersOf(const ReadingHistory& history);
 

@@ -9,24 +9,40 @@
 #include <talvo/Version.h>
 
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <optional>
 
-ReportContent reportContentFor(const CaptureRun& run, const QString& programVersion)
+namespace {
+
+analysis::Moments readoutMoments(const CaptureRun& run, Readout readout)
+{
+    return analysis::momentsOf(run.input.readouts[readoutIndex(readout)].v);
+}
+
+} // namespace
+
+ReportContent reportContentFor(CaptureRun& run, const QString& programVersion)
 {
     ReportContent content;
     content.programVersion = programVersion;
+    content.station = QSysInfo::machineHostName();
     content.captureName = QFileInfo(run.path).fileName();
     content.sha256 = QString::fromLatin1(run.sha256);
     content.port = run.header.port;
     content.device = run.header.device;
     content.start = QDateTime::fromMSecsSinceEpoch(run.header.startWallMs, Qt::UTC);
+    content.coveredS = run.lastRecordS;
     content.end = content.start.addMSecs(static_cast<qint64>(run.lastRecordS * 1000));
+    if (run.stoppedAt)
+        content.damage = ReportDamage{run.stoppedAt->offset, QFileInfo(run.path).size(), run.stoppedAt->reason};
+    content.conditions.pressure = readoutMoments(run, Readout::Pressure);
+    content.conditions.temperature = readoutMoments(run, Readout::Temperature);
     for (const RunMarker& m : run.markers)
         content.markers.push_back({m.atS, m.text});
-    analysis::ClockOptions clock;
-    content.waveform = analysis::waveformOnBoardClock(run.input, clock, nullptr);
+    content.waveform = analysis::takeWaveformOnBoardClock(run.input, {});
     return content;
 }
 
@@ -47,7 +63,7 @@ QString saveReport(const ReportContent& content, const QString& out)
     return {};
 }
 
-int reportCapture(const QString& capture, const QString& out, QTextStream& err)
+int reportCapture(const QString& capture, const QString& out, QTextStream& err, const QDateTime& now)
 {
     CaptureRun run;
     // How far the reading has come, on a terminal (cleared once read).
@@ -59,22 +75,36 @@ int reportCapture(const QString& capture, const QString& out, QTextStream& err)
         err << kProgramName << ": cannot read " << capture << ": " << why << Qt::endl;
         return 1;
     }
-    ReportContent content = reportContentFor(run, QString::fromLatin1(talvo::kVersion));
     const SavedReviewRead saved = readSavedReview(capture);
     if (!saved.error.isEmpty()) {
         err << kProgramName << ": cannot read the review beside " << capture << ": " << saved.error << Qt::endl;
         return 1;
     }
+    ReportContent content = reportContentFor(run, QString::fromLatin1(talvo::kVersion));
+    content.reportTime = now;
     if (saved.review)
         content.notes = saved.review->notes;
     if (saved.review && !saved.review->measurements.empty()) {
         content.measurements = saved.review->measurements;
     } else {
-        content.measurements = analysis::automaticMeasurements(analysis::analyseRun(run.input).whole);
+        std::vector<double> markers = run.input.markersS;
+        std::sort(markers.begin(), markers.end());
+        analysis::RangeResults whole = analysis::analyseRange(content.waveform, run.input.readouts, markers, {});
+        // The steps one by one go to the step response table; the
+        // measurement table has their spread.
+        content.steps = std::move(whole.steps);
+        whole.steps.clear();
+        content.measurements = analysis::automaticMeasurements(whole);
     }
     if (const QString why = saveReport(content, out); !why.isEmpty()) {
         err << kProgramName << ": " << why << Qt::endl;
         return 1;
+    }
+    if (run.stoppedAt) {
+        err << kProgramName << ": " << capture << ": damaged at byte " << run.stoppedAt->offset << " ("
+            << run.stoppedAt->reason << "); the report covers the " << QString::number(content.coveredS, 'f', 3)
+            << " s before it" << Qt::endl;
+        return kReportOfDamagedCapture;
     }
     return 0;
 }

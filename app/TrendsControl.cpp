@@ -13,11 +13,14 @@
 
 #include <talvo/Version.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QSysInfo>
 
 TrendsControl::TrendsControl(Form1& view, BoardSession* session, QObject* parent)
     : QObject(parent)
@@ -122,14 +125,41 @@ ReportContent TrendsControl::liveReportBase() const
 {
     ReportContent content;
     content.programVersion = QString::fromLatin1(talvo::kVersion);
+    content.reportTime = QDateTime::currentDateTimeUtc();
+    content.station = QSysInfo::machineHostName();
     content.captureName = tr("(this session, not recorded)");
+    content.sha256Note = tr("not recorded");
+    // Times count from the first reading, or for a recording from its start.
+    content.clockOrigin = tr("the session's first reading");
+    content.clockOffsetS = double(history_.firstMs()) / 1000;
     if (session_) {
-        const RecordingControl& recording = session_->recording();
-        if (recording.isReplaying())
+        RecordingControl& recording = session_->recording();
+        if (recording.isReplaying()) {
             content.captureName = recording.chartSource();
-        else if (!recording.recordingBase().isEmpty())
-            content.captureName
-                = tr("%1 (being recorded)").arg(QFileInfo(Recorder::capturePath(recording.recordingBase())).fileName());
+            content.sha256Note = tr("replayed: the capture's own report names it");
+            content.clockOrigin = tr("the first reading replayed");
+        } else if (!recording.recordingBase().isEmpty()) {
+            const QString path = Recorder::capturePath(recording.recordingBase());
+            content.captureName = QFileInfo(path).fileName();
+            content.clockOrigin = tr("the capture's start");
+            content.clockOffsetS = double(recording.recorder().clockAtStartMs()) / 1000;
+            // The capture as far as it is recorded: all of it handed to the
+            // system first, so its bytes on the disk are the recording's.
+            if (recording.recorder().flushAndWait()) {
+                QFile file(path);
+                QCryptographicHash hash(QCryptographicHash::Sha256);
+                if (file.open(QIODevice::ReadOnly) && hash.addData(&file)) {
+                    content.sha256 = QString::fromLatin1(hash.result().toHex());
+                    content.sha256Note = tr("of its first %1 bytes, recorded up to %2; the recording went on")
+                                             .arg(file.size())
+                                             .arg(content.reportTime.toString(Qt::ISODate));
+                } else {
+                    content.sha256Note = tr("not read: %1").arg(file.errorString());
+                }
+            } else {
+                content.sha256Note = tr("not known: the recording stopped on a write error");
+            }
+        }
         if (const auto port = session_->portInUse()) {
             content.port = port->comPort > 0 ? portCaption(port->comPort) : QString();
             content.device = QDir::toNativeSeparators(port->device);
@@ -141,6 +171,8 @@ ReportContent TrendsControl::liveReportBase() const
             content.end = clockStart.addMSecs(history_.lastMs());
         }
     }
+    content.coveredS = double(history_.lastMs()) / 1000 - content.clockOffsetS;
+    content.conditions = reportConditionsOf(history_);
     content.markers = reportMarkersOf(history_);
     content.waveform = reportWaveformOf(history_);
     return content;

@@ -219,6 +219,17 @@ void Recorder::handOnRows()
         flush();
 }
 
+bool Recorder::flushAndWait()
+{
+    if (!capture_)
+        return false;
+    if (!capture_->flushAndWait() || !csv_->flushAndWait()) {
+        abandon(capture_->failed() ? capture_->error() : csv_->error());
+        return false;
+    }
+    return true;
+}
+
 void Recorder::flush()
 {
     if (!capture_)

@@ -73,6 +73,13 @@ public:
     // the last sync is kSyncIntervalMs ago; the timer calls this every
     // BufferedFile::kFlushIntervalMs.
     void flush();
+    // Hands everything recorded so far to the system and waits until it has
+    // it, so the capture file holds the whole recording up to now (to take
+    // its SHA-256). False when the recording stopped on a write error.
+    bool flushAndWait();
+    // The recording's start on the pipeline's clock: a record's time in the
+    // capture is its pipeline time less this.
+    std::int64_t clockAtStartMs() const { return originMs_; }
 
     void consume(QByteArrayView chunk, std::int64_t timeMs) override;
 

@@ -1,12 +1,14 @@
 #include "ui/ReportPdf.h"
 
-#include <qcustomplot.h>
+#include "protocol/ReadoutTable.h"
+#include "ui/ReportLayout.h"
+#include "ui/ReportPlots.h"
+#include "ui/ReportText.h"
 
 #include <QIODevice>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPicture>
 
 #include <algorithm>
 #include <cmath>
@@ -14,223 +16,355 @@
 namespace {
 
 constexpr int kDpi = 96; // the painter's units: screen pixels on an A4 page
-constexpr int kMargin = 56;
-constexpr int kMaxPlotPoints = 4000; // a long range is drawn as min/max pairs
+constexpr int kPlotHeight = 230;
+constexpr std::size_t kMaxRangePlots = 4;
 
-// Lays out text line by line down the pages.
-class Pages {
-public:
-    Pages(QPdfWriter& writer, QPainter& painter)
-        : writer_(writer)
-        , painter_(painter)
-    {
-        width_ = painter.viewport().width() - 2 * kMargin;
-        bottom_ = painter.viewport().height() - kMargin;
-        y_ = kMargin;
-    }
+const QString kNotEntered = QStringLiteral("not entered");
 
-    int width() const { return width_; }
-
-    void ensure(int height)
-    {
-        if (y_ + height > bottom_) {
-            writer_.newPage();
-            y_ = kMargin;
-        }
-    }
-
-    void heading(const QString& text)
-    {
-        QFont font = painter_.font();
-        font.setPointSizeF(13);
-        font.setBold(true);
-        line(text, font, 8);
-    }
-
-    void text(const QString& text, bool bold = false)
-    {
-        QFont font = painter_.font();
-        font.setPointSizeF(9.5);
-        font.setBold(bold);
-        line(text, font, 2);
-    }
-
-    void gap(int height) { y_ += height; }
-
-    // Draws `picture` (width() wide) at the current line.
-    void picture(const QPicture& picture, int height)
-    {
-        ensure(height);
-        painter_.drawPicture(kMargin, y_, picture);
-        y_ += height + 8;
-    }
-
-private:
-    void line(const QString& text, const QFont& font, int after)
-    {
-        painter_.setFont(font);
-        const QRect bounds
-            = painter_.boundingRect(QRect(kMargin, 0, width_, 10000), Qt::TextWordWrap | Qt::AlignLeft, text);
-        ensure(bounds.height());
-        painter_.drawText(QRect(kMargin, y_, width_, bounds.height()), Qt::TextWordWrap | Qt::AlignLeft, text);
-        y_ += bounds.height() + after;
-    }
-
-    QPdfWriter& writer_;
-    QPainter& painter_;
-    int width_ = 0;
-    int bottom_ = 0;
-    int y_ = 0;
-};
-
-// The waveform in `range`, at most kMaxPlotPoints points: min and max of
-// each slice where there are more samples.
-void plotData(const analysis::Series& wave, analysis::TimeRange range, QVector<double>& t, QVector<double>& v)
+QString orNotEntered(const QString& text)
 {
-    const analysis::IndexRange idx = analysis::indexRange(wave, range);
-    const std::size_t n = idx.size();
-    if (n <= std::size_t(kMaxPlotPoints)) {
-        for (std::size_t i = idx.begin; i < idx.end; ++i) {
-            t.append(wave.t[i]);
-            v.append(wave.v[i]);
-        }
-        return;
-    }
-    const std::size_t slices = kMaxPlotPoints / 2;
-    for (std::size_t s = 0; s < slices; ++s) {
-        const std::size_t a = idx.begin + n * s / slices;
-        const std::size_t b = idx.begin + n * (s + 1) / slices;
-        if (a >= b)
-            continue;
-        const auto [lo, hi] = std::minmax_element(wave.v.begin() + long(a), wave.v.begin() + long(b));
-        const std::size_t first = std::size_t(std::min(lo, hi) - wave.v.begin());
-        const std::size_t second = std::size_t(std::max(lo, hi) - wave.v.begin());
-        t.append(wave.t[first]);
-        v.append(wave.v[first]);
-        t.append(wave.t[second]);
-        v.append(wave.v[second]);
-    }
-}
-
-QPicture trendPlot(const analysis::Series& wave, analysis::TimeRange range, int width, int height)
-{
-    QCustomPlot plot;
-    plot.resize(width, height);
-    QVector<double> t, v;
-    plotData(wave, range, t, v);
-    QCPGraph* graph = plot.addGraph();
-    graph->setData(t, v, true);
-    graph->setPen(QPen(QColor(0, 90, 160), 1));
-    plot.xAxis->setLabel(QStringLiteral("s"));
-    plot.yAxis->setLabel(QStringLiteral("CO2 mmHg"));
-    if (!t.isEmpty())
-        plot.xAxis->setRange(t.front(), std::max(t.back(), t.front() + 1e-3));
-    plot.yAxis->rescale();
-    const QCPRange y = plot.yAxis->range();
-    plot.yAxis->setRange(y.lower - 1, y.upper + 1);
-
-    QPicture picture;
-    QCPPainter painter(&picture);
-    plot.toPainter(&painter, width, height);
-    painter.end();
-    return picture;
+    return text.trimmed().isEmpty() ? kNotEntered : visibleText(text);
 }
 
 QString timeText(const QDateTime& time)
 {
-    return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("-");
+    return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("unknown");
+}
+
+QString seconds(double s)
+{
+    return QString::number(s, 'f', 3) + QStringLiteral(" s");
+}
+
+QString ms(double s)
+{
+    return QString::number(s * 1000, 'f', 0);
+}
+
+QString unitOf(Readout readout)
+{
+    return QString::fromUtf8(readoutInfo(readout).unit.data(), qsizetype(readoutInfo(readout).unit.size()));
+}
+
+QString conditionText(const analysis::Moments& m, Readout readout, int decimals)
+{
+    if (m.count == 0)
+        return QStringLiteral("no readouts in the run");
+    const QString unit = unitOf(readout);
+    return QStringLiteral("mean %1 %4, range %2 to %3 %4 (%5 readouts)")
+        .arg(QString::number(m.mean, 'f', decimals + 1), QString::number(m.min, 'f', decimals),
+             QString::number(m.max, 'f', decimals), unit)
+        .arg(m.count);
+}
+
+// One row of the step response table.
+struct SpreadRow {
+    QString what;
+    std::vector<double> values;
+    std::optional<double> limit;
+};
+
+std::optional<bool> spreadVerdict(const SpreadRow& row)
+{
+    if (!row.limit || row.values.empty())
+        return std::nullopt;
+    return *std::max_element(row.values.begin(), row.values.end()) <= *row.limit;
+}
+
+std::vector<SpreadRow> spreadRows(const ReportContent& content)
+{
+    SpreadRow rise{QStringLiteral("Rise time (10-90 %)"), {}, content.stepTolerance.maxRiseS};
+    SpreadRow fall{QStringLiteral("Fall time (90-10 %)"), {}, content.stepTolerance.maxFallS};
+    SpreadRow delay{QStringLiteral("Delay (marker to 10 %)"), {}, content.stepTolerance.maxDelayS};
+    SpreadRow total{QStringLiteral("Total response (marker to 90 %)"), {}, content.stepTolerance.maxTotalS};
+    for (const analysis::Step& s : content.steps) {
+        (s.rising() ? rise : fall).values.push_back(s.responseS());
+        if (const auto d = s.delayS())
+            delay.values.push_back(*d);
+        if (const auto t = s.totalResponseS())
+            total.values.push_back(*t);
+    }
+    return {rise, fall, delay, total};
+}
+
+// The step response's verdict: FAIL where one limit is exceeded, pass
+// where every limit set is kept, none where no limit is set.
+std::optional<bool> stepVerdict(const std::vector<SpreadRow>& rows)
+{
+    std::optional<bool> verdict;
+    for (const SpreadRow& row : rows) {
+        if (const auto v = spreadVerdict(row))
+            verdict = verdict.value_or(true) && *v;
+    }
+    return verdict;
+}
+
+QString limitText(const std::optional<double>& limit)
+{
+    return limit ? QStringLiteral("\u2264 %1 ms").arg(ms(*limit)) : QStringLiteral("not set");
+}
+
+ReportTable stepTable(const std::vector<SpreadRow>& rows)
+{
+    ReportTable table;
+    table.headers = {QStringLiteral("Quantity"),        QStringLiteral("Count"),   QStringLiteral("Median (ms)"),
+                     QStringLiteral("Lower quartile (ms)"), QStringLiteral("Upper quartile (ms)"),
+                     QStringLiteral("Min (ms)"),        QStringLiteral("Max (ms)"), QStringLiteral("Tolerance"),
+                     QStringLiteral("Verdict")};
+    table.widths = {3.0, 1, 1.3, 1.5, 1.5, 1.1, 1.1, 1.5, 1.4};
+    table.verdictColumn = 8;
+    for (const SpreadRow& row : rows) {
+        if (row.values.empty()) {
+            table.rows.push_back({row.what, QStringLiteral("0"), QStringLiteral("-"), QStringLiteral("-"),
+                                  QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), limitText(row.limit),
+                                  QStringLiteral("-")});
+            continue;
+        }
+        const auto [lo, hi] = std::minmax_element(row.values.begin(), row.values.end());
+        table.rows.push_back({row.what, QString::number(row.values.size()),
+                              ms(analysis::quantileOf(row.values, 0.5)), ms(analysis::quantileOf(row.values, 0.25)),
+                              ms(analysis::quantileOf(row.values, 0.75)), ms(*lo), ms(*hi), limitText(row.limit),
+                              analysis::verdictText(spreadVerdict(row))});
+    }
+    return table;
+}
+
+QString rangeCell(analysis::TimeRange range)
+{
+    return withPlusMinusSign(analysis::rangeText(range));
+}
+
+ReportTable measurementTable(const ReportContent& content, std::optional<bool> steps)
+{
+    ReportTable table;
+    table.headers = {QStringLiteral("#"),         QStringLiteral("Measurement"), QStringLiteral("Range"),
+                     QStringLiteral("Result"),    QStringLiteral("Reference"),   QStringLiteral("Tolerance"),
+                     QStringLiteral("Verdict")};
+    table.widths = {0.9, 1.9, 2.9, 4.3, 1.8, 1.8, 1.3};
+    table.verdictColumn = 6;
+    int n = 0;
+    for (const analysis::MeasurementRecord& m : content.measurements) {
+        QString result = visibleText(m.result);
+        if (!m.note.isEmpty())
+            result += QStringLiteral(" (") + visibleText(m.note) + QStringLiteral(")");
+        table.rows.push_back({QString::number(++n), visibleText(m.what), rangeCell(m.range),
+                              withPlusMinusSign(result),
+                              m.reference.isEmpty() ? QStringLiteral("-") : withPlusMinusSign(visibleText(m.reference)),
+                              m.tolerance.isEmpty() ? QStringLiteral("-") : withPlusMinusSign(visibleText(m.tolerance)),
+                              analysis::verdictText(m.pass)});
+    }
+    if (steps) {
+        table.rows.push_back({QString::number(++n), QStringLiteral("Step response"), QStringLiteral("whole run"),
+                              QStringLiteral("%1 steps: see the step response table").arg(content.steps.size()),
+                              QStringLiteral("-"), QStringLiteral("its own, per quantity"),
+                              analysis::verdictText(steps)});
+    }
+    return table;
+}
+
+QString overallVerdict(const ReportContent& content, std::optional<bool> steps)
+{
+    int judged = 0;
+    int failed = 0;
+    int total = 0;
+    const auto count = [&](std::optional<bool> v) {
+        ++total;
+        if (v) {
+            ++judged;
+            failed += *v ? 0 : 1;
+        }
+    };
+    for (const analysis::MeasurementRecord& m : content.measurements)
+        count(m.pass);
+    if (steps)
+        count(steps);
+    QString text;
+    if (failed > 0)
+        text = QStringLiteral("Overall verdict: FAIL (%1 of %2 judged measurements failed)").arg(failed).arg(judged);
+    else if (judged > 0)
+        text = QStringLiteral("Overall verdict: pass (all %1 judged measurements passed)").arg(judged);
+    else
+        text = QStringLiteral("Overall verdict: none (no measurement was judged against a reference)");
+    if (total > judged)
+        text += QStringLiteral("; %1 of %2 without a reference or tolerance").arg(total - judged).arg(total);
+    if (content.damage)
+        text += QStringLiteral("; the capture is damaged: only the part before the damage was judged");
+    return text;
+}
+
+QString damageText(const ReportContent& content)
+{
+    const ReportDamage& d = *content.damage;
+    return QStringLiteral("The capture is damaged at byte %1 of %2 (%3). This report covers only the part before "
+                          "the damage: %4 to %5 from the capture's start; what follows it is not read.")
+        .arg(d.offset)
+        .arg(d.fileSize)
+        .arg(visibleText(d.reason), seconds(0), seconds(content.coveredS));
+}
+
+void firstPage(ReportLayout& layout, const ReportContent& content, const std::vector<SpreadRow>& spreads)
+{
+    layout.title(QStringLiteral("CO2 board test report"));
+    if (content.damage)
+        layout.notice(damageText(content));
+    QString sha = content.sha256.isEmpty() ? QStringLiteral("not known") : visibleText(content.sha256);
+    if (!content.sha256Note.isEmpty())
+        sha += QStringLiteral(" (") + visibleText(content.sha256Note) + QStringLiteral(")");
+    layout.fields({
+        {QStringLiteral("Program"), QStringLiteral("talvo_to_pc ") + visibleText(content.programVersion)},
+        {QStringLiteral("Report written"), timeText(content.reportTime)},
+        {QStringLiteral("Operator"), orNotEntered(content.operatorName)},
+        {QStringLiteral("Station"), orNotEntered(content.station)},
+        {QStringLiteral("Board serial number"), orNotEntered(content.board.serialNumber)},
+        {QStringLiteral("Firmware"), orNotEntered(content.board.firmware)},
+        {QStringLiteral("Hardware revision"), orNotEntered(content.board.hardwareRevision)},
+        {QStringLiteral("Capture"), orNotEntered(content.captureName)},
+        {QStringLiteral("SHA-256"), sha},
+        {QStringLiteral("Port, device"), orNotEntered(content.port) + QStringLiteral(", ") + orNotEntered(content.device)},
+        {QStringLiteral("Recorded (UTC)"), timeText(content.start) + QStringLiteral(" to ") + timeText(content.end)},
+        {QStringLiteral("Times in this report"),
+         QStringLiteral("seconds from %1; the run covers %2 to %3")
+             .arg(visibleText(content.clockOrigin), seconds(0), seconds(content.coveredS))},
+    });
+
+    layout.heading(QStringLiteral("Conditions"));
+    layout.fields({
+        {QStringLiteral("Ambient pressure"), conditionText(content.conditions.pressure, Readout::Pressure, 0)},
+        {QStringLiteral("Bench temperature"), conditionText(content.conditions.temperature, Readout::Temperature, 1)},
+        {QStringLiteral("Reference gas"), orNotEntered(content.conditions.referenceGas)},
+        {QStringLiteral("Certificate"), orNotEntered(content.conditions.certificate)},
+    });
+
+    const std::optional<bool> steps = stepVerdict(spreads);
+    layout.heading(QStringLiteral("Measurements"));
+    // The verdict first: a long table goes on over pages.
+    layout.paragraph(overallVerdict(content, steps), true);
+    if (content.measurements.empty() && !steps)
+        layout.paragraph(QStringLiteral("No measurement was made."));
+    else
+        layout.table(measurementTable(content, steps));
+
+    layout.gap(14);
+    layout.fields({
+        {QStringLiteral("Reviewed by"), QStringLiteral("____________________________")},
+        {QStringLiteral("Signature, date"), QStringLiteral("____________________________")},
+    });
+}
+
+void details(ReportLayout& layout, const ReportContent& content, const std::vector<SpreadRow>& spreads)
+{
+    if (!content.steps.empty()) {
+        layout.heading(QStringLiteral("Step response"));
+        layout.paragraph(QStringLiteral("%1 steps of the CO2 waveform. Delay and total response count from the "
+                                        "marker set when the gas was switched, as exact as the hand that set it.")
+                             .arg(content.steps.size()));
+        layout.table(stepTable(spreads));
+    }
+
+    if (!content.waveform.empty()) {
+        layout.keep(kPlotHeight + 70);
+        layout.heading(QStringLiteral("Plots"));
+        std::vector<double> marks;
+        for (const ReportMarker& m : content.markers)
+            marks.push_back(m.atS);
+        if (marks.size() > 200) // a line each would fill the plot
+            marks.clear();
+        layout.paragraph(QStringLiteral("The whole run") + (marks.empty() ? QString() : QStringLiteral(", markers dashed")));
+        layout.picture(waveformPlot(content.waveform, {}, layout.width(), kPlotHeight, marks), kPlotHeight);
+        for (std::size_t i : stepsToPlot(content.steps))
+            layout.picture(stepPlot(content.waveform, content.steps[i], int(i) + 1, layout.width(), kPlotHeight),
+                           kPlotHeight);
+        std::vector<std::pair<analysis::TimeRange, QString>> ranges;
+        for (const analysis::MeasurementRecord& m : content.measurements) {
+            if (!std::isfinite(m.range.from) || !std::isfinite(m.range.to) || m.range.to - m.range.from < 4)
+                continue; // the whole run, or a step's own short range: plotted above
+            const bool known = std::any_of(ranges.begin(), ranges.end(), [&](const auto& k) {
+                return std::abs(k.first.from - m.range.from) < 1e-6 && std::abs(k.first.to - m.range.to) < 1e-6;
+            });
+            if (!known)
+                ranges.emplace_back(m.range, visibleText(m.what));
+        }
+        for (std::size_t i = 0; i < ranges.size() && i < kMaxRangePlots; ++i) {
+            layout.paragraph(ranges[i].second + QStringLiteral(", ") + rangeCell(ranges[i].first));
+            layout.picture(waveformPlot(content.waveform, ranges[i].first, layout.width(), kPlotHeight), kPlotHeight);
+        }
+        if (ranges.size() > kMaxRangePlots)
+            layout.paragraph(QStringLiteral("%1 more ranges measured are in the table on page 1, not plotted.")
+                                 .arg(ranges.size() - kMaxRangePlots));
+    }
+
+    layout.heading(QStringLiteral("Markers"));
+    if (content.markers.empty()) {
+        layout.paragraph(QStringLiteral("None."));
+    } else {
+        ReportTable table;
+        table.headers = {QStringLiteral("Time (s)"), QStringLiteral("Label")};
+        table.widths = {1, 5};
+        for (const ReportMarker& m : content.markers)
+            table.rows.push_back({QString::number(m.atS, 'f', 3), visibleText(m.text)});
+        layout.table(table);
+    }
+
+    layout.heading(QStringLiteral("Operator's notes"));
+    if (content.notes.trimmed().isEmpty())
+        layout.paragraph(QStringLiteral("None."));
+    else
+        layout.lines(visibleLines(content.notes));
+}
+
+// `content` with every time counted from its clock's origin.
+ReportContent onReportClock(ReportContent content)
+{
+    const double by = content.clockOffsetS;
+    content.clockOffsetS = 0;
+    for (ReportMarker& m : content.markers)
+        m.atS -= by;
+    for (analysis::MeasurementRecord& m : content.measurements) {
+        m.range.from -= by; // an open end stays open
+        m.range.to -= by;
+    }
+    for (double& t : content.waveform.t)
+        t -= by;
+    for (analysis::Step& s : content.steps) {
+        for (double* t : {&s.leavesS, &s.reachesS, &s.at10S, &s.at90S})
+            *t -= by;
+        if (s.markerS)
+            *s.markerS -= by;
+    }
+    return content;
 }
 
 } // namespace
 
-std::vector<analysis::TimeRange> plottedRanges(const ReportContent& content)
+QString writeReportPdf(const ReportContent& given, QIODevice& out)
 {
-    std::vector<analysis::TimeRange> ranges;
-    if (content.waveform.empty())
-        return ranges;
-    const double first = content.waveform.t.front();
-    const double last = content.waveform.t.back();
-    for (const analysis::MeasurementRecord& m : content.measurements) {
-        analysis::TimeRange r{std::isfinite(m.range.from) ? m.range.from : first,
-                              std::isfinite(m.range.to) ? m.range.to : last};
-        // A step's own range is short: show a little either side.
-        if (r.to - r.from < 4) {
-            const double mid = (r.from + r.to) / 2;
-            r = {mid - 2, mid + 2};
-        }
-        const bool known = std::any_of(ranges.begin(), ranges.end(), [&](const analysis::TimeRange& k) {
-            return std::abs(k.from - r.from) < 1e-6 && std::abs(k.to - r.to) < 1e-6;
-        });
-        if (!known)
-            ranges.push_back(r);
-    }
-    return ranges;
-}
-
-QString writeReportPdf(const ReportContent& content, QIODevice& out)
-{
+    if (given.clockOffsetS != 0)
+        return writeReportPdf(onReportClock(given), out);
+    const ReportContent& content = given;
     QPdfWriter writer(&out);
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(kDpi);
-    writer.setTitle(QStringLiteral("Test report: ") + content.captureName);
-    writer.setCreator(QStringLiteral("talvo_to_pc ") + content.programVersion);
+    writer.setTitle(QStringLiteral("Test report: ") + visibleText(content.captureName));
+    writer.setCreator(QStringLiteral("talvo_to_pc ") + visibleText(content.programVersion));
+
+    // No ligatures: "ff" copied out of the report (or read by pdftotext) must
+    // stay two letters, not one sign.
+    QFont font;
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    ReportLayout layout(writer, font);
+    const std::vector<SpreadRow> spreads = spreadRows(content);
+    firstPage(layout, content, spreads);
+    details(layout, content, spreads);
+
     QPainter painter;
     if (!painter.begin(&writer))
         return QStringLiteral("the PDF could not be started");
-    // No ligatures: "ff" copied out of the report (or read by pdftotext) must
-    // stay two letters, not one sign.
-    QFont font = painter.font();
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    painter.setFont(font);
-    Pages pages(writer, painter);
-
-    pages.heading(QStringLiteral("Talvo CO2 board test report"));
-    pages.text(QStringLiteral("Program: talvo_to_pc ") + content.programVersion);
-    pages.text(QStringLiteral("Capture: ") + content.captureName);
-    pages.text(QStringLiteral("SHA-256: ") + content.sha256);
-    pages.text(QStringLiteral("Port: ") + (content.port.isEmpty() ? QStringLiteral("-") : content.port)
-               + QStringLiteral("   Device: ") + (content.device.isEmpty() ? QStringLiteral("-") : content.device));
-    pages.text(QStringLiteral("Start: ") + timeText(content.start) + QStringLiteral("   End: ")
-               + timeText(content.end));
-    pages.gap(6);
-
-    pages.heading(QStringLiteral("Operator's notes"));
-    pages.text(content.notes.isEmpty() ? QStringLiteral("(none)") : content.notes);
-    pages.gap(6);
-
-    pages.heading(QStringLiteral("Markers"));
-    if (content.markers.empty())
-        pages.text(QStringLiteral("(none)"));
-    for (const ReportMarker& m : content.markers)
-        pages.text(QStringLiteral("%1 s  %2").arg(QString::number(m.atS, 'f', 3), m.text));
-    pages.gap(6);
-
-    pages.heading(QStringLiteral("Measurements"));
-    if (content.measurements.empty())
-        pages.text(QStringLiteral("(none)"));
-    for (const analysis::MeasurementRecord& m : content.measurements) {
-        pages.ensure(80);
-        pages.text(m.what + QStringLiteral(" - ") + analysis::rangeText(m.range), true);
-        pages.text(QStringLiteral("Result: ") + m.result);
-        pages.text(QStringLiteral("Reference: %1   Tolerance: %2   Verdict: %3")
-                       .arg(m.reference.isEmpty() ? QStringLiteral("-") : m.reference,
-                            m.tolerance.isEmpty() ? QStringLiteral("-") : m.tolerance, analysis::verdictText(m.pass)));
-        if (!m.note.isEmpty())
-            pages.text(QStringLiteral("Note: ") + m.note);
-        pages.gap(4);
-    }
-
-    const std::vector<analysis::TimeRange> ranges = plottedRanges(content);
-    if (!ranges.empty()) {
-        pages.gap(6);
-        pages.heading(QStringLiteral("Trends of the ranges measured"));
-    }
-    const int plotHeight = 220;
-    for (const analysis::TimeRange& r : ranges) {
-        pages.ensure(plotHeight + 30);
-        pages.text(QStringLiteral("Waveform, ") + analysis::rangeText(r));
-        pages.picture(trendPlot(content.waveform, r, pages.width(), plotHeight), plotHeight);
-    }
+    QString footer = QStringLiteral("Test report of ") + visibleText(content.captureName);
+    if (!content.sha256.isEmpty())
+        footer += QStringLiteral(", SHA-256 ") + visibleText(content.sha256.left(16)) + QStringLiteral("\u2026");
+    layout.draw(writer, painter, footer);
     if (!painter.end())
         return QStringLiteral("the PDF could not be finished");
     return {};

@@ -5,11 +5,13 @@
 // windows and the main window, and the live session's report names the
 // port, the device and the recording being made.
 
+#include "app/CaptureRun.h"
 #include "app/RecordingControl.h"
 #include "app/SavedReview.h"
 #include "app/TrendsControl.h"
 #include "app/TrendsReview.h"
 #include "protocol/WireEncoder.h"
+#include "record/Recorder.h"
 #include "tests/record/BoardStreams.h"
 #include "tests/record/CaptureBytes.h"
 #include "tests/support/BoardFixture.h"
@@ -181,10 +183,17 @@ void TestSavedMeasurements::liveReportNamesPortDeviceAndRecording()
     const ReportContent content = trends.liveReportBase();
     QCOMPARE(content.port, QStringLiteral("COM1"));
     QCOMPARE(content.device, board.port().deviceName());
-    QCOMPARE(content.captureName, QStringLiteral("live.tcap (being recorded)"));
+    QCOMPARE(content.captureName, QStringLiteral("live.tcap"));
     QVERIFY(content.start.isValid() && content.end.isValid() && content.start <= content.end);
     QCOMPARE(content.markers.size(), std::size_t(1));
     QVERIFY(!content.waveform.t.empty());
+    // The recording as far as it goes, finished to the file first: its
+    // SHA-256 is the file's as it stands, and the report says so.
+    const QByteArray recorded = contentOf(Recorder::capturePath(base));
+    QCOMPARE(content.sha256,
+             QString::fromLatin1(QCryptographicHash::hash(recorded, QCryptographicHash::Sha256).toHex()));
+    QVERIFY2(content.sha256Note.contains(QStringLiteral("first %1 bytes").arg(recorded.size())),
+             qPrintable(content.sha256Note));
 
     // File > Save Report… of the main window, with the window never opened.
     const QString pdf = dir.filePath(QStringLiteral("live.pdf"));
@@ -194,6 +203,13 @@ void TestSavedMeasurements::liveReportNamesPortDeviceAndRecording()
     QVERIFY(trends.window());
     QVERIFY(trends.window()->findChild<QAction*>(QStringLiteral("trendsSaveReport")));
     board.session->recording().stopRecording();
+
+    // The marker's time in the report is its time in the capture.
+    CaptureRun run;
+    QCOMPARE(readCaptureRun(Recorder::capturePath(base), run), QString());
+    QCOMPARE(run.markers.size(), std::size_t(1));
+    QCOMPARE(qRound64((content.markers[0].atS - content.clockOffsetS) * 1000), qRound64(run.markers[0].atS * 1000));
+    QCOMPARE(content.clockOrigin, QStringLiteral("the capture's start"));
 
     // Not recording: the report says the session was not recorded.
     QCOMPARE(trends.liveReportBase().captureName, QStringLiteral("(this session, not recorded)"));

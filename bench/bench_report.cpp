@@ -1,0 +1,130 @@
+// --report the way an operator runs it, as a program of its own, measured
+// for wall time and peak memory (the child's maximum resident set):
+//   week          a capture of the breath simulator over H hours (default
+//                 a week: a step every second or two), made first (not
+//                 timed), then reported with the automatic analysis
+//   measurements  a short capture whose review holds N measurements
+//                 (default 20,000): the measurement table's pages
+//
+//   talvo_bench_report [--hours H] [--measurements N]
+
+#include "analysis/MeasurementRecord.h"
+#include "app/SavedReview.h"
+#include "bench/BenchReport.h"
+#include "tests/app/GasCapture.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+// The program on `args`; its peak memory from wait4(), which reports the
+// one child alone.
+Run report(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Run r;
+    const double start = benchreport::wallSeconds();
+    p.start(QStringLiteral(TALVO_TO_PC_PATH), args);
+    if (!p.waitForStarted())
+        return r;
+    const pid_t pid = pid_t(p.processId());
+    // Reaped here, not by QProcess, to have its own rusage.
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) == pid) {
+        r.seconds = benchreport::wallSeconds() - start;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.peakMb = double(usage.ru_maxrss) / 1024;
+    }
+    p.waitForFinished(1000);
+    return r;
+}
+
+int pagesOf(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(60000);
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAll()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"hours", "Length of the long capture in hours (default 168).", "H", "168"});
+    parser.addOption({"measurements", "Measurements in the review (default 20000).", "N", "20000"});
+    parser.process(app);
+    const double hours = std::max(1.0, parser.value("hours").toDouble());
+    const int count = std::max(1, parser.value("measurements").toInt());
+    QTemporaryDir dir;
+
+    // Many measurements, on a short capture.
+    {
+        const QString cap = dir.filePath(QStringLiteral("short.tcap"));
+        gascapture::write(cap, gascapture::make({}));
+        std::vector<analysis::MeasurementRecord> records;
+        for (int i = 0; i < count; ++i) {
+            analysis::MeasurementRecord m;
+            m.what = QStringLiteral("Accuracy");
+            m.range = {double(i % 30), double(i % 30) + 5};
+            m.result = QStringLiteral("etCO2 mean 38.07 mmHg, difference 0.07 mmHg");
+            m.reference = QStringLiteral("5 % = 38.00 mmHg");
+            m.tolerance = QStringLiteral("+-3.90 mmHg");
+            m.pass = true;
+            records.push_back(m);
+        }
+        QJsonObject review;
+        review[QLatin1String("measurements")] = analysis::measurementsToJson(records);
+        gascapture::write(reviewPathFor(cap), QJsonDocument(review).toJson());
+        const QString pdf = dir.filePath(QStringLiteral("many.pdf"));
+        const Run r = report({QStringLiteral("--report"), cap, pdf});
+        const QString name = QStringLiteral("--report of %1 measurements").arg(count);
+        benchreport::result("report", name, r.seconds * 1000, "ms");
+        benchreport::result("report", name + " peak memory", r.peakMb, "MB");
+        benchreport::result("report", name + " pages", pagesOf(pdf), "pages");
+        if (r.status != 0)
+            std::fprintf(stderr, "status %d\n", r.status);
+    }
+
+    // The long capture.
+    const QString cap = dir.filePath(QStringLiteral("week.tcap"));
+    {
+        const double made = benchreport::wallSeconds();
+        const QByteArray bytes = gascapture::make(gascapture::breathSimulatorHours(hours));
+        if (!gascapture::write(cap, bytes))
+            return 1;
+        std::fprintf(stderr, "capture of %.0f h: %.1f MB, made in %.1f s\n", hours, bytes.size() / 1e6,
+                     benchreport::wallSeconds() - made);
+    }
+    const QString pdf = dir.filePath(QStringLiteral("week.pdf"));
+    const Run r = report({QStringLiteral("--report"), cap, pdf});
+    const QString name = QStringLiteral("--report of a %1 h capture").arg(hours);
+    benchreport::result("report", name, r.seconds * 1000, "ms");
+    benchreport::result("report", name + " peak memory", r.peakMb, "MB");
+    benchreport::result("report", name + " pages", pagesOf(pdf), "pages");
+    if (r.status != 0)
+        std::fprintf(stderr, "status %d\n", r.status);
+    return 0;
+}
