@@ -40,6 +40,7 @@ QJsonObject momentsJson(const Moments& m)
 QJsonObject spreadJson(const ResponseSpread& s)
 {
     return {{"count", static_cast<qint64>(s.count)},
+            {"notMeasured", static_cast<qint64>(s.notMeasured)},
             {"medianMs", ms(s.medianS)},
             {"lowerQuartileMs", ms(s.lowerQuartileS)},
             {"upperQuartileMs", ms(s.upperQuartileS)},
@@ -59,10 +60,16 @@ QJsonObject stepJson(const Step& s)
                   {"levelBefore", rounded(s.levelBefore)},
                   {"levelAfter", rounded(s.levelAfter)},
                   {"size", rounded(s.size)},
+                  {"leaves", time(s.leavesS)},
+                  {"reaches", time(s.reachesS)},
                   {"at10", time(s.at10S)},
                   {"at90", time(s.at90S)},
-                  {"responseMs", ms(s.responseS())},
+                  {"responseMs", s.measurable() ? QJsonValue(ms(s.responseS())) : QJsonValue(QJsonValue::Null)},
                   {"noise", rounded(s.noiseMmhg)}};
+    if (s.measurable())
+        o.insert("uncertaintyMs", ms(s.uncertaintyS));
+    else
+        o.insert("notMeasurable", QString::fromStdString(s.notMeasurableReason));
     if (s.markerS) {
         o.insert("marker", time(*s.markerS));
         o.insert("delayMs", ms(*s.delayS()));
@@ -138,6 +145,9 @@ QJsonObject rangeToJson(const RangeResults& r, const JsonOptions& options)
             {"plateaus", listed(r.plateaus, options.maxListed, plateauJson)},
             {"stepCount", static_cast<qint64>(r.steps.size())},
             {"steps", listed(r.steps, options.maxListed, stepJson)},
+            {"stepsNotMeasurable", r.stepsNotMeasurable.empty()
+                                       ? QJsonValue(QJsonValue::Null)
+                                       : QJsonValue(QString::fromStdString(r.stepsNotMeasurable))},
             {"rises", spreadJson(r.stepSummary.rises)},
             {"falls", spreadJson(r.stepSummary.falls)},
             {"respiration", respirationJson(r.respiration)},
