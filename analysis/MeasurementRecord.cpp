@@ -100,9 +100,9 @@ std::vector<MeasurementRecord> automaticMeasurements(const RangeResults& results
                            .arg(s.count)
                            .arg(ms(s.medianS), ms(s.lowerQuartileS), ms(s.upperQuartileS));
         else
-            r.result = QStringLiteral("not measurable");
+            r.result = QStringLiteral("not measurable: fewer than two steps with a time");
         if (s.notMeasured > 0)
-            r.result += QStringLiteral("; %1 steps not measurable (see each step)").arg(s.notMeasured);
+            r.result += QStringLiteral("; %1 steps without a time (each says why)").arg(s.notMeasured);
         records.push_back(r);
     };
     spread(results.stepSummary.rises, QStringLiteral("Rise times"));
