@@ -147,13 +147,17 @@ std::vector<std::pair<std::size_t, std::size_t>> splitAtChanges(const std::vecto
         const double head = meanFrom(v, from, m, true);
         const double tail = meanFrom(v, to, m, false);
         const double change = tail - head;
+        if (std::abs(change) <= band) {
+            parts.emplace_back(from, to);
+            continue;
+        }
         std::size_t quarter = from;
         while (quarter < to && (v[quarter] - head) / change < 0.25)
             ++quarter;
         std::size_t threeQuarters = quarter;
         while (threeQuarters < to && (v[threeQuarters] - head) / change < 0.75)
             ++threeQuarters;
-        if (std::abs(change) <= band || t[threeQuarters] - t[quarter] > (t[to] - t[from]) / 4) {
+        if (t[threeQuarters] - t[quarter] > (t[to] - t[from]) / 4) {
             parts.emplace_back(from, to);
             continue;
         }

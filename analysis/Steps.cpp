@@ -413,8 +413,8 @@ StepSearch searchSteps(const Series& waveform, IndexRange indices, const StepOpt
     StepSearch found;
     PlateauSearch plateaus = searchPlateaus(waveform, indices, options.plateauOptions());
     found.steps = stepsBetween(waveform, plateaus.plateaus, options, markersS);
-    found.plateaus = plateaus.plateaus;
-    found.notMeasurableReason = plateaus.notMeasurableReason;
+    found.plateaus = std::move(plateaus.plateaus);
+    found.notMeasurableReason = std::move(plateaus.notMeasurableReason);
 
     // A square wave faster than the plateaus allow: more edges than steps.
     const Alternation alternation = alternationIn(waveform, indices, options.minStepMmhg);
