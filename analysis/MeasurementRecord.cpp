@@ -53,24 +53,42 @@ std::vector<MeasurementRecord> automaticMeasurements(const RangeResults& results
                      .arg(index)
                      .arg(step.rising() ? QStringLiteral("rise") : QStringLiteral("fall"));
         r.range = {step.leavesS, step.reachesS};
-        r.result = QStringLiteral("%1 to %2 mmHg, %3 time %4")
-                       .arg(number(step.levelBefore, 1), number(step.levelAfter, 1),
-                            step.rising() ? QStringLiteral("rise") : QStringLiteral("fall"), ms(step.responseS()));
-        if (const auto delay = step.delayS()) {
-            r.result += QStringLiteral(", delay %1, total response %2").arg(ms(*delay), ms(*step.totalResponseS()));
-            r.note = QStringLiteral("from a marker set by hand: as exact as the hand");
+        const QString kind = step.rising() ? QStringLiteral("rise") : QStringLiteral("fall");
+        r.result = QStringLiteral("%1 to %2 mmHg, ").arg(number(step.levelBefore, 1), number(step.levelAfter, 1));
+        if (!step.measurable()) {
+            r.result += QStringLiteral("%1 time not measurable: %2")
+                            .arg(kind, QString::fromStdString(step.notMeasurableReason));
+        } else {
+            r.result += QStringLiteral("%1 time %2").arg(kind, ms(step.responseS()));
+            if (const auto delay = step.delayS()) {
+                r.result
+                    += QStringLiteral(", delay %1, total response %2").arg(ms(*delay), ms(*step.totalResponseS()));
+                r.note = QStringLiteral("from a marker set by hand: as exact as the hand");
+            }
         }
         records.push_back(r);
     }
+    if (results.steps.empty() && !results.stepsNotMeasurable.empty()) {
+        MeasurementRecord r;
+        r.what = QStringLiteral("Steps");
+        r.range = results.range;
+        r.result = QStringLiteral("not measurable: ") + QString::fromStdString(results.stepsNotMeasurable);
+        records.push_back(r);
+    }
     const auto spread = [&](const ResponseSpread& s, const QString& what) {
-        if (s.count < 2)
+        if (s.count < 2 && s.notMeasured < 2)
             return;
         MeasurementRecord r;
         r.what = what;
         r.range = results.range;
-        r.result = QStringLiteral("%1 steps, median %2, quartiles %3 to %4")
-                       .arg(s.count)
-                       .arg(ms(s.medianS), ms(s.lowerQuartileS), ms(s.upperQuartileS));
+        if (s.count >= 2)
+            r.result = QStringLiteral("%1 steps, median %2, quartiles %3 to %4")
+                           .arg(s.count)
+                           .arg(ms(s.medianS), ms(s.lowerQuartileS), ms(s.upperQuartileS));
+        else
+            r.result = QStringLiteral("not measurable: fewer than two steps with a time");
+        if (s.notMeasured > 0)
+            r.result += QStringLiteral("; %1 steps without a time (each says why)").arg(s.notMeasured);
         records.push_back(r);
     };
     spread(results.stepSummary.rises, QStringLiteral("Rise times"));

@@ -1,5 +1,9 @@
 #include "analysis/Plateaus.h"
 
+#include "analysis/ReasonText.h"
+#include "analysis/SampleClock.h"
+
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -9,25 +13,62 @@ namespace analysis {
 
 namespace {
 
-// Samples this many noise deviations from the median belong to a change,
+// Samples this many noise deviations from the level belong to a change,
 // not to the plateau; without noise, the readout's last digit decides.
 constexpr double kCoreInNoise = 4.0;
 constexpr double kCoreFloorMmhg = 0.05;
 constexpr std::size_t kCoreSmoothing = 25;
-// The range's noise is judged on at most this many evenly spread neighbours.
-constexpr std::size_t kNoisePairs = 100'000;
+// The range's noise and rate are judged on at most this many evenly spread
+// neighbours.
+constexpr std::size_t kPairs = 100'000;
 
-// Noise as noiseOf() judges it, on neighbouring pairs spread over the range.
+// The noise's standard deviation from neighbouring pairs spread over the
+// range. The lower quartile of their differences, not the median: on a
+// breath simulator's square wave most pairs may lie on its edges, and a
+// quarter of them still tells the noise.
 double noiseIn(const std::vector<double>& v, IndexRange indices)
 {
     if (indices.size() < 3)
         return 0;
-    const std::size_t stride = indices.size() / kNoisePairs + 1;
+    const std::size_t stride = indices.size() / kPairs + 1;
     std::vector<double> differences;
     differences.reserve(indices.size() / stride + 1);
     for (std::size_t i = indices.begin + 1; i < indices.end; i += stride)
         differences.push_back(std::abs(v[i] - v[i - 1]));
-    return medianOf(std::move(differences)) / (0.6745 * std::sqrt(2.0));
+    // |a - b| of two samples with noise s is |N(0, s sqrt 2)|, whose lower
+    // quartile is 0.3186 s sqrt 2.
+    return quantileOf(std::move(differences), 0.25) / (0.3186 * std::sqrt(2.0));
+}
+
+// The usual time from one sample to the next.
+double typicalPeriod(const std::vector<double>& t, IndexRange indices)
+{
+    if (indices.size() < 2)
+        return 0;
+    const std::size_t stride = indices.size() / kPairs + 1;
+    std::vector<double> steps;
+    steps.reserve(indices.size() / stride + 1);
+    for (std::size_t i = indices.begin + 1; i < indices.end; i += stride)
+        steps.push_back(t[i] - t[i - 1]);
+    return medianOf(std::move(steps));
+}
+
+// The mean of the `width` samples centred on each sample of `indices`
+// (fewer at its ends), in a vector as long as `v`.
+std::vector<double> movingMean(const std::vector<double>& v, IndexRange indices, std::size_t width)
+{
+    std::vector<double> out(v.size());
+    std::vector<double> sums(indices.size() + 1, 0.0);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        sums[i + 1] = sums[i] + v[indices.begin + i];
+    const std::size_t before = width / 2;
+    const std::size_t after = width - 1 - before;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const std::size_t from = i >= before ? i - before : 0;
+        const std::size_t to = std::min(indices.size(), i + after + 1);
+        out[indices.begin + i] = (sums[to] - sums[from]) / static_cast<double>(to - from);
+    }
+    return out;
 }
 
 // The mean of `count` samples from `first`, forwards or backwards.
@@ -39,7 +80,8 @@ double meanFrom(const std::vector<double>& v, std::size_t first, std::size_t cou
     return sum / static_cast<double>(count);
 }
 
-std::optional<Plateau> describe(const Series& series, std::size_t first, std::size_t last, double minCoreS)
+std::optional<Plateau> describe(const Series& series, std::size_t first, std::size_t last, double minCoreS,
+                                bool laterHalf)
 {
     Plateau p;
     p.first = first;
@@ -48,45 +90,104 @@ std::optional<Plateau> describe(const Series& series, std::size_t first, std::si
     p.endS = series.t[last];
     const auto values = valuesIn(series, {first, last + 1});
     p.stats = momentsOf(values);
-    const double median = medianOf({values.begin(), values.end()});
+    // The level it settles to: its median, or on a fast square wave the
+    // median of its later half, where the phase has come closest to its level.
+    const std::size_t n = last - first + 1;
+    const double settled = medianOf({values.begin() + static_cast<long>(laterHalf ? n / 2 : 0), values.end()});
     // Judge the ends on short means, so one noisy sample neither ends the
     // trimming early nor late.
     const double noise = noiseOf(values);
-    const std::size_t n = last - first + 1;
     const std::size_t span = noise > 0 ? std::min<std::size_t>(kCoreSmoothing, n / 4 + 1) : 1;
     const double reach = std::max(kCoreInNoise * noise / std::sqrt(static_cast<double>(span)), kCoreFloorMmhg);
     const std::vector<double>& v = series.v;
     p.coreFirst = first;
-    while (p.coreFirst + span <= last && std::abs(meanFrom(v, p.coreFirst, span, true) - median) > reach)
+    while (p.coreFirst + span <= last && std::abs(meanFrom(v, p.coreFirst, span, true) - settled) > reach)
         ++p.coreFirst;
     p.coreLast = last;
-    while (p.coreLast >= p.coreFirst + span && std::abs(meanFrom(v, p.coreLast, span, false) - median) > reach)
+    while (p.coreLast >= p.coreFirst + span && std::abs(meanFrom(v, p.coreLast, span, false) - settled) > reach)
         --p.coreLast;
+    // A mean that passed may still reach into the change by half its span.
+    if (p.coreLast - p.coreFirst > 4 * span) {
+        p.coreFirst += span / 2;
+        p.coreLast -= span / 2;
+    }
     // A plateau still on its way to a level has no settled core to speak of.
     if (series.t[p.coreLast] - series.t[p.coreFirst] < minCoreS)
         return std::nullopt;
-    p.level = momentsOf(valuesIn(series, {p.coreFirst, p.coreLast + 1})).mean;
+    // A short plateau may still be closing in on its level: its later half
+    // is nearest. A long one has settled long before its middle.
+    const bool late = laterHalf || series.t[p.coreLast] - series.t[p.coreFirst] < 4 * minCoreS;
+    const std::size_t from = late ? p.coreFirst + (p.coreLast - p.coreFirst) / 2 : p.coreFirst;
+    p.level = momentsOf(valuesIn(series, {from, p.coreLast + 1})).mean;
     return p;
 }
 
-} // namespace
-
-std::vector<Plateau> findPlateaus(const Series& series, IndexRange indices, const PlateauOptions& options)
+// Overlapping windows can chain across a step little over twice the band:
+// one from the level before reaches half-way up, the next from there on to
+// the level after. Where a plateau's ends lie further apart than the band
+// and the signal went from one to the other quickly (within a quarter of the
+// plateau: a step, not a slow drift), it is two, parted half-way.
+std::vector<std::pair<std::size_t, std::size_t>> splitAtChanges(const std::vector<double>& t,
+                                                                const std::vector<double>& v, std::size_t first,
+                                                                std::size_t last, double band, double minDurationS)
 {
-    std::vector<Plateau> plateaus;
-    if (indices.empty())
-        return plateaus;
-    const std::vector<double>& v = series.v;
-    const std::vector<double>& t = series.t;
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+    std::vector<std::pair<std::size_t, std::size_t>> todo{{first, last}};
+    while (!todo.empty()) {
+        const auto [from, to] = todo.back();
+        todo.pop_back();
+        std::size_t m = 0;
+        while (from + m < to && t[from + m] - t[from] < minDurationS / 2)
+            ++m;
+        m = std::max<std::size_t>(m, 1);
+        if (to - from + 1 < 2 * m + 2) {
+            parts.emplace_back(from, to);
+            continue;
+        }
+        const double head = meanFrom(v, from, m, true);
+        const double tail = meanFrom(v, to, m, false);
+        const double change = tail - head;
+        if (std::abs(change) <= band) {
+            parts.emplace_back(from, to);
+            continue;
+        }
+        std::size_t quarter = from;
+        while (quarter < to && (v[quarter] - head) / change < 0.25)
+            ++quarter;
+        std::size_t threeQuarters = quarter;
+        while (threeQuarters < to && (v[threeQuarters] - head) / change < 0.75)
+            ++threeQuarters;
+        if (t[threeQuarters] - t[quarter] > (t[to] - t[from]) / 4) {
+            parts.emplace_back(from, to);
+            continue;
+        }
+        std::size_t half = quarter;
+        while (half < threeQuarters && (v[half] - head) / change < 0.5)
+            ++half;
+        // Later parts first off the stack, so they come out in order.
+        todo.emplace_back(half, to);
+        todo.emplace_back(from, half - 1);
+    }
+    return parts;
+}
 
+// The plateaus of one stretch without gaps, judged on `v` (the samples or
+// their moving mean).
+void scan(const Series& series, const std::vector<double>& v, IndexRange indices, double band,
+          const PlateauOptions& options, double minCoreS, std::vector<Plateau>& plateaus)
+{
+    if (indices.empty())
+        return;
+    const std::vector<double>& t = series.t;
     // For every start i the furthest j with max - min of [i, j] within the
     // band; j only moves forward, so two queues of candidate extremes keep
     // the whole scan linear.
     const auto keep = [&](std::size_t first, std::size_t last) {
-        if (auto p = describe(series, first, last, options.minDurationS / 2))
-            plateaus.push_back(*p);
+        for (const auto& [from, to] : splitAtChanges(t, v, first, last, band, options.minDurationS)) {
+            if (auto p = describe(series, from, to, minCoreS, options.shortPhases))
+                plateaus.push_back(*p);
+        }
     };
-    const double band = std::max(options.bandMmhg, options.bandInNoise * noiseIn(v, indices));
     std::deque<std::size_t> highs;
     std::deque<std::size_t> lows;
     std::size_t j = indices.begin; // one past the window's last sample
@@ -131,7 +232,49 @@ std::vector<Plateau> findPlateaus(const Series& series, IndexRange indices, cons
     }
     if (open)
         keep(openFirst, openLast);
-    return plateaus;
+}
+
+} // namespace
+
+PlateauSearch searchPlateaus(const Series& series, IndexRange indices, const PlateauOptions& options)
+{
+    PlateauSearch search;
+    if (indices.empty())
+        return search;
+    const double band = options.bandMmhg;
+    const double noise = noiseIn(series.v, indices);
+    search.noiseMmhg = noise;
+
+    // The moving mean that holds the noise within the band, no longer than
+    // half the minimum duration.
+    const double period = typicalPeriod(series.t, indices);
+    const double longestS = options.minDurationS / 2;
+    const std::size_t most = period > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(longestS / period)) : 1;
+    std::size_t width = 1;
+    if (noise > 0 && band > 0) {
+        const double wanted = std::ceil(std::pow(options.bandInNoise * noise / band, 2));
+        width = static_cast<std::size_t>(std::clamp(wanted, 1.0, static_cast<double>(most)));
+        if (options.leastBandInNoise * noise / std::sqrt(static_cast<double>(width)) > band) {
+            search.notMeasurableReason = "noise of " + fixedText(noise, 1) + " mmHg (standard deviation) is too large to "
+                + "tell a level within " + fixedText(band, 1) + " mmHg over " + fixedText(options.minDurationS, 2) + " s";
+            return search;
+        }
+    }
+    search.smoothing = width;
+    std::vector<double> smoothed;
+    if (width > 1)
+        smoothed = movingMean(series.v, indices, width);
+    const std::vector<double>& judged = width > 1 ? smoothed : series.v;
+
+    const double minCoreS = options.minCoreS >= 0 ? options.minCoreS : options.minDurationS / 2;
+    std::size_t from = indices.begin;
+    for (const SampleGap& gap : sampleGaps(timesIn(series, indices))) {
+        const std::size_t to = indices.begin + gap.before + 1;
+        scan(series, judged, {from, to}, band, options, minCoreS, search.plateaus);
+        from = to;
+    }
+    scan(series, judged, {from, indices.end}, band, options, minCoreS, search.plateaus);
+    return search;
 }
 
 } // namespace analysis

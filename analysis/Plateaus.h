@@ -5,10 +5,19 @@
 // one plateau, so a level that wanders slowly inside the band stays one. A
 // plateau that never settles (its core, below, lasts less than half the
 // minimum duration) is none.
+//
+// The band never widens with the noise: a band wider than half a step would
+// join the plateaus on either side of it into one at a level that never
+// existed. Noise is averaged out instead: the band is judged on a moving mean
+// just long enough to hold the noise within it, up to half the minimum
+// duration. Where even that leaves the noise too large for the band, there
+// are no plateaus to find, and the search says so. A plateau never spans a
+// gap in the samples: the level in the gap is not known.
 
 #include "analysis/Series.h"
 #include "analysis/SeriesMath.h"
 
+#include <string>
 #include <vector>
 
 namespace analysis {
@@ -16,9 +25,17 @@ namespace analysis {
 struct PlateauOptions {
     double minDurationS = 1.0;
     double bandMmhg = 2.5;
-    // Noise alone must not break a plateau: the band is at least this many
-    // standard deviations of the noise measured in the range.
+    // Noise alone must not break a plateau: the moving mean is made long
+    // enough for the band to hold this many of its standard deviations...
     double bandInNoise = 6.0;
+    // ...and, where the longest allowed mean cannot do that, at least this
+    // many (a plateau may then break in two at the same level now and then).
+    double leastBandInNoise = 3.5;
+    // The core must last this long; below 0, half the minimum duration.
+    double minCoreS = -1;
+    // Phases too short to settle quite (a fast square wave): the level is
+    // taken from the later half of the core, where the signal came closest.
+    bool shortPhases = false;
 };
 
 struct Plateau {
@@ -29,7 +46,8 @@ struct Plateau {
     Moments stats; // of all its samples
     // The band lets a plateau take in the last of the change before it and
     // the first of the change after it. Its core leaves those out: from
-    // either end, samples further from the median than the noise explains.
+    // either end, samples further from the level it settles to than the
+    // noise explains.
     std::size_t coreFirst = 0;
     std::size_t coreLast = 0;
     double level = 0; // mean of the core: the level a step settles to
@@ -37,6 +55,19 @@ struct Plateau {
     double durationS() const { return endS - startS; }
 };
 
-std::vector<Plateau> findPlateaus(const Series& series, IndexRange indices, const PlateauOptions& options);
+struct PlateauSearch {
+    std::vector<Plateau> plateaus;
+    double noiseMmhg = 0; // standard deviation of the noise in the range
+    std::size_t smoothing = 1; // samples in the moving mean the band was judged on
+    // Empty when plateaus could be looked for; otherwise why not.
+    std::string notMeasurableReason;
+};
+
+PlateauSearch searchPlateaus(const Series& series, IndexRange indices, const PlateauOptions& options);
+
+inline std::vector<Plateau> findPlateaus(const Series& series, IndexRange indices, const PlateauOptions& options)
+{
+    return searchPlateaus(series, indices, options).plateaus;
+}
 
 } // namespace analysis

@@ -65,6 +65,7 @@ QJsonObject spreadJson(const ResponseSpread& s, const QString& none)
 {
     const bool any = s.count > 0;
     QJsonObject o{{"count", static_cast<qint64>(s.count)},
+                  {"notMeasured", static_cast<qint64>(s.notMeasured)},
                   {"medianMs", msOrNull(any, s.medianS)},
                   {"lowerQuartileMs", msOrNull(any, s.lowerQuartileS)},
                   {"upperQuartileMs", msOrNull(any, s.upperQuartileS)},
@@ -87,10 +88,16 @@ QJsonObject stepJson(const Step& s)
                   {"levelBefore", rounded(s.levelBefore)},
                   {"levelAfter", rounded(s.levelAfter)},
                   {"size", rounded(s.size)},
+                  {"leaves", time(s.leavesS)},
+                  {"reaches", time(s.reachesS)},
                   {"at10", time(s.at10S)},
                   {"at90", time(s.at90S)},
-                  {"responseMs", ms(s.responseS())},
+                  {"responseMs", s.measurable() ? QJsonValue(ms(s.responseS())) : QJsonValue(QJsonValue::Null)},
                   {"noise", rounded(s.noiseMmhg)}};
+    if (s.measurable())
+        o.insert("uncertaintyMs", ms(s.uncertaintyS));
+    else
+        o.insert("notMeasurable", QString::fromStdString(s.notMeasurableReason));
     if (s.markerS) {
         o.insert("marker", time(*s.markerS));
         o.insert("delayMs", ms(*s.delayS()));
@@ -176,6 +183,9 @@ QJsonObject rangeToJson(const RangeResults& r, const JsonOptions& options)
             {"plateaus", listed(r.plateaus, options.maxListed, plateauJson)},
             {"stepCount", static_cast<qint64>(r.steps.size())},
             {"steps", listed(r.steps, options.maxListed, stepJson)},
+            {"stepsNotMeasurable", r.stepsNotMeasurable.empty()
+                                       ? QJsonValue(QJsonValue::Null)
+                                       : QJsonValue(QString::fromStdString(r.stepsNotMeasurable))},
             {"rises", spreadJson(r.stepSummary.rises, QStringLiteral("no rise found"))},
             {"falls", spreadJson(r.stepSummary.falls, QStringLiteral("no fall found"))},
             {"respiration", respirationJson(r.respiration)},

@@ -41,8 +41,10 @@ RangeResults analyseRange(const Series& waveform, const ReadoutSeries& readouts,
     r.range = range;
     const IndexRange indices = indexRange(waveform, range);
     r.waveform = momentsOf(valuesIn(waveform, indices));
-    r.plateaus = findPlateaus(waveform, indices, options.steps.plateauOptions());
-    r.steps = stepsBetween(waveform, r.plateaus, options.steps, markersS);
+    StepSearch found = searchSteps(waveform, indices, options.steps, markersS);
+    r.plateaus = std::move(found.plateaus);
+    r.steps = std::move(found.steps);
+    r.stepsNotMeasurable = std::move(found.notMeasurableReason);
     r.stepSummary = summariseSteps(r.steps);
     r.respiration
         = measureRespiration(waveform, readouts[readoutIndex(Readout::Respiration)], range, options.respiration);

@@ -15,6 +15,7 @@
 #include "protocol/Readout.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace analysis {
@@ -56,6 +57,7 @@ struct RangeResults {
     Moments waveform;
     std::vector<Plateau> plateaus;
     std::vector<Step> steps;
+    std::string stepsNotMeasurable; // why no step could be looked for, if so
     StepRunSummary stepSummary;
     RespirationResult respiration;
     std::vector<ReadoutSummary> readouts; // those with values in the range

@@ -43,6 +43,23 @@ double fittedPeriod(std::span<const double> arrival)
     return sxx > 0 ? sxy / sxx : 0;
 }
 
+// Whether samples were lost between arrivals `i - 1` and `i`: the earliest
+// arrival against a clock of `period` a sample is later after than before.
+bool samplesLostBefore(std::span<const double> arrivalS, std::size_t first, std::size_t i, double period,
+                       const ClockOptions& options)
+{
+    const auto window = static_cast<std::size_t>(std::max(1.0, options.lossWindowS / period));
+    const auto earliest = [&](std::size_t from, std::size_t to) {
+        double least = std::numeric_limits<double>::infinity();
+        for (std::size_t j = from; j < to; ++j)
+            least = std::min(least, arrivalS[j] - static_cast<double>(j) * period);
+        return least;
+    };
+    const double before = earliest(i >= first + window ? i - window : first, i);
+    const double after = earliest(i, std::min(arrivalS.size(), i + window));
+    return after - before > options.lostS;
+}
+
 void placeSegment(std::span<const double> arrivalS, ClockSegment& segment, const ClockOptions& options,
                   std::vector<double>& times)
 {
@@ -93,8 +110,11 @@ SampleClock rebuildSampleClock(std::span<const double> arrivalS, std::span<const
         segment.nominalRate = rateBefore(after, rates, options.initialSamplesPerSecond);
         // The next rate change after this stretch began, if any.
         const double nextChange = after == rates.end() ? std::numeric_limits<double>::infinity() : after->fromS;
+        const double period = 1.0 / segment.nominalRate;
         std::size_t end = first + 1;
-        while (end < arrivalS.size() && arrivalS[end] - arrivalS[end - 1] <= options.gapS && arrivalS[end] < nextChange)
+        while (end < arrivalS.size() && arrivalS[end] - arrivalS[end - 1] <= options.gapS && arrivalS[end] < nextChange
+               && !(arrivalS[end] - arrivalS[end - 1] > options.pauseS
+                    && samplesLostBefore(arrivalS, first, end, period, options)))
             ++end;
         segment.count = end - first;
         placeSegment(arrivalS, segment, options, clock.times);
@@ -102,6 +122,16 @@ SampleClock rebuildSampleClock(std::span<const double> arrivalS, std::span<const
         first = end;
     }
     return clock;
+}
+
+std::vector<SampleGap> sampleGaps(std::span<const double> timesS, double minGapS)
+{
+    std::vector<SampleGap> gaps;
+    for (std::size_t i = 1; i < timesS.size(); ++i) {
+        if (timesS[i] - timesS[i - 1] > minGapS)
+            gaps.push_back({i - 1, timesS[i - 1], timesS[i]});
+    }
+    return gaps;
 }
 
 } // namespace analysis

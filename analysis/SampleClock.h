@@ -6,7 +6,10 @@
 // taken at start + i * period. The period is fitted to the arrivals over long
 // stretches (the board's crystal is not the PC's) and the start is the latest
 // one for which no sample arrives before it was taken: the earliest-arrival
-// envelope. A gap in the arrivals (port lost, paused) starts a new stretch.
+// envelope. A gap in the arrivals (port lost, paused) starts a new stretch,
+// and so does a shorter pause after which the samples arrive later on the
+// board's clock than before it: samples were lost in it, and numbering on
+// across it would put the later ones too early.
 
 #include <cstddef>
 #include <span>
@@ -23,6 +26,12 @@ struct RatePeriod {
 struct ClockOptions {
     int initialSamplesPerSecond = 50; // before the first rate period
     double gapS = 1.0; // arrivals further apart restart the clock
+    // Arrivals further apart than this are looked at: when the samples after
+    // arrive later against the board's clock by over `lostS` than those
+    // before (over `lossWindowS` either side), samples were lost between.
+    double pauseS = 0.25;
+    double lostS = 0.1;
+    double lossWindowS = 2.0;
     double minFitSpanS = 30.0; // shorter stretches keep the nominal rate
 };
 
@@ -46,5 +55,22 @@ struct SampleClock {
 // `arrivalS` are the samples' arrival times in order; `rates` sorted by time.
 SampleClock rebuildSampleClock(std::span<const double> arrivalS, std::span<const RatePeriod> rates,
                                const ClockOptions& options = {});
+
+// A time without samples on the board's clock: the port was lost or nothing
+// was read, and the samples the board took meanwhile never arrived. Within a
+// stretch the clock puts samples one period apart (40 ms at most) and
+// stretches meet at a rate change a period apart, so only a gap in the
+// arrivals parts neighbours by more than this.
+inline constexpr double kMinSampleGapS = 0.25;
+
+struct SampleGap {
+    std::size_t before = 0; // index of the last sample before it
+    double fromS = 0; // that sample's time
+    double toS = 0; // the next sample's time
+    double lengthS() const { return toS - fromS; }
+};
+
+// The gaps among sample times `timesS` (indices as in the span), in order.
+std::vector<SampleGap> sampleGaps(std::span<const double> timesS, double minGapS = kMinSampleGapS);
 
 } // namespace analysis

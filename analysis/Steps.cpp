@@ -1,9 +1,12 @@
 #include "analysis/Steps.h"
 
+#include "analysis/ReasonText.h"
+#include "analysis/SampleClock.h"
 #include "analysis/SeriesMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace analysis {
 
@@ -16,6 +19,8 @@ constexpr std::size_t kNoiseSamples = 500;
 // curve stays close to straight.
 constexpr double kFitWidthInNoise = 4;
 constexpr std::size_t kMaxFitHalfWidth = 50;
+// Plateaus looked for again on a fast square wave last at least this long.
+constexpr double kShortestPlateauS = 0.1;
 
 // The change from `before` to `after` scaled to rise from 0 to 1.
 struct Normalised {
@@ -38,6 +43,12 @@ double crossingNear(const Normalised& n, std::size_t c, std::size_t halfWidth, s
 struct Line {
     double slope = 0;
     double intercept = 0;
+    // What the crossing's uncertainty needs: the samples' count, the mean
+    // and spread of their times and how far they lie from the line.
+    std::size_t count = 0;
+    double meanX = 0;
+    double sxx = 0;
+    double residualSd = 0;
 };
 
 Line lineThrough(const Normalised& n, std::size_t first, std::size_t last, double origin)
@@ -57,10 +68,21 @@ Line lineThrough(const Normalised& n, std::size_t first, std::size_t last, doubl
         sxy += x * y;
     }
     Line line;
+    line.count = last - first + 1;
+    line.meanX = sx / count;
+    line.sxx = sxx - sx * sx / count;
     const double spread = count * sxx - sx * sx;
     if (spread > 0) {
         line.slope = (count * sxy - sx * sy) / spread;
         line.intercept = (sy - line.slope * sx) / count;
+    }
+    if (line.count > 2) {
+        double squares = 0;
+        for (std::size_t i = first; i <= last; ++i) {
+            const double off = n.y(i) - (line.intercept + line.slope * (t[i] - origin));
+            squares += off * off;
+        }
+        line.residualSd = std::sqrt(squares / (count - 2));
     }
     return line;
 }
@@ -85,10 +107,14 @@ std::size_t countedPair(const Normalised& n, std::size_t around, std::size_t rea
 // rises through it; `c` is a sample pair (c, c + 1) near it. `typicalSlope`
 // is a first guess of the slope per sample there. Without noise, the linear
 // interpolation between the pair; with noise, a line fitted to the samples
-// around the counted crossing, as wide as the noise asks for.
+// around the counted crossing, as wide as the noise asks for. `sigmaS` is
+// set to the standard deviation of the time found: from the noise (or the
+// line's own scatter, which also shows a curve it does not follow) and the
+// slope.
 double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t high, double level, double noise,
-                double typicalSlope)
+                double typicalSlope, double& sigmaS)
 {
+    sigmaS = 0;
     if (!(noise > 0))
         return crossingNear(n, c, 1, low, high, level);
     const auto halfWidthFor = [noise](double slopePerSample, std::size_t least, std::size_t most) {
@@ -116,12 +142,20 @@ double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t
     const auto [from, to] = windowOf(c, halfWidth);
     const Line line = lineThrough(n, from, to, t[c]);
     const double midway = (t[c] + t[std::min(high, c + 1)]) / 2;
+    // Without a line, anywhere in the samples it was fitted to.
+    sigmaS = (t[to] - t[from]) / 2;
     if (!(line.slope > 0))
         return midway;
     const double at = t[c] + (level - line.intercept) / line.slope;
     // A fit that puts the crossing outside its own samples is no better
     // than the count.
-    return at >= t[from] && at <= t[to] ? at : midway;
+    if (at < t[from] || at > t[to])
+        return midway;
+    const double scatter = std::max(noise, line.residualSd);
+    const double x = at - t[c] - line.meanX;
+    const double leverage = 1.0 / static_cast<double>(line.count) + (line.sxx > 0 ? x * x / line.sxx : 0);
+    sigmaS = scatter / line.slope * std::sqrt(leverage);
+    return at;
 }
 
 double crossingNear(const Normalised& n, std::size_t c, std::size_t halfWidth, std::size_t low, std::size_t high,
@@ -136,17 +170,34 @@ double crossingNear(const Normalised& n, std::size_t c, std::size_t halfWidth, s
     return t[c] + (level - line.intercept) / line.slope;
 }
 
-std::optional<Step> measure(const Series& w, const Plateau& before, const Plateau& after, double minStep,
-                            std::span<const double> markersS)
-{
+// A step as measured, with the tolerance its response time is judged by.
+struct Measured {
     Step step;
+    double toleranceS = 0;
+};
+
+std::optional<Measured> measure(const Series& w, const Plateau& before, const Plateau& after, const StepOptions& options)
+{
+    Measured m;
+    Step& step = m.step;
     step.levelBefore = before.level;
     step.levelAfter = after.level;
     step.size = step.levelAfter - step.levelBefore;
-    if (std::abs(step.size) < minStep)
+    if (std::abs(step.size) < options.minStepMmhg)
         return std::nullopt;
     step.leavesS = before.endS;
     step.reachesS = after.startS;
+    step.at10S = step.at90S = std::numeric_limits<double>::quiet_NaN();
+
+    // Samples lost inside the change leave its times unknown.
+    for (std::size_t i = before.last; i < after.first; ++i) {
+        const double gap = w.t[i + 1] - w.t[i];
+        if (gap > kMinSampleGapS) {
+            step.notMeasurableReason = "no samples for " + fixedText(gap, 1) + " s from " + fixedText(w.t[i], 2)
+                + " s (a gap in the arrivals) inside the change";
+            return m;
+        }
+    }
 
     // The noise, from the ends of the plateaus nearest the change.
     const std::size_t fromBefore = std::min(kNoiseSamples, before.last - before.first + 1);
@@ -179,15 +230,107 @@ std::optional<Step> measure(const Series& w, const Plateau& before, const Platea
         return std::nullopt;
     // The mean slope from 10 to 90 %, per sample, as a first guess.
     const double typical = 0.8 / static_cast<double>(std::max<std::size_t>(1, c90 - c10));
-    step.at10S = crossing(n, c10, low, high, 0.1, noise, typical);
-    step.at90S = crossing(n, c90 - 1, low, high, 0.9, noise, typical);
+    double sigma10 = 0;
+    double sigma90 = 0;
+    step.at10S = crossing(n, c10, low, high, 0.1, noise, typical, sigma10);
+    step.at90S = crossing(n, c90 - 1, low, high, 0.9, noise, typical, sigma90);
     if (step.at90S < step.at10S)
         step.at90S = step.at10S;
+    const double period = w.t[half + 1] - w.t[half];
+    step.uncertaintyS = 3 * std::hypot(sigma10, sigma90);
+    m.toleranceS = std::max({options.responseToleranceS, period, options.responseToleranceShare * step.responseS()});
+    return m;
+}
 
+// The middle of a step's change, where the phases on either side meet.
+double middleOf(const Step& s)
+{
+    return (s.leavesS + s.reachesS) / 2;
+}
+
+// Why a measured step's response time cannot be given, if it cannot:
+// a phase beside it too short for the signal to settle, or noise.
+std::string judged(const std::vector<Measured>& all, std::size_t k, const StepOptions& options)
+{
+    const Step& s = all[k].step;
+    double phase = std::numeric_limits<double>::infinity();
+    if (k > 0)
+        phase = std::min(phase, middleOf(s) - middleOf(all[k - 1].step));
+    if (k + 1 < all.size())
+        phase = std::min(phase, middleOf(all[k + 1].step) - middleOf(s));
+    const bool uncertain = s.uncertaintyS > all[k].toleranceS;
+    const std::string noisy = "noise of " + fixedText(s.noiseMmhg, 1) + " mmHg on a step of "
+        + fixedText(std::abs(s.size), 1) + " mmHg: the response time is known only to +-"
+        + fixedText(s.uncertaintyS * 1000, 0) + " ms";
+    const std::string tooShort = "a phase of " + fixedText(phase, 2)
+        + " s beside it is too short for the signal to settle (about "
+        + fixedText(options.settledInResponses * s.responseS(), 2) + " s needed for a response of "
+        + fixedText(s.responseS() * 1000, 0) + " ms)";
+    // Too short even for the shortest response the noise allows; or, where
+    // the noise hides the response anyway, perhaps too short as well.
+    if (phase < options.settledInResponses * (s.responseS() - s.uncertaintyS))
+        return tooShort;
+    if (uncertain && phase < options.settledInResponses * s.responseS())
+        return noisy + "; and " + tooShort;
+    if (uncertain)
+        return noisy;
+    return {};
+}
+
+// The latest marker on the plateau before, up to the 10 % point.
+void placeMarker(Step& step, double plateauStartS, std::span<const double> markersS)
+{
     const auto firstAfter = std::upper_bound(markersS.begin(), markersS.end(), step.at10S);
-    if (firstAfter != markersS.begin() && *(firstAfter - 1) >= before.startS)
+    if (firstAfter != markersS.begin() && *(firstAfter - 1) >= plateauStartS)
         step.markerS = *(firstAfter - 1);
-    return step;
+}
+
+// Where the waveform swings between two levels (a square wave), how often
+// it crosses from one to the other and how short its shorter phases are.
+struct Alternation {
+    std::size_t edges = 0;
+    double swingMmhg = 0;
+    double shortPhaseS = 0; // the tenth percentile of the phases
+};
+
+Alternation alternationIn(const Series& w, IndexRange indices, double minStep)
+{
+    Alternation a;
+    if (indices.size() < 3)
+        return a;
+    constexpr std::size_t kLooked = 100'000;
+    const std::size_t stride = indices.size() / kLooked + 1;
+    std::vector<double> some;
+    some.reserve(indices.size() / stride + 1);
+    for (std::size_t i = indices.begin; i < indices.end; i += stride)
+        some.push_back(w.v[i]);
+    const double low = quantileOf(some, 0.05);
+    const double high = quantileOf(std::move(some), 0.95);
+    a.swingMmhg = high - low;
+    if (a.swingMmhg < minStep)
+        return a;
+    // Crossings of the upper third upwards and the lower third downwards:
+    // noise well below the swing cannot make one.
+    const double up = high - a.swingMmhg / 3;
+    const double down = low + a.swingMmhg / 3;
+    int state = 0;
+    double lastEdge = 0;
+    std::vector<double> phases;
+    for (std::size_t i = indices.begin; i < indices.end; ++i) {
+        const int now = w.v[i] > up ? 1 : (w.v[i] < down ? -1 : state);
+        if (now == state)
+            continue;
+        if (state != 0) {
+            if (a.edges > 0)
+                phases.push_back(w.t[i] - lastEdge);
+            ++a.edges;
+            lastEdge = w.t[i];
+        }
+        state = now;
+    }
+    if (!phases.empty())
+        a.shortPhaseS = quantileOf(std::move(phases), 0.1);
+    return a;
 }
 
 ResponseSpread spreadOf(std::vector<double> times)
@@ -229,31 +372,104 @@ std::optional<double> Step::totalResponseS() const
     return at90S - *markerS;
 }
 
+std::optional<double> Step::measuredResponseS() const
+{
+    if (!measurable())
+        return std::nullopt;
+    return responseS();
+}
+
 std::vector<Step> stepsBetween(const Series& waveform, const std::vector<Plateau>& plateaus, const StepOptions& options,
                                std::span<const double> markersS)
 {
-    std::vector<Step> steps;
+    std::vector<Measured> all;
+    std::vector<double> plateauStarts;
     for (std::size_t k = 1; k < plateaus.size(); ++k) {
-        if (auto step = measure(waveform, plateaus[k - 1], plateaus[k], options.minStepMmhg, markersS))
-            steps.push_back(*step);
+        if (auto m = measure(waveform, plateaus[k - 1], plateaus[k], options)) {
+            all.push_back(std::move(*m));
+            plateauStarts.push_back(plateaus[k - 1].startS);
+        }
+    }
+    std::vector<Step> steps;
+    steps.reserve(all.size());
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        Step step = all[k].step;
+        if (step.measurable())
+            step.notMeasurableReason = judged(all, k, options);
+        if (step.measurable()) {
+            placeMarker(step, plateauStarts[k], markersS);
+        } else {
+            step.at10S = step.at90S = std::numeric_limits<double>::quiet_NaN();
+            step.uncertaintyS = 0;
+        }
+        steps.push_back(std::move(step));
     }
     return steps;
+}
+
+StepSearch searchSteps(const Series& waveform, IndexRange indices, const StepOptions& options,
+                       std::span<const double> markersS)
+{
+    StepSearch found;
+    PlateauSearch plateaus = searchPlateaus(waveform, indices, options.plateauOptions());
+    found.steps = stepsBetween(waveform, plateaus.plateaus, options, markersS);
+    found.plateaus = std::move(plateaus.plateaus);
+    found.notMeasurableReason = std::move(plateaus.notMeasurableReason);
+
+    // A square wave faster than the plateaus allow: more edges than steps.
+    const Alternation alternation = alternationIn(waveform, indices, options.minStepMmhg);
+    // (With noise over an eighteenth of the swing, noise alone crosses.)
+    if (alternation.edges > found.steps.size() + 2 && alternation.shortPhaseS < 2 * options.minPlateauS
+        && 18 * plateaus.noiseMmhg < alternation.swingMmhg) {
+        PlateauOptions faster = options.plateauOptions();
+        faster.shortPhases = true;
+        faster.minDurationS = std::clamp(alternation.shortPhaseS / 3, kShortestPlateauS, options.minPlateauS);
+        // Its steps are the whole swing, so the band may be a quarter of it.
+        faster.bandMmhg = std::max(faster.bandMmhg, alternation.swingMmhg / 4);
+        PlateauSearch again = searchPlateaus(waveform, indices, faster);
+        // A phase cut by the range's start or end may not have settled, and
+        // a core that short cannot tell.
+        std::erase_if(again.plateaus, [&](const Plateau& p) {
+            return p.first == indices.begin || p.last + 1 == indices.end;
+        });
+        std::vector<Step> steps = stepsBetween(waveform, again.plateaus, options, markersS);
+        if (steps.size() > found.steps.size()) {
+            found.steps = std::move(steps);
+            found.plateaus = std::move(again.plateaus);
+            found.notMeasurableReason.clear();
+        } else if (found.steps.empty()) {
+            found.notMeasurableReason = again.notMeasurableReason;
+        }
+    }
+    if (found.steps.empty() && found.notMeasurableReason.empty() && alternation.edges > 2)
+        found.notMeasurableReason = "the waveform swings by " + fixedText(alternation.swingMmhg, 1)
+            + " mmHg but holds no level long enough to measure a step (phases as short as "
+            + fixedText(alternation.shortPhaseS, 2) + " s)";
+    return found;
 }
 
 std::vector<Step> findSteps(const Series& waveform, TimeRange range, const StepOptions& options,
                             std::span<const double> markersS)
 {
-    const auto plateaus = findPlateaus(waveform, indexRange(waveform, range), options.plateauOptions());
-    return stepsBetween(waveform, plateaus, options, markersS);
+    return searchSteps(waveform, indexRange(waveform, range), options, markersS).steps;
 }
 
 StepRunSummary summariseSteps(std::span<const Step> steps)
 {
     std::vector<double> rises;
     std::vector<double> falls;
-    for (const Step& s : steps)
-        (s.rising() ? rises : falls).push_back(s.responseS());
-    return {spreadOf(std::move(rises)), spreadOf(std::move(falls))};
+    std::size_t risesLeft = 0;
+    std::size_t fallsLeft = 0;
+    for (const Step& s : steps) {
+        if (s.measurable())
+            (s.rising() ? rises : falls).push_back(s.responseS());
+        else
+            ++(s.rising() ? risesLeft : fallsLeft);
+    }
+    StepRunSummary summary{spreadOf(std::move(rises)), spreadOf(std::move(falls))};
+    summary.rises.notMeasured = risesLeft;
+    summary.falls.notMeasured = fallsLeft;
+    return summary;
 }
 
 } // namespace analysis

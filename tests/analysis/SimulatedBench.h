@@ -9,6 +9,7 @@
 #include "board_sim/BoardGenerator.h"
 #include "telemetry/Decoder.h"
 
+#include <optional>
 #include <random>
 
 namespace simbench {
@@ -18,10 +19,18 @@ inline const analysis::Series& readout(const analysis::RunInput& input, Readout 
     return input.readouts[readoutIndex(r)];
 }
 
+// A time the port is lost: what the board sends meanwhile never arrives,
+// and when the port is back the program reads on with a fresh decoder.
+struct LostPort {
+    double fromS = 0;
+    double seconds = 0;
+    bool covers(double t) const { return t >= fromS && t < fromS + seconds; }
+};
+
 // Runs the board for `seconds`, read every 40..120 ms; `rate` 25 sends the
 // board the command for 25 samples a second first.
 inline analysis::RunInput run(const boardsim::BoardSettings& settings, double seconds, int rate = 50,
-                              std::uint32_t seed = 1)
+                              std::uint32_t seed = 1, std::optional<LostPort> lost = {})
 {
     using boardsim::SimTime;
     RunCollector collector;
@@ -38,10 +47,23 @@ inline analysis::RunInput run(const boardsim::BoardSettings& settings, double se
     std::uniform_int_distribution<int> readEveryMs(40, 120);
     boardsim::Bytes bytes;
     std::int64_t readMs = 0;
+    bool wasLost = false;
     while (static_cast<double>(readMs) < seconds * 1000) {
         readMs += readEveryMs(random);
         bytes.clear();
         board.generateUntil(SimTime(readMs * 1000), bytes);
+        if (lost && lost->covers(static_cast<double>(readMs) / 1000)) {
+            wasLost = true;
+            continue;
+        }
+        if (wasLost) {
+            // Reopened: nothing half-read is left, and the board's next
+            // header starts afresh.
+            wasLost = false;
+            decoder.reset();
+            board.readerJoined();
+            continue;
+        }
         decoder.feed(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
                      readMs);
     }

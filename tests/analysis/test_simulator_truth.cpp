@@ -81,10 +81,17 @@ void TestSimulatorTruth::stepsComeBackWithTheirRiseTime()
         const Step& s = steps[i];
         QCOMPARE(s.rising(), i % 2 == 0);
         // On the board's clock the steps are 10 s apart, as scheduled.
-        QVERIFY(i == 0 || std::abs((s.at10S - steps[i - 1].at10S) - 10.0) < 0.05);
+        QVERIFY(std::abs((s.leavesS + s.reachesS) / 2 - 10.0 * static_cast<double>(i + 1)) < 1.5);
+        if (i > 0 && s.measurable() && steps[i - 1].measurable())
+            QVERIFY(std::abs((s.at10S - steps[i - 1].at10S) - 10.0) < 0.05);
         const double high = 5.0 / 100 * pressure;
         QVERIFY2(std::abs(std::max(s.levelBefore, s.levelAfter) - high) <= 0.1,
                  qPrintable(QString::number(std::max(s.levelBefore, s.levelAfter))));
+        if (!s.measurable()) {
+            QVERIFY2(noise > 0 && s.notMeasurableReason.find("noise") != std::string::npos,
+                     s.notMeasurableReason.c_str());
+            continue;
+        }
         QVERIFY2(std::abs(s.responseS() - riseMs / 1000) <= allowedS,
                  qPrintable(QStringLiteral("step %1: %2 ms for %3 ms").arg(i).arg(s.responseS() * 1000).arg(riseMs)));
     }
@@ -153,7 +160,8 @@ void TestSimulatorTruth::breathSimulatorRate()
     StepOptions stepOptions;
     stepOptions.minPlateauS = 0.5;
     const auto summary = summariseSteps(findSteps(wave, {10, 70}, stepOptions));
-    QVERIFY(summary.rises.count >= std::size_t(bpm - 1));
+    QVERIFY(summary.rises.count + summary.rises.notMeasured >= std::size_t(bpm - 1));
+    QVERIFY(summary.rises.count >= std::size_t(bpm / 2));
     QVERIFY2(std::abs(summary.rises.medianS - 0.15) <= 0.02, qPrintable(QString::number(summary.rises.medianS)));
     QVERIFY(std::abs(summary.falls.medianS - 0.15) <= 0.02);
 }
@@ -193,13 +201,17 @@ void TestSimulatorTruth::automaticResultsAsJson()
         const QJsonObject step = steps[i].toObject();
         QCOMPARE(step["direction"].toString(), QString(directions[i]));
         QVERIFY(std::abs(step["size"].toDouble() - sizes[i]) < 0.6);
-        QVERIFY2(std::abs(step["responseMs"].toDouble() - 300) <= 40,
-                 qPrintable(QString::number(step["responseMs"].toDouble())));
+        // A response time, or null and why.
+        if (step["responseMs"].isNull())
+            QVERIFY2(step["notMeasurable"].toString().contains("noise"), qPrintable(step["notMeasurable"].toString()));
+        else
+            QVERIFY2(std::abs(step["responseMs"].toDouble() - 300) <= 20,
+                     qPrintable(QString::number(step["responseMs"].toDouble())));
     }
     // The marker half a second before the first switch.
-    QVERIFY(steps[0].toObject().contains("delayMs"));
+    QCOMPARE(steps[0].toObject().contains("delayMs"), !steps[0].toObject()["responseMs"].isNull());
     QVERIFY(!steps[1].toObject().contains("delayMs"));
-    QCOMPARE(o["rises"].toObject()["count"].toInt(), 2);
+    QCOMPARE(o["rises"].toObject()["count"].toInt() + o["rises"].toObject()["notMeasured"].toInt(), 2);
     QCOMPARE(o["plateauCount"].toInt(), 4);
     QCOMPARE(o["sampleClockCount"].toInt(), 1);
     const QJsonArray clock = o["sampleClock"].toArray();

@@ -123,6 +123,11 @@ void TestStepTruth::responseTimes()
     // One sample without noise. With noise, 40 ms at 50 Hz; at 25 Hz half as
     // many samples average the same noise, so sqrt 2 times that.
     const double allowedS = noise > 0 ? 0.040 * std::sqrt(50.0 / rate) : 1.0 / rate;
+    if (!s.measurable()) {
+        // Only noise may hide it, and then it says so.
+        QVERIFY2(noise > 0 && s.notMeasurableReason.find("noise") != std::string::npos, s.notMeasurableReason.c_str());
+        return;
+    }
     const double errorS = s.responseS() - riseMs / 1000;
     QVERIFY2(std::abs(errorS) <= allowedS,
              qPrintable(QStringLiteral("measured %1 ms for %2 ms").arg(s.responseS() * 1000).arg(riseMs)));
@@ -238,8 +243,9 @@ void TestStepTruth::squareWaveRunHasMedianAndSpread()
     const StepRunSummary summary = summariseSteps(steps);
     // 10 rises; the last fall at 60 s is outside the run and the first has
     // no plateau before it.
-    QCOMPARE(summary.rises.count, std::size_t(10));
-    QCOMPARE(summary.falls.count, std::size_t(9));
+    QCOMPARE(summary.rises.count + summary.rises.notMeasured, std::size_t(10));
+    QCOMPARE(summary.falls.count + summary.falls.notMeasured, std::size_t(9));
+    QVERIFY(summary.rises.count >= 8 && summary.falls.count >= 7);
     QVERIFY(std::abs(summary.rises.medianS - 0.2) <= 0.02);
     QVERIFY(std::abs(summary.falls.medianS - 0.2) <= 0.02);
     QVERIFY(summary.rises.minS <= summary.rises.lowerQuartileS);
@@ -252,13 +258,18 @@ void TestStepTruth::squareWaveRunHasMedianAndSpread()
 void TestStepTruth::noisyBoardStillHasPlateaus()
 {
     // 1 mmHg of noise spans more than the 2.5 mmHg band within a second;
-    // the band widens with the noise, so a 5 % step is still found.
+    // the band is judged on a moving mean, so a 5 % step is still found.
     const Series s = synthetic::sampled(oneStep(0, 38, 10.0, 0.3), 50, 0.0, 20.0, 1.0, 5);
     const auto steps = findSteps(s, {});
     QCOMPARE(steps.size(), std::size_t(1));
     QVERIFY(std::abs(steps.front().levelAfter - 38) < 0.2);
     QVERIFY(std::abs(steps.front().noiseMmhg - 1.0) < 0.15);
-    QVERIFY2(std::abs(steps.front().responseS() - 0.3) < 0.1, qPrintable(QString::number(steps.front().responseS())));
+    // 1 mmHg on 38 leaves a 300 ms rise uncertain by more than 20 ms: the
+    // step says so rather than give a number that may be that far off.
+    const Step& step = steps.front();
+    QVERIFY2(step.measurable() ? std::abs(step.responseS() - 0.3) <= 0.02
+                               : step.notMeasurableReason.find("noise") != std::string::npos,
+             step.notMeasurableReason.c_str());
 }
 
 QTEST_GUILESS_MAIN(TestStepTruth)

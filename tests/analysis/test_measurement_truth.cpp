@@ -1,0 +1,248 @@
+// The steps and response times of the simulator's gas bench against what
+// it was told to do, over the cases where they go wrong: noise against the
+// step size, slow and fast sensors, both waveform rates, the port lost for
+// a while, a breath simulator from slow to fast breathing, drift. Every step
+// must be found with its levels; its response time must be right, or the
+// step must say why it cannot be given, naming the cause.
+
+#include "analysis/RunAnalysis.h"
+#include "analysis/Steps.h"
+#include "tests/analysis/SimulatedBench.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <string>
+
+using namespace analysis;
+
+namespace {
+
+boardsim::BoardSettings gasBench(const std::string& schedule, double riseMs, double noise, double drift = 0)
+{
+    boardsim::BoardSettings settings;
+    settings.seed = 29;
+    boardsim::GasSettings gas;
+    std::string error;
+    gas.schedule = *boardsim::parseGasSchedule(schedule, error);
+    gas.riseMs = riseMs;
+    gas.noiseMmhg = noise;
+    gas.driftMmhgPerHour = drift;
+    settings.gas = gas;
+    return settings;
+}
+
+// The gas at the sensor in mmHg over [fromS, toS], as the board converts it:
+// with the pressure it reports then, plus the drift.
+double truthMmhg(const RunInput& capture, double percent, double drift, double fromS, double toS)
+{
+    const Series& pressure = simbench::readout(capture, Readout::Pressure);
+    const double mean = momentsOf(valuesIn(pressure, indexRange(pressure, {fromS - 1, toS + 1}))).mean;
+    return percent / 100 * mean + drift * (fromS + toS) / 2 / 3600;
+}
+
+QString describe(const Step& s)
+{
+    return QStringLiteral("%1 -> %2 mmHg, %3")
+        .arg(s.levelBefore, 0, 'f', 2)
+        .arg(s.levelAfter, 0, 'f', 2)
+        .arg(s.measurable() ? QStringLiteral("%1 ms").arg(s.responseS() * 1000, 0, 'f', 1)
+                            : QString::fromStdString(s.notMeasurableReason));
+}
+
+} // namespace
+
+class TestMeasurementTruth : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gasSteps_data();
+    void gasSteps();
+    void noiseThatHidesEveryLevel();
+    void breathSimulator_data();
+    void breathSimulator();
+};
+
+void TestMeasurementTruth::gasSteps_data()
+{
+    QTest::addColumn<double>("stepPercent");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<double>("riseMs");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<double>("lostS");
+    QTest::addColumn<double>("drift");
+
+    // Steps of about 5, 10 and 38 mmHg (0.7, 1.3 and 5 % at 760 mmHg) above
+    // 2.6 %, with noise of 0, 1 and 2 mmHg, sensors of 100 and 300 ms, both
+    // rates, with and without a lost port across the third step.
+    for (const double percent : {0.7, 1.3, 5.0})
+        for (const double noise : {0.0, 1.0, 2.0})
+            for (const double rise : {100.0, 300.0})
+                for (const int rate : {50, 25})
+                    for (const double lost : {0.0, 3.0}) {
+                        const QByteArray name = QByteArray::number(percent) + " % noise " + QByteArray::number(noise)
+                            + " rise " + QByteArray::number(rise) + " at " + QByteArray::number(rate)
+                            + (lost > 0 ? " lost 3 s" : "");
+                        QTest::newRow(name.constData()) << percent << noise << rise << rate << lost << 0.0;
+                    }
+    // The port lost for longer, and for less than the clock's own gap (the
+    // samples after it must not be numbered on as if none were lost), and a
+    // drifting sensor.
+    QTest::newRow("1.3 % noise 1 lost 10 s") << 1.3 << 1.0 << 300.0 << 50 << 10.0 << 0.0;
+    QTest::newRow("1.3 % lost 0.6 s") << 1.3 << 0.0 << 300.0 << 50 << 0.6 << 0.0;
+    QTest::newRow("5 % lost 0.6 s at 25") << 5.0 << 0.0 << 100.0 << 25 << 0.6 << 0.0;
+    QTest::newRow("5 % noise 1 drift 20 mmHg/h") << 5.0 << 1.0 << 100.0 << 50 << 0.0 << 20.0;
+    QTest::newRow("0.7 % noise 2 drift -20 mmHg/h at 25") << 0.7 << 2.0 << 300.0 << 25 << 0.0 << -20.0;
+}
+
+void TestMeasurementTruth::gasSteps()
+{
+    QFETCH(double, stepPercent);
+    QFETCH(double, noise);
+    QFETCH(double, riseMs);
+    QFETCH(int, rate);
+    QFETCH(double, lostS);
+    QFETCH(double, drift);
+
+    // 2.6 % and 2.6 % + the step in turn, 20 s each: four steps.
+    const double base = 2.6;
+    const double high = base + stepPercent;
+    const std::string schedule = "2.6@0," + std::to_string(high) + "@20,2.6@40," + std::to_string(high) + "@60,2.6@80";
+    std::optional<simbench::LostPort> lost;
+    if (lostS > 0)
+        lost = simbench::LostPort{60.0 - lostS / 2, lostS}; // the third step, at 60 s, in its middle
+    const RunInput capture = simbench::run(gasBench(schedule, riseMs, noise, drift), 100, rate, 3, lost);
+    const Series wave = simbench::waveformOnBoardClock(capture, rate);
+
+    const std::vector<Step> steps = findSteps(wave, {});
+    QCOMPARE(steps.size(), std::size_t(4));
+    const double tolerance = std::max(0.020, 1.0 / rate);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        const QString seen = QStringLiteral("step %1: %2").arg(i + 1).arg(describe(s));
+        QCOMPARE(s.rising(), i % 2 == 0);
+        // The levels, against the gas on either side of the step.
+        const double switchS = 20.0 * static_cast<double>(i + 1);
+        const double lowTruth = truthMmhg(capture, base, drift, switchS - 10, switchS + 10);
+        const double highTruth = truthMmhg(capture, high, drift, switchS - 10, switchS + 10);
+        const double before = s.rising() ? lowTruth : highTruth;
+        const double after = s.rising() ? highTruth : lowTruth;
+        QVERIFY2(std::abs(s.levelBefore - before) <= 0.5, qPrintable(seen + " before " + QString::number(before)));
+        QVERIFY2(std::abs(s.levelAfter - after) <= 0.5, qPrintable(seen + " after " + QString::number(after)));
+
+        if (lostS > 0 && i == 2) {
+            // The change happened while nothing arrived.
+            QVERIFY2(!s.measurable(), qPrintable(seen));
+            QVERIFY2(s.notMeasurableReason.find("gap") != std::string::npos, qPrintable(seen));
+            QVERIFY(!s.measuredResponseS());
+            continue;
+        }
+        if (!s.measurable()) {
+            // Only the noise may hide a response time here, and it must say so.
+            QVERIFY2(noise > 0, qPrintable(seen));
+            QVERIFY2(s.notMeasurableReason.find("noise") != std::string::npos, qPrintable(seen));
+            continue;
+        }
+        QVERIFY2(std::abs(s.responseS() - riseMs / 1000) <= tolerance, qPrintable(seen));
+    }
+}
+
+void TestMeasurementTruth::noiseThatHidesEveryLevel()
+{
+    // Ten minutes of 2.6 % with 8 mmHg of noise: no plateau can be told
+    // within half the smallest step, so there is none, and the search says why.
+    const RunInput capture = simbench::run(gasBench("2.6", 100, 8), 600);
+    const Series wave = simbench::waveformOnBoardClock(capture);
+    const StepSearch found = searchSteps(wave, indexRange(wave, {}));
+    QVERIFY(found.plateaus.empty());
+    QVERIFY(found.steps.empty());
+    QVERIFY2(found.notMeasurableReason.find("noise") != std::string::npos, found.notMeasurableReason.c_str());
+}
+
+void TestMeasurementTruth::breathSimulator_data()
+{
+    QTest::addColumn<int>("bpm");
+    QTest::addColumn<QString>("ie");
+    QTest::addColumn<double>("riseMs");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<int>("rate");
+
+    QTest::newRow("10 bpm 1:1 100 ms") << 10 << "1:1" << 100.0 << 0.0 << 50;
+    QTest::newRow("10 bpm 1:3 300 ms noise 1") << 10 << "1:3" << 300.0 << 1.0 << 50;
+    QTest::newRow("20 bpm 1:2 300 ms noise 1") << 20 << "1:2" << 300.0 << 1.0 << 50;
+    QTest::newRow("30 bpm 1:1 250 ms") << 30 << "1:1" << 250.0 << 0.0 << 50;
+    QTest::newRow("40 bpm 1:1 250 ms") << 40 << "1:1" << 250.0 << 0.0 << 50;
+    QTest::newRow("40 bpm 1:1 250 ms noise 1") << 40 << "1:1" << 250.0 << 1.0 << 50;
+    QTest::newRow("40 bpm 1:1 250 ms at 25") << 40 << "1:1" << 250.0 << 0.0 << 25;
+    QTest::newRow("60 bpm 1:1 100 ms") << 60 << "1:1" << 100.0 << 0.0 << 50;
+    QTest::newRow("60 bpm 1:3 300 ms") << 60 << "1:3" << 300.0 << 0.0 << 50;
+    QTest::newRow("60 bpm 1:2 300 ms noise 1 at 25") << 60 << "1:2" << 300.0 << 1.0 << 25;
+}
+
+void TestMeasurementTruth::breathSimulator()
+{
+    QFETCH(int, bpm);
+    QFETCH(QString, ie);
+    QFETCH(double, riseMs);
+    QFETCH(double, noise);
+    QFETCH(int, rate);
+
+    boardsim::BoardSettings settings = gasBench("5", riseMs, noise);
+    settings.breathsPerMinute = bpm;
+    const auto ratio = boardsim::parseBreathRatio(ie.toStdString());
+    settings.gas->breathing = ratio;
+    const RunInput capture = simbench::run(settings, 62, rate);
+    const Series wave = simbench::waveformOnBoardClock(capture, rate);
+    const StepSearch found = searchSteps(wave, indexRange(wave, {2, 62}));
+
+    // Inspiration at 0 %, expiration at 5 %: the shorter of the two phases
+    // decides whether the signal settles.
+    const double period = 60.0 / bpm;
+    const double shorter = period * std::min(ratio->inspiration, ratio->expiration)
+        / (ratio->inspiration + ratio->expiration);
+    const bool settles = shorter >= 3 * riseMs / 1000;
+    const double tolerance = std::max(0.020, 1.0 / rate);
+    const double high = truthMmhg(capture, 5, 0, 2, 62);
+
+    if (found.steps.empty()) {
+        // Nothing at all is only right where nothing settles, and then it says so.
+        QVERIFY2(!settles, found.notMeasurableReason.c_str());
+        QVERIFY(!found.notMeasurableReason.empty());
+        return;
+    }
+    // An edge a breath, both ways, less the range's ends.
+    const std::size_t edges = static_cast<std::size_t>(2 * bpm);
+    QVERIFY2(found.steps.size() + 3 >= edges, qPrintable(QString::number(found.steps.size())));
+    std::size_t measured = 0;
+    for (const Step& s : found.steps) {
+        const QString seen = describe(s);
+        if (!s.measurable()) {
+            QVERIFY2(!settles || noise > 0, qPrintable(seen));
+            // Where the phases settle only noise can hide an edge; where they
+            // do not, the edge says so (the unsettled level may also read as
+            // noise).
+            if (settles)
+                QVERIFY2(s.notMeasurableReason.find("noise") != std::string::npos, qPrintable(seen));
+            else
+                QVERIFY2(s.notMeasurableReason.find("settle") != std::string::npos
+                             || s.notMeasurableReason.find("noise") != std::string::npos,
+                         qPrintable(seen));
+            continue;
+        }
+        ++measured;
+        QVERIFY2(std::abs(s.responseS() - riseMs / 1000) <= tolerance, qPrintable(seen));
+        // The inspired 0 %: a phase of a few rise times has not quite reached
+        // it; within 1 mmHg. (With noise its truth is not known: the board
+        // cannot send values below 0.)
+        if (noise == 0)
+            QVERIFY2(std::min(s.levelBefore, s.levelAfter) <= 1.0, qPrintable(seen));
+        QVERIFY2(std::abs(std::max(s.levelBefore, s.levelAfter) - high) <= 0.5, qPrintable(seen));
+    }
+    QVERIFY(measured <= edges + 1);
+    // Without noise every edge that settles is measured.
+    if (settles && noise == 0)
+        QCOMPARE(measured, found.steps.size());
+}
+
+QTEST_GUILESS_MAIN(TestMeasurementTruth)
+#include "test_measurement_truth.moc"
