@@ -203,10 +203,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return invalid(QStringLiteral("options '--no-window' and '--review' cannot be used together: a review "
                                       "is shown in a window"));
 
-    if (parser.isSet(procedureFile) && !parser.isSet(noWindow))
-        return invalid(QStringLiteral("option '--procedure' needs '--no-window': in the window, Test > Run "
-                                      "Procedure… runs one"));
-    if (parser.isSet(procedureFile) && !parser.isSet(record))
+    if (parser.isSet(procedureFile) && parser.isSet(replay))
+        return invalid(QStringLiteral("options '--procedure' and '--replay' cannot be used together: a procedure "
+                                      "works with the board"));
+    if (parser.isSet(procedureFile) && parser.isSet(noWindow) && !parser.isSet(record))
         return invalid(QStringLiteral("option '--procedure' needs '--record BASE': the report is written beside "
                                       "the recording"));
 
@@ -245,8 +245,9 @@ QString commandLineHelp()
                           "  --no-window              run without a window or display: open the port,\n"
                           "                           set up the board and record until ended by a\n"
                           "                           signal; port changes are told on stderr\n"
-                          "  --procedure FILE         with --no-window and --record: run the\n"
-                          "                           qualification procedure FILE unattended (every\n"
+                          "  --procedure FILE         run the qualification procedure FILE: in the\n"
+                          "                           procedure window, as Test > Run Procedure… does;\n"
+                          "                           with --no-window and --record unattended (every\n"
                           "                           wait timed), one line per step on stderr; the\n"
                           "                           report goes to BASE.procedure.txt and the exit\n"
                           "                           status tells the verdict (below)\n"

@@ -36,7 +36,9 @@ struct CommandLine {
     bool noWindow = false; // --no-window: the session without a window or display
     QString port; // --port PATH; empty: probe COM1 to COM8
     QString recordBase; // --record BASE; empty: record nothing
-    QString procedureFile; // --procedure FILE (with --no-window and --record): run it unattended
+    // --procedure FILE: open it in the procedure window, or with --no-window
+    // (and --record) run it unattended
+    QString procedureFile;
     QString replayCapture; // --replay CAPTURE; empty: read a serial port
     QString reviewCapture; // --review CAPTURE: also open it whole in a Trends window
     QString exportCapture; // --export-csv CAPTURE OUT
