@@ -105,6 +105,8 @@ public:
     void nextWaveformRate();
     void chooseN2o(const QString& item);
     void chooseO2(const QString& item);
+    // Any command text, as a procedure sends it; false when no port took it.
+    bool sendCommand(QByteArrayView text) { return commands_.SendCommand(text); }
 
 private:
     void onStatus(const LinkStatus& status);

@@ -12,7 +12,7 @@ namespace {
 // Options that take a value; the rest (help, version) take none.
 const QStringList kValueOptions = {QStringLiteral("port"),       QStringLiteral("record"),  QStringLiteral("replay"),
                                    QStringLiteral("export-csv"), QStringLiteral("analyze"), QStringLiteral("report"),
-                                   QStringLiteral("review")};
+                                   QStringLiteral("review"),     QStringLiteral("procedure")};
 
 QString dashed(const QString& name)
 {
@@ -114,7 +114,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     const QCommandLineOption analyze(QStringLiteral("analyze"), QString(), QStringLiteral("CAPTURE"));
     const QCommandLineOption report(QStringLiteral("report"), QString(), QStringLiteral("CAPTURE"));
     const QCommandLineOption review(QStringLiteral("review"), QString(), QStringLiteral("CAPTURE"));
-    parser.addOptions({help, version, port, record, replay, exportCsv, noWindow, analyze, report, review});
+    const QCommandLineOption procedureFile(QStringLiteral("procedure"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, version, port, record, replay, exportCsv, noWindow, analyze, report, review, procedureFile});
 
     QStringList withProgram = arguments;
     if (withProgram.isEmpty())
@@ -161,7 +162,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
     if (fileCommand) {
         const QString name = dashed(fileCommand->names().constFirst());
         const bool printsOnly = fileCommand == &analyze;
-        for (const QCommandLineOption* windowOption : {&port, &record, &replay, &noWindow, &review}) {
+        for (const QCommandLineOption* windowOption : {&port, &record, &replay, &noWindow, &review, &procedureFile}) {
             if (parser.isSet(*windowOption))
                 return invalid(
                     QStringLiteral("option '%1' cannot be used with '%2': it %3 and shows no window")
@@ -202,7 +203,15 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return invalid(QStringLiteral("options '--no-window' and '--review' cannot be used together: a review "
                                       "is shown in a window"));
 
+    if (parser.isSet(procedureFile) && parser.isSet(replay))
+        return invalid(QStringLiteral("options '--procedure' and '--replay' cannot be used together: a procedure "
+                                      "works with the board"));
+    if (parser.isSet(procedureFile) && parser.isSet(noWindow) && !parser.isSet(record))
+        return invalid(QStringLiteral("option '--procedure' needs '--record BASE': the report is written beside "
+                                      "the recording"));
+
     line.action = CommandLine::Action::RunWindow;
+    line.procedureFile = parser.value(procedureFile);
     line.reviewCapture = parser.value(review);
     line.noWindow = parser.isSet(noWindow);
     line.port = parser.value(port);
@@ -216,6 +225,7 @@ QString commandLineHelp()
     return QStringLiteral("Usage: talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE]\n"
                           "       talvo_to_pc --no-window [--port PATH] [--record BASE]\n"
                           "       talvo_to_pc --review CAPTURE\n"
+                          "       talvo_to_pc --no-window [--port PATH] --procedure FILE --record BASE\n"
                           "       talvo_to_pc --export-csv CAPTURE OUT\n"
                           "       talvo_to_pc --analyze CAPTURE\n"
                           "       talvo_to_pc --report CAPTURE OUT\n"
@@ -237,6 +247,12 @@ QString commandLineHelp()
                           "  --no-window              run without a window or display: open the port,\n"
                           "                           set up the board and record until ended by a\n"
                           "                           signal; port changes are told on stderr\n"
+                          "  --procedure FILE         run the qualification procedure FILE: in the\n"
+                          "                           procedure window, as Test > Run Procedure… does;\n"
+                          "                           with --no-window and --record unattended (every\n"
+                          "                           wait timed), one line per step on stderr; the\n"
+                          "                           report goes to BASE.procedure.txt and the exit\n"
+                          "                           status tells the verdict (below)\n"
                           "  --export-csv CAPTURE OUT write the readouts recorded in CAPTURE to the CSV\n"
                           "                           file OUT and end; shows no window\n"
                           "  --analyze CAPTURE        print the automatic analysis of CAPTURE (steps,\n"
@@ -265,7 +281,12 @@ QString commandLineHelp()
                           "the command line or no display to show the window on; 3 when a --no-window\n"
                           "recording stopped on an error (a full disk, say) before the program ended;\n"
                           "4 when --report wrote the report of a capture damaged part-way, which covers\n"
-                          "only the part before the damage.\n");
+                          "only the part before the damage.\n"
+                          "With --procedure: 0 when every step passed; 1 when a step failed; 2 for a\n"
+                          "mistake on the command line or in the procedure file (nothing is sent);\n"
+                          "3 when the procedure could not be completed: a step could not be measured,\n"
+                          "the port was lost, the board stayed silent, the recording or the report\n"
+                          "could not be written, or a signal ended it.\n");
 }
 
 QString commandLineVersion()

@@ -5,6 +5,7 @@
 //
 //   talvo_to_pc [--port PATH | --replay CAPTURE] [--record BASE] [--review CAPTURE]
 //   talvo_to_pc --no-window [--port PATH] [--record BASE]
+//   talvo_to_pc --no-window [--port PATH] --procedure FILE --record BASE
 //   talvo_to_pc --export-csv CAPTURE OUT
 //   talvo_to_pc --analyze CAPTURE
 //   talvo_to_pc --report CAPTURE OUT
@@ -35,6 +36,9 @@ struct CommandLine {
     bool noWindow = false; // --no-window: the session without a window or display
     QString port; // --port PATH; empty: probe COM1 to COM8
     QString recordBase; // --record BASE; empty: record nothing
+    // --procedure FILE: open it in the procedure window, or with --no-window
+    // (and --record) run it unattended
+    QString procedureFile;
     QString replayCapture; // --replay CAPTURE; empty: read a serial port
     QString reviewCapture; // --review CAPTURE: also open it whole in a Trends window
     QString exportCapture; // --export-csv CAPTURE OUT

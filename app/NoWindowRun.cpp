@@ -2,6 +2,7 @@
 
 #include "app/BoardSession.h"
 #include "app/OrderlyEnd.h"
+#include "app/ProcedureNoWindow.h"
 #include "app/PortMapFromEnvironment.h"
 #include "app/RecordingControl.h"
 #include "link/QtSerialBackend.h"
@@ -15,6 +16,14 @@ int runWithoutWindow(int argc, char** argv, const CommandLine& commandLine, QTex
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromLatin1(talvo::kVersion));
 
+    // A procedure is read and checked before anything opens or is sent.
+    std::unique_ptr<ProcedureNoWindow> procedureRun;
+    if (!commandLine.procedureFile.isEmpty()) {
+        procedureRun = ProcedureNoWindow::load(commandLine.procedureFile, err);
+        if (!procedureRun)
+            return kCommandLineUsageError;
+    }
+
     NoView view;
     // Nothing is drawn, so received bytes can come in batches a few times a
     // second instead of waking the program at every sample. A quarter
@@ -25,7 +34,7 @@ int runWithoutWindow(int argc, char** argv, const CommandLine& commandLine, QTex
     if (!commandLine.recordBase.isEmpty()) {
         if (const QString why = session.recording().startRecording(commandLine.recordBase); !why.isEmpty()) {
             err << kProgramName << ": --record: " << why << Qt::endl;
-            return 1;
+            return procedureRun ? kProcedureIncomplete : 1;
         }
     }
     if (!commandLine.port.isEmpty())
@@ -49,17 +58,27 @@ int runWithoutWindow(int argc, char** argv, const CommandLine& commandLine, QTex
                      });
 
     bool ended = false;
-    installSignalBridge(app, [&] {
+    const auto endRun = [&](int status) {
         if (ended)
             return;
         ended = true;
         session.shutDown();
-        QCoreApplication::quit();
+        QCoreApplication::exit(status);
+    };
+    installSignalBridge(app, [&] {
+        // A procedure stops where it is, writes its report and then ends the run.
+        if (procedureRun && !ended)
+            procedureRun->stop(QStringLiteral("ended by a signal"));
+        else
+            endRun(0);
     });
+    if (procedureRun)
+        procedureRun->attach(session, commandLine.recordBase, endRun);
 
     // The load sequence, as the window runs it, without the grid.
     session.openFirstPort();
     session.finishLoad();
     const int status = app.exec();
+    procedureRun.reset();
     return recordingFailed && status == 0 ? kNoWindowRecordingFailed : status;
 }

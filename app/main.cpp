@@ -6,6 +6,7 @@
 #include "app/NoWindowRun.h"
 #include "app/OrderlyEnd.h"
 #include "app/PortMapFromEnvironment.h"
+#include "app/ProcedureControl.h"
 #include "app/ProgramNames.h"
 #include "app/RecordingCommands.h"
 #include "app/ReportCommands.h"
@@ -107,6 +108,8 @@ int main(int argc, char* argv[])
     const SessionWindow sessionWindow(session, window);
     // View > Trends…: the run's history, kept from the start.
     TrendsControl trends(window, &session);
+    // Test > Run Procedure…: a qualification, step by step.
+    ProcedureControl procedures(window, session);
     // A recording or replay asked for here fails, if it must, before the
     // window opens.
     const auto refuse = [&](const QString& option, const QString& why) {
@@ -134,6 +137,10 @@ int main(int argc, char* argv[])
     if (!commandLine.reviewCapture.isEmpty()) {
         if (const QString why = trends.openReview(commandLine.reviewCapture); !why.isEmpty())
             return refuse(QStringLiteral("--review"), why);
+    }
+    if (!commandLine.procedureFile.isEmpty()) {
+        if (const QString why = procedures.start(commandLine.procedureFile); !why.isEmpty())
+            return refuse(QStringLiteral("--procedure"), why);
     }
     return app.exec();
 }

@@ -5,7 +5,8 @@
 #   share/icons/hicolor/*/apps/ID.{png,svg} painted at build time by the program's own artwork code
 #   share/metainfo/ID.metainfo.xml
 #   share/man/man1/talvo_to_pc.1.gz, talvo_board_sim.1.gz
-#   share/doc/talvo-to-pc/copyright, changelog.gz
+#   share/doc/talvo-to-pc/copyright, changelog.gz, procedures.md
+#   share/talvo-to-pc/procedures/default.toml  the qualification procedure that ships
 # Only the two programs are installed: no test, benchmark or build tool.
 
 include(GNUInstallDirs)
@@ -28,6 +29,7 @@ endif()
 if(UNIX AND NOT APPLE)
     set(TALVO_ICON_SIZES 16 22 24 32 48 64 128 256)
     set(TALVO_PACKAGE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/talvo-to-pc)
+    set(TALVO_PROCEDURE_DIR ${CMAKE_INSTALL_DATADIR}/talvo-to-pc/procedures)
     set(data ${PROJECT_SOURCE_DIR}/data)
     # The release date as the changelog writes it, e.g. "Sun, 13 Dec 2026 12:00:00 +0000".
     execute_process(COMMAND date -u -R -d "${TALVO_RELEASE_DATE} 12:00:00 UTC"
@@ -76,7 +78,10 @@ if(UNIX AND NOT APPLE)
     endforeach()
     install(FILES ${generated}/talvo_to_pc.1.gz ${generated}/talvo_board_sim.1.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES ${data}/copyright ${generated}/changelog.gz DESTINATION ${TALVO_PACKAGE_DOC_DIR})
+    install(FILES ${data}/copyright ${generated}/changelog.gz ${PROJECT_SOURCE_DIR}/docs/procedures.md
+            DESTINATION ${TALVO_PACKAGE_DOC_DIR})
+    # The procedures that ship, in the program's data folder.
+    install(FILES ${data}/procedures/default.toml DESTINATION ${TALVO_PROCEDURE_DIR})
 
     add_custom_target(talvo_desktop_files ALL DEPENDS ${icon_files} ${gzipped_files})
 endif()

@@ -18,6 +18,8 @@ run_packages=(
     # The scalable icon is written at build time; the plots link QCustomPlot.
     qt6-svg-dev
     libqcustomplot-dev
+    # Qualification procedures are TOML files.
+    libtomlplusplus-dev
     fonts-liberation
     # Without a display the run command starts the program on a virtual X
     # server with a cookie of its own (xauth), and tells how to take a

@@ -226,6 +226,12 @@ void Form1::buildMenus()
     trends->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     connect(trends, &QAction::triggered, this, &Form1::trendsRequested);
 
+    QMenu* testMenu = menuBar()->addMenu(tr("&Test"));
+    testMenu->setObjectName(QStringLiteral("menTest"));
+    QAction* procedure = testMenu->addAction(tr("Run &Procedure\u2026"));
+    procedure->setObjectName(QStringLiteral("menRunProcedure"));
+    connect(procedure, &QAction::triggered, this, &Form1::procedureRequested);
+
     QAction* about = menuBar()->addAction(tr("&About"));
     about->setObjectName(QStringLiteral("menAbout"));
     about->setShortcut(QKeySequence(Qt::Key_F1));

@@ -149,6 +149,8 @@ signals:
     void reportRequested(const QString& path);
     // View > Trends…: show the Trends window.
     void trendsRequested();
+    // Test > Run Procedure…
+    void procedureRequested();
     // Shutdown has begun: close the port now.
     void shuttingDown();
     // The program has ended: the port is closed and no further event runs.

@@ -71,6 +71,8 @@ expected_files() {
         echo "$prefix_dir/share/man/man1/talvo_to_pc.1.gz"
         echo "$prefix_dir/share/doc/talvo-to-pc/changelog.gz"
         echo "$prefix_dir/share/doc/talvo-to-pc/copyright"
+        echo "$prefix_dir/share/doc/talvo-to-pc/procedures.md"
+        echo "$prefix_dir/share/talvo-to-pc/procedures/default.toml"
     } | sort
 }
 

@@ -87,6 +87,14 @@ void TestSimOptions::refusesBadCommandLines_data()
     QTest::newRow("ratio with zero") << QStringList{"--pty", "a", "--ie", "0:2"} << "--ie: '0:2'";
     QTest::newRow("negative rise") << QStringList{"--pty", "a", "--gas", "5", "--rise-ms", "-1"} << "--rise-ms: '-1'";
     QTest::newRow("noise not a number") << QStringList{"--pty", "a", "--gas", "5", "--noise", "lots"} << "--noise";
+    QTest::newRow("offset out of range") << QStringList{"--pty", "a", "--gas", "0", "--offset", "51"} << "--offset: '51'";
+    QTest::newRow("gain error out of range")
+        << QStringList{"--pty", "a", "--gas", "0", "--gain-error=-60"} << "--gain-error: '-60'";
+    QTest::newRow("negative warm-up") << QStringList{"--pty", "a", "--gas", "0", "--warm-up", "-1"} << "--warm-up";
+    QTest::newRow("breath simulator start without it")
+        << QStringList{"--pty", "a", "--gas", "5", "--ie-from", "10"} << "--ie-from needs --ie";
+    QTest::newRow("gain error without gas")
+        << QStringList{"--pty", "a", "--gain-error", "5"} << "--gain-error needs --gas or --ie";
     QTest::newRow("sensor option without gas")
         << QStringList{"--pty", "a", "--noise", "0.3"} << "--noise needs --gas or --ie";
 }
@@ -117,6 +125,17 @@ void TestSimOptions::gasWork()
     QCOMPARE(gas.noiseMmhg, 0.3);
     QCOMPARE(gas.driftMmhgPerHour, -1.5);
     QVERIFY(!gas.breathing);
+    QCOMPARE(gas.errors.offsetMmhg, 0.0);
+    QCOMPARE(gas.errors.gainErrorPercent, 0.0);
+    QCOMPARE(gas.errors.warmUpSeconds, 0.0);
+
+    const auto errors
+        = parseOptions(toArgs({"--pty", "a", "--gas", "0", "--offset", "-2.5", "--gain-error=8", "--warm-up", "90"}))
+              .options.gas;
+    QVERIFY(errors);
+    QCOMPARE(errors->errors.offsetMmhg, -2.5);
+    QCOMPARE(errors->errors.gainErrorPercent, 8.0);
+    QCOMPARE(errors->errors.warmUpSeconds, 90.0);
 
     // A lone level holds from the start; the breath simulator alone runs on 5 %.
     const auto level = parseOptions(toArgs({"--pty", "a", "--gas", "2.5"})).options.gas;

@@ -23,6 +23,9 @@ constexpr SimTime kCalibrationDuration = 4s;
 constexpr SimTime kErrorInterval = 2s;
 constexpr SimTime kFirstError = 300ms;
 
+// The gas a 5 % calibration expects on the sensor.
+constexpr double kSpanGasPercent = 5.0;
+
 constexpr const char* kStatusOk = "OK";
 constexpr const char* kStatusZero = "ZERO";
 constexpr const char* kStatusFivePercent = "CAL 5%";
@@ -43,6 +46,7 @@ BoardGenerator::BoardGenerator(const BoardSettings& settings, ProblemReporter re
     if (settings.gas) {
         gas_ = std::make_unique<GasSensor>(*settings.gas, settings.breathsPerMinute);
         gasNoiseMmhg_ = settings.gas->noiseMmhg;
+        sensorErrors_ = SensorErrors(settings.gas->errors);
     }
     jobs_.push_back({JobKind::Waveform, 0ms});
     const JobKind readouts[] = {JobKind::Etco2,    JobKind::Inco2,       JobKind::Respiration, JobKind::Fio2,
@@ -91,6 +95,13 @@ void BoardGenerator::handle(const Command& command)
     case CommandAction::ZeroCalibration:
     case CommandAction::FivePercentCalibration:
         calibrationText_ = command.action == CommandAction::ZeroCalibration ? kStatusZero : kStatusFivePercent;
+        if (gas_) {
+            // As a board does: whatever gas is on the sensor is taken for zero, or for 5 %.
+            if (command.action == CommandAction::ZeroCalibration)
+                sensorErrors_.zero(gasRawMmhg(now_));
+            else
+                sensorErrors_.calibrateSpan(gasRawMmhg(now_), percentToMmhg(kSpanGasPercent));
+        }
         calibrationUntil_ = now_ + kCalibrationDuration;
         job(JobKind::Status).next = now_;
         break;
@@ -132,7 +143,7 @@ SimTime BoardGenerator::run(JobKind kind, SimTime t, Bytes& out)
         sendValue(wire::Inco2, tenths(gas_ ? gasReadouts(t).inco2Mmhg : capnogram_.shownValues(t).inco2Mmhg), out);
         return t + kReadoutInterval;
     case JobKind::Respiration:
-        sendValue(wire::Respiration, gas_ && !gas_->breathing() ? 0 : capnogram_.breathsPerMinute(), out);
+        sendValue(wire::Respiration, gas_ && !gas_->breathing(t) ? 0 : capnogram_.breathsPerMinute(), out);
         return t + kReadoutInterval;
     case JobKind::Fio2: {
         std::normal_distribution<double> fio2(21.0, 0.12);
@@ -185,10 +196,15 @@ double BoardGenerator::percentToMmhg(double percent) const
     return percent / 100.0 * static_cast<double>(std::lround(pressureMmhg_));
 }
 
+double BoardGenerator::gasRawMmhg(SimTime t)
+{
+    return sensorErrors_.raw(percentToMmhg(gas_->sensedPercent(t)), t) + gas_->driftMmhg(t);
+}
+
 double BoardGenerator::gasSampleMmhg(SimTime t)
 {
-    const double sensed = percentToMmhg(gas_->sensedPercent(t)) + gas_->driftMmhg(t);
-    if (gas_->breathing()) {
+    const double sensed = gasShownMmhg(t);
+    if (gas_->breathing(t)) {
         const long long breath = gas_->breathIndex(t);
         if (breath != gasBreath_) {
             if (gasBreathSoFar_.etco2Mmhg >= 0)
@@ -209,10 +225,10 @@ double BoardGenerator::gasSampleMmhg(SimTime t)
 
 BreathValues BoardGenerator::gasReadouts(SimTime t)
 {
-    if (gas_->breathing() && gasLastBreath_)
+    if (gas_->breathing(t) && gasLastBreath_)
         return *gasLastBreath_;
     // A steady gas, or no whole breath yet: the level itself.
-    const double level = percentToMmhg(gas_->sensedPercent(std::max(t, SimTime{0}))) + gas_->driftMmhg(t);
+    const double level = gasShownMmhg(std::max(t, SimTime{0}));
     return {level, level};
 }
 

@@ -85,6 +85,9 @@ private:
     double gasSampleMmhg(SimTime t);
     BreathValues gasReadouts(SimTime t);
     double percentToMmhg(double percent) const;
+    // The sensor's uncalibrated reading at t, mmHg, and what the board shows.
+    double gasRawMmhg(SimTime t);
+    double gasShownMmhg(SimTime t) { return sensorErrors_.shown(gasRawMmhg(t)); }
 
     std::mt19937 random_;
     Capnogram capnogram_;
@@ -103,6 +106,7 @@ private:
 
     std::unique_ptr<GasSensor> gas_;
     double gasNoiseMmhg_ = 0;
+    SensorErrors sensorErrors_;
     // With the breath simulator: the highest and lowest CO2 of the breath
     // going on and of the last whole one, which the readouts show.
     long long gasBreath_ = 0;

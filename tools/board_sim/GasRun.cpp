@@ -80,9 +80,14 @@ double GasSensor::breathPeriodUs() const
     return 60e6 / breathsPerMinute_;
 }
 
+bool GasSensor::breathing(SimTime t) const
+{
+    return settings_.breathing && t >= fromSeconds(settings_.breathingFromSeconds);
+}
+
 long long GasSensor::breathIndex(SimTime t) const
 {
-    if (!settings_.breathing)
+    if (!breathing(t))
         return 0;
     return static_cast<long long>(std::floor(static_cast<double>(t.count()) / breathPeriodUs()));
 }
@@ -95,7 +100,7 @@ double GasSensor::gasPercent(SimTime t) const
             break;
         level = c.percent;
     }
-    if (!settings_.breathing)
+    if (!breathing(t))
         return level;
     // Each breath begins with inspiration, which carries no CO2.
     const BreathRatio& r = *settings_.breathing;
@@ -114,7 +119,9 @@ SimTime GasSensor::nextChangeAfter(SimTime t) const
             break;
         }
     }
-    if (settings_.breathing) {
+    if (settings_.breathing && !breathing(t))
+        next = std::min(next, fromSeconds(settings_.breathingFromSeconds));
+    if (breathing(t)) {
         const BreathRatio& r = *settings_.breathing;
         const double period = breathPeriodUs();
         const double start = std::floor(static_cast<double>(t.count()) / period) * period;

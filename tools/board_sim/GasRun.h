@@ -6,6 +6,7 @@
 // expiration at the scheduled level); the sensor follows the gas with a
 // first-order lag, adds measurement noise and drifts slowly.
 
+#include "board_sim/SensorErrors.h"
 #include "board_sim/SimTime.h"
 
 #include <optional>
@@ -33,6 +34,8 @@ struct GasSettings {
     double noiseMmhg = 0; // standard deviation on every waveform sample
     double driftMmhgPerHour = 0;
     std::optional<BreathRatio> breathing; // the breath simulator, at the board's respiration rate
+    double breathingFromSeconds = 0; // the breath simulator starts then; steady gas before
+    SensorErrorSettings errors; // offset, gain error and warm-up, which calibration corrects
 };
 
 // "0@0,5@20,0@40": percent at seconds, times rising; a lone "5" is 5 % from
@@ -54,7 +57,8 @@ public:
     double sensedPercent(SimTime t);
     // Whole breaths started up to t with the breath simulator on (0 without).
     long long breathIndex(SimTime t) const;
-    bool breathing() const { return settings_.breathing.has_value(); }
+    // Whether the breath simulator is on at t.
+    bool breathing(SimTime t) const;
     double driftMmhg(SimTime t) const;
 
 private:

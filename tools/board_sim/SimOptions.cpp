@@ -58,12 +58,17 @@ private:
     GasSettings gas;
     bool sawSchedule = false;
     std::string sensorOption; // the first sensor option seen, for the error
+    bool sawBreathingFrom = false;
 
     void finishGas()
     {
         if (!sawSchedule && !gas.breathing) {
             if (!sensorOption.empty())
                 fail(sensorOption + " needs --gas or --ie");
+            return;
+        }
+        if (sawBreathingFrom && !gas.breathing) {
+            fail("--ie-from needs --ie");
             return;
         }
         if (!sawSchedule)
@@ -189,6 +194,24 @@ private:
         return setSensor("--drift", v, -kMaxDriftMmhgPerHour, kMaxDriftMmhgPerHour, gas.driftMmhgPerHour);
     }
 
+    bool setBreathingFrom(const std::string& v)
+    {
+        sawBreathingFrom = true;
+        return setSensor("--ie-from", v, 0, kMaxBreathingFromSeconds, gas.breathingFromSeconds);
+    }
+    bool setOffset(const std::string& v)
+    {
+        return setSensor("--offset", v, -kMaxOffsetMmhg, kMaxOffsetMmhg, gas.errors.offsetMmhg);
+    }
+    bool setGainError(const std::string& v)
+    {
+        return setSensor("--gain-error", v, -kMaxGainErrorPercent, kMaxGainErrorPercent, gas.errors.gainErrorPercent);
+    }
+    bool setWarmUp(const std::string& v)
+    {
+        return setSensor("--warm-up", v, 0, kMaxWarmUpSeconds, gas.errors.warmUpSeconds);
+    }
+
     bool setLine(std::string_view name, const std::string& path)
     {
         const bool pty = name == "--pty";
@@ -244,6 +267,14 @@ private:
             setter = &Parser::setNoise;
         else if (name == "--drift")
             setter = &Parser::setDrift;
+        else if (name == "--ie-from")
+            setter = &Parser::setBreathingFrom;
+        else if (name == "--offset")
+            setter = &Parser::setOffset;
+        else if (name == "--gain-error")
+            setter = &Parser::setGainError;
+        else if (name == "--warm-up")
+            setter = &Parser::setWarmUp;
         const bool isLine = name == "--pty" || name == "--device";
         if (!setter && !isLine) {
             if (arg.starts_with("-"))
@@ -296,10 +327,22 @@ std::string helpText(const std::string& program)
           "                   inspiration (0 %) to expiration (the --gas level, 5 % without\n"
           "                   --gas) as I:E, e.g. 1:2; etCO2 and inCO2 show each breath's\n"
           "                   highest and lowest CO2\n"
+          "  --ie-from SECONDS\n"
+          "                   the breath simulator starts at SECONDS; the gas is steady\n"
+          "                   before (default 0)\n"
           "  --rise-ms N      the sensor's 10-90 % rise time, a first-order lag (default\n"
           "                   100; 0 follows the gas at once)\n"
           "  --noise MMHG     Gaussian measurement noise on the waveform (default 0)\n"
           "  --drift MMHG     drift of the reading, mmHg an hour (default 0)\n"
+          "  --offset MMHG    the sensor's offset, -50..50 mmHg (default 0); a zero\n"
+          "                   calibration (Z) on 0 % gas removes it\n"
+          "  --gain-error PERCENT\n"
+          "                   the sensor reads PERCENT too high (negative: too low),\n"
+          "                   -50..50 (default 0); a 5 % calibration (5) on 5 % gas\n"
+          "                   after a zero corrects it\n"
+          "  --warm-up SECONDS\n"
+          "                   the reading starts 10 mmHg high and settles over SECONDS,\n"
+          "                   0..3600 (default 0: warm from the start)\n"
           "\n"
           "Options also take the form --name=value.\n"
           "Output: one line when ready, 'talvo_board_sim: serving on PATH -> /dev/pts/N';\n"

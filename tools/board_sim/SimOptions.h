@@ -47,6 +47,10 @@ inline constexpr double kBreathSimulatorPercent = 5.0;
 inline constexpr double kMaxRiseMs = 60000;
 inline constexpr double kMaxNoiseMmhg = 20;
 inline constexpr double kMaxDriftMmhgPerHour = 100;
+inline constexpr double kMaxOffsetMmhg = 50;
+inline constexpr double kMaxGainErrorPercent = 50;
+inline constexpr double kMaxWarmUpSeconds = 3600;
+inline constexpr double kMaxBreathingFromSeconds = 1e6;
 
 // `args` leaves out the program name.
 OptionsOutcome parseOptions(const std::vector<std::string>& args);

@@ -1,0 +1,233 @@
+#include "procedure/StepEvaluation.h"
+
+#include "analysis/Accuracy.h"
+#include "analysis/Drift.h"
+#include "analysis/Respiration.h"
+#include "analysis/Settling.h"
+#include "analysis/Steps.h"
+#include "protocol/ReadoutTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace procedure {
+
+namespace {
+
+using analysis::Series;
+
+Series slice(std::span<const double> times, std::span<const double> values, double fromS, double toS)
+{
+    Series out;
+    const auto begin = std::lower_bound(times.begin(), times.end(), fromS) - times.begin();
+    const auto end = std::upper_bound(times.begin(), times.end(), toS) - times.begin();
+    out.reserve(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, end - begin)));
+    for (auto i = begin; i < end; ++i)
+        out.append(times[static_cast<std::size_t>(i)], values[static_cast<std::size_t>(i)]);
+    return out;
+}
+
+Series sliceOf(const Series& s, double fromS, double toS)
+{
+    return slice(s.t, s.v, fromS, toS);
+}
+
+const Series& readoutSeries(const analysis::RunInput& run, Readout readout)
+{
+    return run.readouts[readoutIndex(readout)];
+}
+
+std::string number(double v, int decimals = 1)
+{
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(decimals);
+    out << v;
+    return out.str();
+}
+
+analysis::GasReference gasReference(const Co2Level& level)
+{
+    return {level.value,
+            level.unit == Co2Level::Unit::Percent ? analysis::GasReference::Unit::Percent
+                                                  : analysis::GasReference::Unit::Mmhg};
+}
+
+analysis::Tolerance tolerance(const AccuracyTolerance& t)
+{
+    return {t.mmhg, t.percentOfReading};
+}
+
+Evaluation verdict(std::vector<Figure> figures, const std::string& failing)
+{
+    Evaluation e;
+    e.figures = std::move(figures);
+    e.state = failing.empty() ? StepState::Passed : StepState::Failed;
+    e.reason = failing;
+    return e;
+}
+
+Evaluation notMeasurable(std::string reason)
+{
+    Evaluation e;
+    e.reason = std::move(reason);
+    return e;
+}
+
+void addReason(std::string& reasons, const std::string& reason)
+{
+    reasons += (reasons.empty() ? "" : "; ") + reason;
+}
+
+} // namespace
+
+Series watchedSeries(const std::string& readout, const analysis::RunInput& run, double fromS, double toS)
+{
+    if (readout == kWaveformInfo.name)
+        return slice(run.waveformArrivalS, run.waveformMmhg, fromS, toS);
+    for (const ReadoutInfo& info : kReadoutTable) {
+        if (info.name == readout)
+            return sliceOf(readoutSeries(run, info.readout), fromS, toS);
+    }
+    return {};
+}
+
+Evaluation evaluateSettled(const SettleStep& step, const analysis::RunInput& run, double fromS, double toS)
+{
+    const Series series = watchedSeries(step.readout, run, fromS, toS);
+    const analysis::SettlingResult settling
+        = analysis::measureSettling(series, fromS, {step.bandMmhg, step.holdS});
+    Evaluation e;
+    e.state = StepState::Passed;
+    e.figures.push_back({"level", settling.finalLevel, "mmHg", {}, {}});
+    e.figures.push_back({"settling time", settling.settlingS.value_or(toS - fromS), "s", step.longestS, true});
+    return e;
+}
+
+Evaluation evaluateAccuracy(const AccuracyStep& step, const analysis::RunInput& run, double fromS, double toS)
+{
+    const analysis::TimeRange range{fromS, toS};
+    const Series waveform = slice(run.waveformArrivalS, run.waveformMmhg, fromS, toS);
+    const analysis::AccuracyResult r
+        = analysis::measureAccuracy(readoutSeries(run, Readout::Etco2), waveform, readoutSeries(run, Readout::Pressure),
+                                    range, gasReference(step.reference), tolerance(step.tolerance));
+    if (!r.valid)
+        return notMeasurable("no ambient pressure readings to turn the reference in % into mmHg");
+    const bool onEtco2 = r.etco2.stats.count > 0;
+    const analysis::ReadingAgreement& judged = onEtco2 ? r.etco2 : r.waveform;
+    if (judged.stats.count == 0)
+        return notMeasurable("no etCO2 readings and no waveform in the span");
+    std::vector<Figure> figures;
+    figures.push_back({"reference", r.referenceMmhg, "mmHg", {}, {}});
+    figures.push_back({onEtco2 ? "mean etCO2" : "mean waveform", judged.stats.mean, "mmHg", {}, {}});
+    figures.push_back({"difference", judged.difference, "mmHg", r.limitMmhg, r.pass});
+    if (onEtco2 && r.waveform.stats.count > 0)
+        figures.push_back({"mean waveform", r.waveform.stats.mean, "mmHg", {}, {}});
+    return verdict(std::move(figures), r.pass ? ""
+                                              : "reads " + number(judged.difference) + " mmHg from the reference, "
+                                                    "more than ±" + number(r.limitMmhg) + " mmHg");
+}
+
+Evaluation evaluateResponse(const ResponseStep& step, const analysis::RunInput& run, double fromS, double toS)
+{
+    // The response times want the board's own sample times, not the arrivals.
+    const Series waveform = analysis::waveformOnBoardClock(run, {}, nullptr);
+    std::vector<double> markers;
+    for (const double m : run.markersS) {
+        if (m >= fromS && m <= toS)
+            markers.push_back(m);
+    }
+    analysis::StepOptions options;
+    options.minStepMmhg = step.minStepMmhg;
+    const std::vector<analysis::Step> steps = analysis::findSteps(waveform, {fromS, toS}, options, markers);
+    if (static_cast<int>(steps.size()) < step.switches)
+        return notMeasurable("found " + std::to_string(steps.size()) + " of " + std::to_string(step.switches)
+                             + " gas switches in the waveform");
+
+    std::vector<Figure> figures;
+    std::string failing;
+    std::string missing;
+    int n = 0;
+    for (const analysis::Step& s : steps) {
+        const std::string which = (s.rising() ? "rise " : "fall ") + std::to_string(++n);
+        const auto judge = [&](const std::string& name, std::optional<double> value, std::optional<double> limitS) {
+            if (!value) {
+                if (limitS)
+                    addReason(missing, which + ": no marker before the switch for the " + name);
+                return;
+            }
+            const std::optional<bool> pass = limitS ? std::optional<bool>(*value <= *limitS) : std::nullopt;
+            figures.push_back({which + " " + name, *value * 1000.0, "ms",
+                               limitS ? std::optional<double>(*limitS * 1000.0) : std::nullopt, pass});
+            if (pass == false)
+                addReason(failing, which + " " + name + " " + number(*value * 1000.0, 0) + " ms is over "
+                                       + number(*limitS * 1000.0, 0) + " ms");
+        };
+        judge(s.rising() ? "rise time" : "fall time", s.responseS(), s.rising() ? step.riseLimitS : step.fallLimitS);
+        judge("delay", s.delayS(), step.delayLimitS);
+        judge("total response", s.totalResponseS(), step.totalLimitS);
+    }
+    if (!failing.empty())
+        return verdict(std::move(figures), failing);
+    if (!missing.empty()) {
+        Evaluation e = notMeasurable(missing);
+        e.figures = std::move(figures);
+        return e;
+    }
+    return verdict(std::move(figures), "");
+}
+
+Evaluation evaluateRespiration(const RespirationStep& step, const analysis::RunInput& run, double fromS, double toS)
+{
+    const Series waveform = slice(run.waveformArrivalS, run.waveformMmhg, fromS, toS);
+    analysis::RespirationOptions options;
+    options.referenceBpm = step.rateBpm;
+    options.toleranceBpm = step.toleranceBpm;
+    const analysis::RespirationResult r = analysis::measureRespiration(
+        waveform, readoutSeries(run, Readout::Respiration), {fromS, toS}, options);
+    if (!r.countedBpm)
+        return notMeasurable("fewer than two breaths in the waveform");
+    if (r.readout.count == 0)
+        return notMeasurable("no respiration readings in the span");
+
+    std::vector<Figure> figures;
+    std::string failing;
+    figures.push_back({"respiration readout", r.readout.mean, "/min", step.toleranceBpm, r.readoutPass});
+    figures.push_back({"counted rate", *r.countedBpm, "/min", step.toleranceBpm, r.countedPass});
+    if (r.readoutPass == false)
+        addReason(failing, "the board reads " + number(r.readout.mean) + " /min against " + number(step.rateBpm)
+                               + " ± " + number(step.toleranceBpm) + " /min");
+    if (r.countedPass == false)
+        addReason(failing, "the waveform breathes " + number(*r.countedBpm) + " /min against "
+                               + number(step.rateBpm) + " ± " + number(step.toleranceBpm) + " /min");
+    if (step.etco2Reference) {
+        const analysis::AccuracyResult a
+            = analysis::measureAccuracy(readoutSeries(run, Readout::Etco2), {}, readoutSeries(run, Readout::Pressure),
+                                        {fromS, toS}, gasReference(*step.etco2Reference), tolerance(step.etco2Tolerance));
+        if (!a.valid || a.etco2.stats.count == 0)
+            return notMeasurable("no etCO2 (or pressure) readings to judge etCO2 against its reference");
+        figures.push_back({"etCO2 difference", a.etco2.difference, "mmHg", a.limitMmhg, a.pass});
+        if (!a.pass)
+            addReason(failing, "etCO2 reads " + number(a.etco2.difference) + " mmHg from the reference, more than ±"
+                                   + number(a.limitMmhg) + " mmHg");
+    }
+    return verdict(std::move(figures), failing);
+}
+
+Evaluation evaluateDrift(const DriftStep& step, const analysis::RunInput& run, double fromS, double toS)
+{
+    const Series series = watchedSeries(step.readout, run, fromS, toS);
+    const analysis::DriftResult d = analysis::measureDrift(series, {fromS, toS});
+    if (!d.valid)
+        return notMeasurable("fewer than two readings of " + step.readout + " in the span");
+    const bool pass = std::abs(d.perHour) <= step.limitPerHour;
+    std::vector<Figure> figures;
+    figures.push_back({"drift", d.perHour, "mmHg/h", step.limitPerHour, pass});
+    figures.push_back({"R²", d.r2, "", {}, {}});
+    return verdict(std::move(figures), pass ? ""
+                                            : "drifts " + number(d.perHour, 2) + " mmHg/h, more than ±"
+                                                  + number(step.limitPerHour, 2) + " mmHg/h");
+}
+
+} // namespace procedure
