@@ -33,7 +33,7 @@ struct CommandLine {
 
     Action action = Action::RunWindow;
     bool noWindow = false; // --no-window: the session without a window or display
-    QString port; // --port PATH; empty: probe COM1 to COM8
+    QString port; // --port PATH or tcp://HOST:PORT; empty: probe COM1 to COM8
     QString recordBase; // --record BASE; empty: record nothing
     QString replayCapture; // --replay CAPTURE; empty: read a serial port
     QString reviewCapture; // --review CAPTURE: also open it whole in a Trends window
