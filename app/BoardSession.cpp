@@ -1,6 +1,7 @@
 #include "app/BoardSession.h"
 
 #include "app/RecordingControl.h"
+#include "link/NetworkAddress.h"
 #include "link/QtSystemPorts.h"
 #include "protocol/CommandTexts.h"
 
@@ -9,75 +10,104 @@ BoardSession::BoardSession(BoardView& view, std::unique_ptr<SerialBackend> backe
     : QObject(parent)
     , view_(view)
     , systemPorts_(systemPorts ? std::move(systemPorts) : std::make_unique<QtSystemPorts>())
-    , port_(std::make_unique<SerialPort>(std::move(backend), std::move(ports)))
-    , connection_(std::make_unique<PortConnection>(*port_, systemPorts_.get()))
-    , commands_(*port_)
     , freshness_(std::make_unique<DataFreshness>())
 {
     clock_.start();
-    pump_ = std::make_unique<ReceivePump>(*port_, pipeline_, [this] { return nowMs(); });
-    port_->setObjectName(QStringLiteral("MSComm1"));
+    const BoardLink::Clock clock = [this] { return nowMs(); };
+    serial_ = std::make_unique<SerialLink>(std::move(backend), std::move(ports), systemPorts_.get(), pipeline_, clock);
+    network_ = std::make_unique<NetworkLink>(pipeline_, clock);
+    link_ = serial_.get();
     pipeline_.addByteConsumer(*freshness_);
     pipeline_.addReadingConsumer(*freshness_);
-    commands_.setSentObserver([this](QByteArrayView written) { pipeline_.commandSent(written, nowMs()); });
     recording_ = std::make_unique<RecordingControl>(*this);
 
-    connect(connection_.get(), &PortConnection::portListChanged, this, &BoardSession::syncPortMenu);
-    connect(connection_.get(), &PortConnection::systemPortsChanged, this, &BoardSession::syncSystemPorts);
-    connect(connection_.get(), &PortConnection::statusChanged, this, &BoardSession::onStatus);
+    PortConnection* connection = &serial_->connection();
+    connect(connection, &PortConnection::portListChanged, this, &BoardSession::syncPortMenu);
+    connect(connection, &PortConnection::systemPortsChanged, this, &BoardSession::syncSystemPorts);
+    for (BoardLink* link : {static_cast<BoardLink*>(serial_.get()), static_cast<BoardLink*>(network_.get())})
+        connect(link, &BoardLink::statusChanged, this,
+                [this, link](const LinkStatus& status) { onStatus(*link, status); });
     connect(freshness_.get(), &DataFreshness::changed, this, &BoardSession::showLinkState);
     syncPortMenu();
     showLinkState();
+}
+
+BoardSession::~BoardSession()
+{
+    recording_.reset();
+    pipeline_.removeByteConsumer(*freshness_);
+    pipeline_.removeReadingConsumer(*freshness_);
+    network_->disconnect(this);
+    serial_->shutDown();
+}
+
+void BoardSession::useLink(BoardLink& next)
+{
+    if (link_ == &next)
+        return;
+    BoardLink& before = *link_;
+    link_ = &next;
+    lastStatus_ = {};
+    before.close();
+}
+
+void BoardSession::openDeviceOrServer(const QString& path)
+{
+    if (isNetworkAddress(path)) {
+        useLink(*network_);
+        network_->open(path);
+        return;
+    }
+    useLink(*serial_);
+    serial_->connection().OpenDevice(path);
 }
 
 // A port chosen ends a replay and opens that port.
 void BoardSession::chooseComPort(int port)
 {
     recording_->stopReplay(RecordingControl::StayClosed);
-    connection_->OpenPort(static_cast<std::uint8_t>(port));
+    useLink(*serial_);
+    serial_->connection().OpenPort(static_cast<std::uint8_t>(port));
 }
 
 void BoardSession::chooseDevice(const QString& path)
 {
     recording_->stopReplay(RecordingControl::StayClosed);
-    connection_->OpenDevice(path);
+    openDeviceOrServer(path);
 }
 
 void BoardSession::rescanPorts()
 {
     recording_->stopReplay(RecordingControl::StayClosed);
-    connection_->ProbeAndOpen();
+    useLink(*serial_);
+    serial_->connection().ProbeAndOpen();
+}
+
+void BoardSession::send(QByteArrayView command)
+{
+    link_->send(command);
 }
 
 void BoardSession::zero()
 {
-    commands_.SendCommand(commands::Zero);
+    send(commands::Zero);
 }
 
 void BoardSession::fivePercentCal()
 {
-    commands_.SendCommand(commands::FivePercentCal);
+    send(commands::FivePercentCal);
 }
 
-void BoardSession::chooseN2o(const QString& item)
+void BoardSession::chooseN2o(N2oCompensation n2o)
 {
-    settings_.n2o = item;
-    commands_.SendCommand(compensationCommand(commands::N2oPrefix, item));
+    settings_.n2o = n2o;
+    send(commandFor(n2o));
 }
 
-void BoardSession::chooseO2(const QString& item)
+void BoardSession::chooseO2(O2Compensation o2)
 {
-    settings_.o2 = item;
-    commands_.SendCommand(compensationCommand(commands::O2Prefix, item));
-}
-
-BoardSession::~BoardSession()
-{
-    recording_.reset();
-    commands_.setSentObserver({});
-    pipeline_.removeByteConsumer(*freshness_);
-    pipeline_.removeReadingConsumer(*freshness_);
-    connection_->Close();
+    settings_.o2 = o2;
+    send(commandFor(o2));
 }
 
 void BoardSession::openFirstPort()
@@ -85,70 +115,82 @@ void BoardSession::openFirstPort()
     if (!recording_->portsWanted())
         return; // a replay plays instead
     if (startDevice_.isEmpty()) {
-        connection_->ProbeAndOpen();
+        useLink(*serial_);
+        serial_->connection().ProbeAndOpen();
         return;
     }
     // The operator named the device: no probe, every COM item stays usable.
-    connection_->EnableAll();
-    connection_->refreshSystemPorts();
-    connection_->OpenDevice(startDevice_);
+    serial_->connection().EnableAll();
+    serial_->connection().refreshSystemPorts();
+    openDeviceOrServer(startDevice_);
 }
 
 // The load sequence's last steps. The board is set up once per run, on the
 // first port that opens: now, when the load sequence opened one (after the
-// grid, as ever), or later when the operator opens one. A recording asked
-// for at start begins first, so it holds the start-up commands.
+// grid, as ever), or later when the operator opens one (or a server answers).
+// A recording asked for at start begins first, so it holds the start-up
+// commands.
 void BoardSession::finishLoad()
 {
     recording_->loadDone();
     loaded_ = true;
-    if (port_->PortOpen())
+    if (link_->isOpen())
         sendSetUp();
     else
         showSetUpChoices();
 }
 
-void BoardSession::onStatus(const LinkStatus& status)
+void BoardSession::onStatus(const BoardLink& from, const LinkStatus& status)
 {
-    freshness_->setPortOpen(status.state == LinkStatus::State::Open);
+    if (&from != link_)
+        return; // a link put aside closing
+    // A note added to an open link's status (a server that sends nothing)
+    // is no new opening: the silence goes on being counted.
+    LinkStatus withoutNote = status;
+    withoutNote.note = lastStatus_.note;
+    const bool onlyNoteChanged = status.state == LinkStatus::State::Open && withoutNote == lastStatus_;
+    lastStatus_ = status;
+    if (!onlyNoteChanged)
+        freshness_->setPortOpen(status.state == LinkStatus::State::Open);
     showLinkState();
     syncSystemPorts();
+    emit linkStatusChanged(status);
     // A port reopened after a pull finds the board set up already.
     if (loaded_ && !setUpSent_ && status.state == LinkStatus::State::Open && !status.reconnected)
         sendSetUp();
 }
 
-void BoardSession::showSpeed(const QString& text)
+void BoardSession::showSpeed(WaveformRate rate)
 {
-    settings_.waveformRate = text;
-    view_.setSpeedText(text);
+    settings_.waveformRate = rate;
+    view_.setSpeedText(labelOf(rate));
 }
 
-void BoardSession::showFlow(const QString& text)
+void BoardSession::showFlow(SampleFlow flow)
 {
-    settings_.sampleFlow = text;
-    view_.setFlowText(text);
+    settings_.sampleFlow = flow;
+    view_.setFlowText(labelOf(flow));
 }
 
-void BoardSession::showN2o(const QString& item)
+void BoardSession::showN2o(N2oCompensation n2o)
 {
-    settings_.n2o = item;
-    view_.showN2oItem(item);
+    settings_.n2o = n2o;
+    view_.showN2oItem(itemOf(n2o));
 }
 
-void BoardSession::showO2(const QString& item)
+void BoardSession::showO2(O2Compensation o2)
 {
-    settings_.o2 = item;
-    view_.showO2Item(item);
+    settings_.o2 = o2;
+    view_.showO2Item(itemOf(o2));
 }
 
 void BoardSession::showSetUpChoices()
 {
-    showSpeed(QStringLiteral("50"));
+    showSpeed(kStartUpWaveformRate);
     // Showing the start-up choices is not a choice of the operator: no
     // command goes out for them.
-    showN2o(QStringLiteral("0%"));
-    showO2(QStringLiteral("20%"));
+    showN2o(kStartUpN2o);
+    showO2(kStartUpO2);
 }
 
 void BoardSession::sendSetUp()
@@ -156,24 +198,25 @@ void BoardSession::sendSetUp()
     setUpSent_ = true;
     // Clicks while no port was open may have moved the labels; the board
     // gets the start-up values and the labels show them.
-    if (settings_.sampleFlow != QStringLiteral("100"))
-        showFlow(QStringLiteral("100"));
-    showSpeed(QStringLiteral("50"));
-    commands_.SendCommand(commands::StartRate50);
-    commands_.SendCommand(commands::StartFlow100);
-    commands_.SendCommand(commands::StartT7);
-    showN2o(QStringLiteral("0%"));
-    commands_.SendCommand(compensationCommand(commands::N2oPrefix, QStringLiteral("0%")));
-    showO2(QStringLiteral("20%"));
-    commands_.SendCommand(compensationCommand(commands::O2Prefix, QStringLiteral("20%")));
+    if (settings_.sampleFlow != kStartUpSampleFlow)
+        showFlow(kStartUpSampleFlow);
+    showSpeed(kStartUpWaveformRate);
+    send(commands::StartRate50);
+    send(commands::StartFlow100);
+    send(commands::StartT7);
+    showN2o(kStartUpN2o);
+    send(commandFor(kStartUpN2o));
+    showO2(kStartUpO2);
+    send(commandFor(kStartUpO2));
 }
 
 void BoardSession::syncPortMenu()
 {
+    const PortConnection& connection = serial_->connection();
     for (int k = 1; k <= kPortCount; ++k) {
-        view_.setPortItem(k, connection_->isEnabled(k), connection_->isChecked(k));
-        const std::optional<QString> device = port_->ports().device(k);
-        QString tip = connection_->reason(k);
+        view_.setPortItem(k, connection.isEnabled(k), connection.isChecked(k));
+        const std::optional<QString> device = serial_->port().ports().device(k);
+        QString tip = connection.reason(k);
         if (tip.isEmpty())
             tip = device ? tr("%1 is %2").arg(portCaption(k), *device) : tr("%1 has no device").arg(portCaption(k));
         view_.setPortItemTip(k, tip);
@@ -182,9 +225,9 @@ void BoardSession::syncPortMenu()
 
 void BoardSession::syncSystemPorts()
 {
-    const QString open = connection_->openDevicePath();
+    const QString open = serial_->connection().openDevicePath();
     QList<SystemPortItem> items;
-    for (const SystemPortInfo& info : connection_->systemPortList()) {
+    for (const SystemPortInfo& info : serial_->connection().systemPortList()) {
         SystemPortItem item;
         item.label = info.label();
         item.path = info.openPath();
@@ -197,16 +240,16 @@ void BoardSession::syncSystemPorts()
 
 void BoardSession::nextSampleFlow()
 {
-    const LabelStep step = nextFlowStep(settings_.sampleFlow);
-    showFlow(step.label);
-    commands_.SendCommand(step.command);
+    const SampleFlow next = ::nextSampleFlow(settings_.sampleFlow);
+    showFlow(next);
+    send(commandFor(next));
 }
 
 void BoardSession::nextWaveformRate()
 {
-    const LabelStep step = nextSpeedStep(settings_.waveformRate);
-    showSpeed(step.label);
-    commands_.SendCommand(step.command);
+    const WaveformRate next = ::nextWaveformRate(settings_.waveformRate);
+    showSpeed(next);
+    send(commandFor(next));
 }
 
 void BoardSession::setReplaying(bool replaying)
@@ -222,34 +265,41 @@ void BoardSession::setReplayPaused(bool paused)
 
 std::optional<RecordingSession::PortInUse> BoardSession::portInUse() const
 {
-    if (!port_->PortOpen())
+    if (!link_->isOpen())
         return std::nullopt;
-    return PortInUse{connection_->status().port, port_->deviceName()};
+    return PortInUse{link_->status().port, link_->deviceName()};
 }
 
 void BoardSession::leavePortsForReplay()
 {
-    // Only a replay started while the ports are in use has a port to go back to.
-    const LinkStatus& link = connection_->status();
-    portBeforeReplay_ = link.state == LinkStatus::State::NoPort ? 0 : link.port;
-    deviceBeforeReplay_ = connection_->openDevicePath();
+    // Only a replay started while a link is in use has one to go back to.
+    const LinkStatus& status = link_->status();
+    if (link_ == network_.get()) {
+        portBeforeReplay_ = 0;
+        deviceBeforeReplay_ = status.state == LinkStatus::State::NoPort ? QString() : network_->addressText();
+    } else {
+        portBeforeReplay_ = status.state == LinkStatus::State::NoPort ? 0 : status.port;
+        deviceBeforeReplay_ = serial_->connection().openDevicePath();
+    }
     if (loaded_)
-        connection_->OpenPort(0); // closes it, no reopening
+        link_->close(); // no reopening
 }
 
 void BoardSession::returnToPorts()
 {
-    if (portBeforeReplay_ > 0)
-        connection_->OpenPort(static_cast<std::uint8_t>(portBeforeReplay_));
+    if (portBeforeReplay_ > 0) {
+        useLink(*serial_);
+        serial_->connection().OpenPort(static_cast<std::uint8_t>(portBeforeReplay_));
+    }
     else if (!deviceBeforeReplay_.isEmpty())
-        connection_->OpenDevice(deviceBeforeReplay_);
+        openDeviceOrServer(deviceBeforeReplay_);
     else
         openFirstPort();
 }
 
 void BoardSession::showLinkState()
 {
-    QString text = connection_->status().text();
+    QString text = link_->status().text();
     if (const QString silence = freshness_->silenceText(); !silence.isEmpty())
         text += QStringLiteral(", ") + silence;
     view_.showLinkStatus(text);
@@ -261,7 +311,9 @@ void BoardSession::showLinkState()
 void BoardSession::shutDown()
 {
     // Bytes still waiting for a batch belong in the recording.
-    port_->readNow();
+    link_->readNow();
     recording_->end();
-    connection_->Close();
+    serial_->shutDown();
+    network_->disconnect(this);
+    network_->close();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// One run of the program with the board: owns the serial port, its
-// connection (probe, open, reopen), the device commands, the chunk pipeline
-// with its decoder and the receive pump that feeds it, and wires them to the
-// view (ui/BoardView.h), which only shows things. The main window reports
+// One run of the program with the board: owns the board's links (the serial
+// link, with its probe, opening and reopening, and the network link to a
+// serial device server), uses one of them at a time, holds the board's
+// settings, owns the chunk pipeline with its decoder that the link in use
+// feeds, and wires them to the view (ui/BoardView.h), which only shows things. The main window reports
 // what the operator asks for through its signals, which app/SessionWindow
 // wires to the session's intents; without a window (--no-window) the session
 // runs the same way and shows nothing.
@@ -13,14 +14,15 @@
 // the readings as commandSent events. Times are milliseconds on the
 // session's clock (nowMs()).
 
-#include "app/BoardSettings.h"
 #include "app/DataFreshness.h"
 #include "app/RecordingSession.h"
-#include "link/DeviceCommands.h"
+#include "link/BoardLink.h"
+#include "link/BoardSettings.h"
+#include "link/NetworkLink.h"
 #include "link/PortConnection.h"
 #include "link/PortMap.h"
-#include "link/ReceivePump.h"
 #include "link/SerialBackend.h"
+#include "link/SerialLink.h"
 #include "link/SerialPort.h"
 #include "link/SystemPorts.h"
 #include "telemetry/ByteConsumer.h"
@@ -44,8 +46,13 @@ public:
                  std::unique_ptr<SystemPorts> systemPorts = {}, QObject* parent = nullptr);
     ~BoardSession() override;
 
-    SerialPort& port() { return *port_; }
-    PortConnection& connection() { return *connection_; }
+    // The link in use: the serial link unless a network address was chosen.
+    BoardLink& link() { return *link_; }
+    const BoardLink& link() const { return *link_; }
+    // The serial link's port and connection, whichever link is in use.
+    SerialPort& port() { return serial_->port(); }
+    PortConnection& connection() { return serial_->connection(); }
+    NetworkLink& networkLink() { return *network_; }
     const Decoder& decoder() const override { return pipeline_.decoder(); }
     ChunkPipeline& pipeline() override { return pipeline_; }
     // The session's clock: the time the pipeline's live events carry.
@@ -59,7 +66,8 @@ public:
     DataFreshness& freshness() { return *freshness_; }
 
     // Open `path` at start instead of probing COM1..COM8 (the command line's
-    // --port PATH). Call before the load sequence.
+    // --port PATH, or a serial device server's tcp://HOST:PORT). Call before
+    // the load sequence.
     void openDeviceAtStart(const QString& path) { startDevice_ = path; }
 
     // Whether the board's start-up commands have gone out in this run.
@@ -97,42 +105,52 @@ public:
 
     // What the operator asks for.
     void chooseComPort(int port);
+    // A device by its path, or a serial device server by tcp://HOST:PORT.
     void chooseDevice(const QString& path);
     void rescanPorts();
     void zero();
     void fivePercentCal();
     void nextSampleFlow();
     void nextWaveformRate();
-    void chooseN2o(const QString& item);
-    void chooseO2(const QString& item);
-    // Any command text, as a procedure sends it; false when no port took it.
-    bool sendCommand(QByteArrayView text) { return commands_.SendCommand(text); }
+    void chooseN2o(N2oCompensation n2o);
+    void chooseO2(O2Compensation o2);
+    // Any command text, as a procedure sends it; false when no link took it.
+    bool sendCommand(QByteArrayView text) { return link_->send(text); }
+
+signals:
+    // The link in use changed its state, or another link came into use.
+    void linkStatusChanged(const LinkStatus& status);
 
 private:
-    void onStatus(const LinkStatus& status);
+    // Makes `next` the link in use; the one before closes.
+    void useLink(BoardLink& next);
+    void openDeviceOrServer(const QString& path);
+    void send(QByteArrayView command);
+    void onStatus(const BoardLink& from, const LinkStatus& status);
     void showSetUpChoices();
     void sendSetUp();
     void syncPortMenu();
     void syncSystemPorts();
-    void showSpeed(const QString& text);
-    void showFlow(const QString& text);
-    void showN2o(const QString& item);
-    void showO2(const QString& item);
+    void showSpeed(WaveformRate rate);
+    void showFlow(SampleFlow flow);
+    void showN2o(N2oCompensation n2o);
+    void showO2(O2Compensation o2);
 
     BoardView& view_;
     BoardSettings settings_;
     std::unique_ptr<SystemPorts> systemPorts_;
-    std::unique_ptr<SerialPort> port_;
-    std::unique_ptr<PortConnection> connection_;
-    DeviceCommands commands_;
     QElapsedTimer clock_;
     ChunkPipeline pipeline_;
-    std::unique_ptr<ReceivePump> pump_;
+    std::unique_ptr<SerialLink> serial_;
+    std::unique_ptr<NetworkLink> network_;
+    BoardLink* link_ = nullptr;
+    LinkStatus lastStatus_; // as the link in use last told it
     std::unique_ptr<DataFreshness> freshness_;
     QString startDevice_;
     bool loaded_ = false;
     bool setUpSent_ = false;
     int portBeforeReplay_ = 0;
-    QString deviceBeforeReplay_; // a port opened by its path rather than as COMk
+    // A port opened by its path rather than as COMk, or a server's address.
+    QString deviceBeforeReplay_;
     std::unique_ptr<RecordingControl> recording_;
 };

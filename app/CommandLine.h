@@ -34,7 +34,7 @@ struct CommandLine {
 
     Action action = Action::RunWindow;
     bool noWindow = false; // --no-window: the session without a window or display
-    QString port; // --port PATH; empty: probe COM1 to COM8
+    QString port; // --port PATH or tcp://HOST:PORT; empty: probe COM1 to COM8
     QString recordBase; // --record BASE; empty: record nothing
     // --procedure FILE: open it in the procedure window, or with --no-window
     // (and --record) run it unattended

@@ -42,7 +42,7 @@ int runWithoutWindow(int argc, char** argv, const CommandLine& commandLine, QTex
 
     // One line for each change of the link: opened, lost, reopened, failed.
     QString told;
-    QObject::connect(&session.connection(), &PortConnection::statusChanged, &app,
+    QObject::connect(&session, &BoardSession::linkStatusChanged, &app,
                      [&err, &told](const LinkStatus& status) {
                          const QString text = status.text();
                          if (text == told)

@@ -20,8 +20,15 @@ SessionWindow::SessionWindow(BoardSession& session, Form1& window)
     QObject::connect(&window_, &Form1::fiveCalClicked, s, &BoardSession::fivePercentCal);
     QObject::connect(&window_, &Form1::sampleRateClicked, s, &BoardSession::nextSampleFlow);
     QObject::connect(&window_, &Form1::graphSpeedClicked, s, &BoardSession::nextWaveformRate);
-    QObject::connect(&window_, &Form1::n2oChosen, s, &BoardSession::chooseN2o);
-    QObject::connect(&window_, &Form1::o2Chosen, s, &BoardSession::chooseO2);
+    // The lists' items are the settings' own texts; any other text sets nothing.
+    QObject::connect(&window_, &Form1::n2oChosen, s, [s](const QString& item) {
+        if (const std::optional<N2oCompensation> n2o = n2oFromItem(item))
+            s->chooseN2o(*n2o);
+    });
+    QObject::connect(&window_, &Form1::o2Chosen, s, [s](const QString& item) {
+        if (const std::optional<O2Compensation> o2 = o2FromItem(item))
+            s->chooseO2(*o2);
+    });
     QObject::connect(&window_, &Form1::shuttingDown, s, &BoardSession::shutDown);
 }
 

@@ -5,30 +5,6 @@
 
 #include <utility>
 
-LabelStep nextFlowStep(const QString& flowLabel)
-{
-    if (flowLabel == u"100")
-        return {QStringLiteral("150"), commandBytes(commands::Flow150)};
-    if (flowLabel == u"150")
-        return {QStringLiteral("60"), commandBytes(commands::Flow60)};
-    return {QStringLiteral("100"), commandBytes(commands::Flow100)};
-}
-
-LabelStep nextSpeedStep(const QString& speedLabel)
-{
-    if (speedLabel == u"50")
-        return {QStringLiteral("25"), commandBytes(commands::Rate25)};
-    return {QStringLiteral("50"), commandBytes(commands::Rate50)};
-}
-
-QByteArray compensationCommand(char prefix, const QString& itemText)
-{
-    QByteArray command(1, prefix);
-    if (!itemText.isEmpty())
-        command.append(itemText.front().toLatin1());
-    return command;
-}
-
 DeviceCommands::DeviceCommands(SerialPort& port)
     : port_(port)
 {

@@ -1,35 +1,14 @@
 #pragma once
-// The commands the program sends to the board, and the label cycles of the
-// buttons that send them. No command is acknowledged: write and move on.
-
-#include "protocol/CommandTexts.h"
+// Writing the board's commands to the serial port, and telling what of them
+// went out. No command is acknowledged: write and move on. The commands and
+// the settings they set are in link/BoardSettings.h.
 
 #include <QByteArray>
 #include <QObject>
-#include <QString>
 
 #include <functional>
-#include <string_view>
 
 class SerialPort;
-
-inline QByteArray commandBytes(std::string_view text)
-{
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// What a click does: the label's new text and the command to send.
-struct LabelStep {
-    QString label;
-    QByteArray command;
-};
-
-// Sample Rate: 100 -> 150 -> 60 -> 100, by exact text of the Flow label.
-LabelStep nextFlowStep(const QString& flowLabel);
-// Graph Speed: 50 <-> 25, by exact text of the Speed label.
-LabelStep nextSpeedStep(const QString& speedLabel);
-// A compensation list's choice: the prefix and the first character of the item.
-QByteArray compensationCommand(char prefix, const QString& itemText);
 
 class DeviceCommands {
 public:

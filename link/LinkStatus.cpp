@@ -19,14 +19,20 @@ QString LinkStatus::text() const
     case State::Open:
         if (outputBlocked)
             return QCoreApplication::translate("LinkStatus", "%1 is not taking output").arg(who());
-        return QCoreApplication::translate("LinkStatus", "%1 %2 on %3")
-            .arg(who(),
-                 reconnected ? QCoreApplication::translate("LinkStatus", "reopened")
-                             : QCoreApplication::translate("LinkStatus", "open"),
-                 device);
+    {
+        QString text = QCoreApplication::translate("LinkStatus", "%1 %2 on %3")
+                           .arg(who(),
+                                reconnected ? QCoreApplication::translate("LinkStatus", "reopened")
+                                            : QCoreApplication::translate("LinkStatus", "open"),
+                                device);
+        if (!note.isEmpty())
+            text += QStringLiteral(": ") + note;
+        return text;
+    }
     case State::OpenFailed:
         return QCoreApplication::translate("LinkStatus", "%1 could not be opened: %2").arg(who(), reason);
     case State::Lost: return QCoreApplication::translate("LinkStatus", "%1 lost: %2").arg(who(), reason);
+    case State::Opening: return QCoreApplication::translate("LinkStatus", "Connecting to %1").arg(who());
     }
     return {};
 }

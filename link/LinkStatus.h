@@ -3,13 +3,15 @@
 #include <QString>
 #include <QStringList>
 
-// What the status bar's indicator tells about the serial link.
+// What the status bar's indicator tells about the board's link: a serial
+// port, or a serial device server reached over the network.
 struct LinkStatus {
     enum class State {
         NoPort, // nothing open; `reasons` tells why, when a probe found nothing
         Open, // open on `port` / `device`
         OpenFailed, // opening `port` failed for `reason`
         Lost, // `port` was open and its device went away for `reason`
+        Opening, // a network link waits for its server to answer
     };
     State state = State::NoPort;
     // 1..8 for COM1 to COM8; 0 for a device opened by its path, which
@@ -21,6 +23,11 @@ struct LinkStatus {
     QStringList reasons; // NoPort: why each port could not be opened
     bool reconnected = false; // Open again after Lost, on its own
     bool outputBlocked = false; // Open, but the device takes no output
+    // Open, but something about it the operator should know ("the server
+    // accepted the connection and has sent nothing").
+    QString note;
+
+    friend bool operator==(const LinkStatus&, const LinkStatus&) = default;
 
     // "COM2" or the device's name.
     QString who() const;

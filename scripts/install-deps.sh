@@ -39,6 +39,8 @@ test_packages=(
     procps
     # Reading back the PDF reports; loading the machine in stress runs.
     poppler-utils stress-ng
+    # A serial device server in front of the simulator, for the network link's test.
+    ser2net
     # Packaging: the package test validates the desktop entry
     # (desktop-file-utils) and the AppStream file (appstream), reads the man
     # pages (man-db, col from bsdextrautils) and the icons (file), builds the

@@ -13,7 +13,7 @@ OtherPortDialog::OtherPortDialog(const QStringList& offered, QWidget* parent)
     setObjectName(QStringLiteral("otherPortDialog"));
     setWindowTitle(tr("Other Port"));
 
-    auto* label = new QLabel(tr("Serial device:"), this);
+    auto* label = new QLabel(tr("Serial device or tcp://HOST:PORT:"), this);
     path_ = new QComboBox(this);
     path_->setObjectName(QStringLiteral("otherPortPath"));
     path_->setEditable(true);
@@ -22,6 +22,8 @@ OtherPortDialog::OtherPortDialog(const QStringList& offered, QWidget* parent)
     path_->setMinimumContentsLength(32);
     path_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     path_->setCurrentText(offered.isEmpty() ? QString() : offered.first());
+    path_->setToolTip(tr("A serial device's path (/dev/ttyUSB0), or the address of a serial device "
+                         "server's raw TCP port (tcp://bench7.lab:4001)"));
     path_->lineEdit()->selectAll();
     label->setBuddy(path_);
 

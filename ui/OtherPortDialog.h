@@ -1,6 +1,7 @@
 #pragma once
-// Other Port…: a small dialog with one editable field for any device path;
-// its drop-down offers the system's serial ports. Enter opens the path.
+// Other Port…: a small dialog with one editable field for any device path or
+// a serial device server's tcp://HOST:PORT; its drop-down offers the
+// system's serial ports. Enter opens what was typed.
 
 #include <QDialog>
 

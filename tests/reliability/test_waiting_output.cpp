@@ -4,7 +4,7 @@
 // told in the link indicator.
 
 #include "app/RecordingControl.h"
-#include "link/DeviceCommands.h"
+#include "link/BoardSettings.h"
 #include "link/QtSerialBackend.h"
 #include "record/CaptureReader.h"
 #include "tests/support/BoardFixture.h"
@@ -95,18 +95,18 @@ void TestWaitingOutput::commandsWaitForAPeerThatDoesNotRead()
     // Far more than the terminal buffers (about 16 kB), with nobody reading.
     constexpr int kClicks = 12000;
     QByteArray expected;
-    QString label = p.window().flowText();
+    QCOMPARE(p.window().flowText(), labelOf(kStartUpSampleFlow));
+    SampleFlow flow = kStartUpSampleFlow;
     for (int i = 0; i < kClicks; ++i) {
-        const LabelStep step = nextFlowStep(label);
-        label = step.label;
-        expected += step.command;
+        flow = nextSampleFlow(flow);
+        expected += commandFor(flow);
         p.click("Command4");
         if (i % 500 == 0)
             QCoreApplication::processEvents();
     }
     QVERIFY(p.board->port().PortOpen());
     QCOMPARE(lost.count(), 0);
-    QCOMPARE(p.window().flowText(), label);
+    QCOMPARE(p.window().flowText(), labelOf(flow));
     QVERIFY2(!p.indicator().contains(QStringLiteral("lost")), qPrintable(p.indicator()));
 
     // Every command arrives, whole and in order, once the peer reads.
