@@ -65,7 +65,7 @@ MeasurementRecord accuracy(const MeasurementSettings& s, const MeasurementInput&
         ? QStringLiteral("%1 = %2 mmHg at %3 mmHg").arg(given, number(a.referenceMmhg, 2), number(*a.pressureMmhg, 1))
         : number(a.referenceMmhg, 2) + QStringLiteral(" mmHg");
     r.tolerance
-        = QStringLiteral("+-(%1 mmHg + %2 %) = +-%3 mmHg")
+        = QStringLiteral("\u00B1(%1 mmHg + %2 %) = \u00B1%3 mmHg")
               .arg(number(s.tolerance.mmhg, 2), number(s.tolerance.percentOfReference, 2), number(a.limitMmhg, 2));
     QStringList parts;
     if (a.etco2.stats.count > 0)
@@ -99,7 +99,7 @@ MeasurementRecord respiration(const MeasurementSettings& s, const MeasurementInp
                   : QStringLiteral("fewer than two breaths counted"));
     r.result = parts.join(QStringLiteral(", "));
     r.reference = number(s.referenceBpm, 1) + QStringLiteral(" bpm");
-    r.tolerance = QStringLiteral("+-%1 bpm").arg(number(s.respirationToleranceBpm, 1));
+    r.tolerance = QStringLiteral("\u00B1%1 bpm").arg(number(s.respirationToleranceBpm, 1));
     if (b.countedPass)
         r.pass = *b.countedPass && b.readoutPass.value_or(true);
     return r;
@@ -124,7 +124,7 @@ MeasurementRecord settling(const MeasurementSettings& s, const MeasurementInput&
     MeasurementRecord r;
     r.what = QStringLiteral("Settling of ") + readoutKey(s.readout);
     r.range = range;
-    r.tolerance = QStringLiteral("band +-") + number(s.settlingBand, 2);
+    r.tolerance = QStringLiteral("band \u00B1") + number(s.settlingBand, 2);
     if (!result.valid)
         r.result = QStringLiteral("no readings after the start");
     else if (!result.settlingS)
