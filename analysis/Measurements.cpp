@@ -78,7 +78,7 @@ MeasurementRecord accuracy(const MeasurementSettings& s, const MeasurementInput&
         ? QStringLiteral("%1 = %2 mmHg at %3 mmHg").arg(given, number(a.referenceMmhg, 2), number(*a.pressureMmhg, 1))
         : number(a.referenceMmhg, 2) + QStringLiteral(" mmHg");
     r.tolerance
-        = QStringLiteral("+-(%1 mmHg + %2 %) = +-%3 mmHg")
+        = QStringLiteral("\u00B1(%1 mmHg + %2 %) = \u00B1%3 mmHg")
               .arg(number(s.tolerance.mmhg, 2), number(s.tolerance.percentOfReference, 2), number(a.limitMmhg, 2));
     QStringList parts;
     const auto shown = [&parts](const QString& name, const ReadingAgreement& g) {
@@ -123,7 +123,7 @@ MeasurementRecord respiration(const MeasurementSettings& s, const MeasurementInp
                   : QStringLiteral("counted rate ") + b.whyNot->text());
     r.result = parts.join(QStringLiteral(", "));
     r.reference = number(s.referenceBpm, 1) + QStringLiteral(" bpm");
-    r.tolerance = QStringLiteral("+-%1 bpm").arg(number(s.respirationToleranceBpm, 1));
+    r.tolerance = QStringLiteral("\u00B1%1 bpm").arg(number(s.respirationToleranceBpm, 1));
     if (b.countedPass)
         r.pass = *b.countedPass && b.readoutPass.value_or(true);
     return r;
@@ -152,7 +152,7 @@ MeasurementRecord settling(const MeasurementSettings& s, const MeasurementInput&
     r.what = QStringLiteral("Settling of ") + readoutKey(s.readout);
     r.range = range;
     const QString unit = driftOptionsFor(s.readout).unit;
-    r.tolerance = QStringLiteral("band +-") + number(s.settlingBand, 2) + (unit.isEmpty() ? QString() : QStringLiteral(" ") + unit);
+    r.tolerance = QStringLiteral("band \u00B1") + number(s.settlingBand, 2) + (unit.isEmpty() ? QString() : QStringLiteral(" ") + unit);
     if (!result.settlingS)
         r.result = result.whyNot->text();
     else if (result.inBandFromStart)

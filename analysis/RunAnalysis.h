@@ -12,6 +12,7 @@
 #include "analysis/Series.h"
 #include "analysis/SeriesMath.h"
 #include "analysis/Steps.h"
+#include "analysis/TrendReadouts.h"
 #include "protocol/Readout.h"
 
 #include <array>
@@ -22,11 +23,9 @@ namespace analysis {
 
 using ReadoutSeries = std::array<Series, kReadoutCount>;
 
-// The readouts that carry numbers, in the order results list them.
-inline constexpr std::array<Readout, 7> kNumericReadouts{
-    Readout::Etco2,    Readout::Inco2,       Readout::Respiration, Readout::Fio2,
-    Readout::Pressure, Readout::Temperature, Readout::Flowrate,
-};
+// The readouts the analysis takes, in the order results list them: the
+// readout table's analysed rows, by their place.
+inline constexpr auto kNumericReadouts = kAnalysedReadouts;
 
 struct RunInput {
     // Waveform samples as they arrived: times in seconds, values in mmHg.

@@ -110,10 +110,12 @@ MeasurementsPanel* attachMeasurementsPanel(TrendsWindow& window, const ReadingHi
     dock->setWidget(panel);
     window.addDockWidget(Qt::RightDockWidgetArea, dock);
 
+    panel->setTimeOrigin([&history] { return history.firstMs(); });
     QObject::connect(window.plotArea(), &TrendPlotArea::rangeSelected, panel,
                      [panel](std::int64_t fromMs, std::int64_t toMs) {
                          panel->setSelectedRange({{fromMs, toMs}});
                      });
+    QObject::connect(&window, &TrendsWindow::selectionCleared, panel, [panel] { panel->setSelectedRange(std::nullopt); });
     QObject::connect(panel, &MeasurementsPanel::reportRequested, panel,
                      [panel, subject] { askReport(*panel, subject); });
     QAction* report = window.addFileAction(QObject::tr("Save &Report\u2026"));

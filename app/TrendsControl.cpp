@@ -7,6 +7,7 @@
 #include "link/PortMap.h"
 #include "record/Recorder.h"
 #include "ui/Form1.h"
+#include "ui/MarkerDialog.h"
 #include "ui/MeasurementsPanel.h"
 #include "ui/TrendTimeText.h"
 #include "ui/TrendsWindow.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QSysInfo>
@@ -57,24 +57,36 @@ TrendsControl::~TrendsControl()
     delete window_;
 }
 
+std::int64_t TrendsControl::markerNowMs() const
+{
+    // A replay's readings carry the capture's times, not the session's.
+    if (session_ && !session_->recording().isReplaying())
+        return session_->nowMs();
+    return history_.lastMs();
+}
+
 void TrendsControl::addMarker(const QString& text)
 {
+    addMarkerAt(text, markerNowMs());
+}
+
+void TrendsControl::addMarkerAt(const QString& text, std::int64_t timeMs)
+{
     if (session_)
-        session_->pipeline().markerSet(text, session_->nowMs());
+        session_->pipeline().markerSet(text, timeMs);
     else
-        history_.markerSet(text, history_.lastMs());
+        history_.markerSet(text, timeMs);
     if (window_)
         window_->refresh();
 }
 
 void TrendsControl::askMarker()
 {
+    // The moment M was pressed, whatever time the text takes to type.
+    const std::int64_t at = markerNowMs();
     QWidget* parent = window_ && window_->isActiveWindow() ? static_cast<QWidget*>(window_) : &view_;
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, tr("Add Marker"), tr("Marker text (optional):"),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (ok)
-        addMarker(text.trimmed());
+    if (const auto entry = MarkerDialog::ask(parent, tr("Add Marker"), {QString(), at}, history_.firstMs(), false))
+        addMarkerAt(entry->text, entry->timeMs);
 }
 
 void TrendsControl::makeWindow()

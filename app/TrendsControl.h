@@ -28,9 +28,14 @@ public:
     ~TrendsControl() override;
 
     ReadingHistory& history() { return history_; }
-    // Sets a marker now, on the session's clock: every reading consumer
-    // (the history, a recording and its CSV) gets it.
+    // Sets a marker now, on the clock the readings carry: every reading
+    // consumer (the history, a recording and its CSV) gets it.
     void addMarker(const QString& text);
+    // Sets a marker at `timeMs` (from markerNowMs()).
+    void addMarkerAt(const QString& text, std::int64_t timeMs);
+    // The time of "now" on the readings' clock: the session's, or during a
+    // replay the capture's, where the replayed readings are.
+    std::int64_t markerNowMs() const;
     // Add Marker (M in either window, or the Trends toolbar): asks for the
     // optional short text, then sets the marker.
     void askMarker();

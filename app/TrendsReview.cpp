@@ -4,6 +4,8 @@
 #include "app/MeasurementsControl.h"
 #include "app/ReportCommands.h"
 #include "record/MarkerSideFile.h"
+#include "ui/MarkerDialog.h"
+#include "ui/TrendTimeText.h"
 #include "ui/TrendsWindow.h"
 
 #include <talvo/Version.h>
@@ -16,15 +18,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 QString markerCaption(const ReadingHistory& history, const ReadingHistory::Marker& marker)
 {
-    const std::int64_t s = (marker.timeMs - history.firstMs()) / 1000;
-    const QString at = QStringLiteral("%1:%2:%3")
-                           .arg(s / 3600, 2, 10, QChar(u'0'))
-                           .arg(s / 60 % 60, 2, 10, QChar(u'0'))
-                           .arg(s % 60, 2, 10, QChar(u'0'));
+    const QString at = elapsedText(marker.timeMs - history.firstMs());
     return marker.text.isEmpty() ? at : QStringLiteral("%1  %2").arg(at, marker.text);
 }
 
@@ -76,7 +76,9 @@ void TrendsReview::show()
         window_->setAttribute(Qt::WA_DeleteOnClose);
         window_->setObjectName(QStringLiteral("trendsReview"));
         window_->setWindowTitle(tr("Review of %1").arg(QFileInfo(capture_).fileName()));
-        connect(window_, &TrendsWindow::markerRequested, this, &TrendsReview::askMarker);
+        window_->setFinishedRun();
+        connect(window_, &TrendsWindow::markerRequested, this, [this] { askMarker(markerTime()); });
+        connect(window_, &TrendsWindow::markerAtRequested, this, &TrendsReview::askMarker);
         connect(window_, &TrendsWindow::cursorTimeChanged, this, [this](std::optional<std::int64_t> t) {
             if (t)
                 cursorMs_ = t;
@@ -160,14 +162,24 @@ void TrendsReview::changed(const QString& error)
                         : tr("Markers not saved: %1").arg(error));
 }
 
-void TrendsReview::askMarker()
+QString TrendsReview::moveMarker(int id, std::int64_t timeMs)
 {
-    const std::int64_t at = markerTime();
-    bool ok = false;
-    const QString text = QInputDialog::getText(window_, tr("Add Marker"), tr("Marker text (optional):"),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (ok)
-        addMarker(text.trimmed(), at);
+    const auto& markers = history_.markers();
+    const auto it = std::find_if(markers.begin(), markers.end(), [id](const auto& m) { return m.id == id; });
+    if (it == markers.end())
+        return tr("there is no such marker");
+    const QString text = it->text;
+    history_.removeMarker(id);
+    history_.addMarker(text, timeMs);
+    const QString error = save();
+    changed(error);
+    return error;
+}
+
+void TrendsReview::askMarker(std::int64_t timeMs)
+{
+    if (const auto entry = MarkerDialog::ask(window_, tr("Add Marker"), {QString(), timeMs}, history_.firstMs(), true))
+        addMarker(entry->text, entry->timeMs);
 }
 
 void TrendsReview::fillMarkersMenu()
@@ -187,6 +199,15 @@ void TrendsReview::fillMarkersMenu()
                                                        QLineEdit::Normal, oldText, &ok);
             if (ok)
                 renameMarker(id, text.trimmed());
+        });
+        const std::int64_t at = marker.timeMs;
+        connect(item->addAction(tr("Move\u2026")), &QAction::triggered, this, [this, id, oldText, at] {
+            if (const auto entry
+                = MarkerDialog::ask(window_, tr("Move Marker"), {oldText, at}, history_.firstMs(), true)) {
+                if (entry->text != oldText)
+                    renameMarker(id, entry->text);
+                moveMarker(id, entry->timeMs);
+            }
         });
         connect(item->addAction(tr("Delete")), &QAction::triggered, this, [this, id] { removeMarker(id); });
     }

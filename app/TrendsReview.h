@@ -1,8 +1,9 @@
 #pragma once
 // One capture under review: read whole, at once, into a history of its own
 // and shown in a Trends window of its own, beside the live one and without
-// touching the port. Markers are set at the cursor's time (M, or the
-// toolbar), and renamed and deleted from the window's Markers list; every
+// touching the port. Markers are set at the cursor's time (M, the toolbar,
+// or the plots' menu) or at a time typed exactly, and renamed, moved and
+// deleted from the window's Markers list; every
 // change is saved beside the capture (MarkerSideFile.h), never into it, and
 // a review opened again shows the changed list. Its Measurements panel keeps
 // the measurements and notes beside the capture too (SavedReview.h).
@@ -43,6 +44,8 @@ public:
     QString addMarker(const QString& text, std::int64_t timeMs);
     QString renameMarker(int id, const QString& text);
     QString removeMarker(int id);
+    // Puts a marker at another time, its text kept.
+    QString moveMarker(int id, std::int64_t timeMs);
     // Where M puts a marker: the crosshair's last time, or the middle of
     // what is shown.
     std::int64_t markerTime() const;
@@ -57,7 +60,8 @@ signals:
 private:
     QString save();
     void changed(const QString& error);
-    void askMarker();
+    // Add Marker: the text and the time, at `timeMs` to begin with.
+    void askMarker(std::int64_t timeMs);
     void fillMarkersMenu();
 
     ReadingHistory history_;

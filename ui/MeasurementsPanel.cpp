@@ -1,5 +1,6 @@
 #include "ui/MeasurementsPanel.h"
 
+#include "analysis/ElapsedText.h"
 #include "analysis/ResultsJson.h"
 
 #include <QComboBox>
@@ -9,11 +10,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using analysis::MeasurementKind;
 
@@ -48,7 +52,12 @@ MeasurementsPanel::MeasurementsPanel(DataSource source, QWidget* parent)
     , source_(std::move(source))
 {
     setObjectName(QStringLiteral("measurementsPanel"));
+    // Its own background, painted afresh whatever size the dock gives it:
+    // nothing of the plots that were there before shows through.
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
     kind_ = new QComboBox;
+    kind_->setObjectName(QStringLiteral("measurementKind"));
     for (const MeasurementKind k : kKinds)
         kind_->addItem(analysis::measurementName(k), static_cast<int>(k));
 
@@ -81,15 +90,63 @@ MeasurementsPanel::MeasurementsPanel(DataSource source, QWidget* parent)
     readoutOptions_ = formOf({{tr("Readout"), readout_}, {tr("Settling band ±"), settlingBand_}});
 
     rangeText_ = new QLabel;
+    rangeText_->setWordWrap(true);
     auto* measureButton = new QPushButton(tr("&Measure"));
+    measureButton->setObjectName(QStringLiteral("measureButton"));
     connect(measureButton, &QPushButton::clicked, this, &MeasurementsPanel::measure);
 
-    table_ = new QTableWidget(0, 7);
+    table_ = new QTableWidget(0, ColumnCount);
     table_->setHorizontalHeaderLabels(
         {tr("What"), tr("Range"), tr("Result"), tr("Reference"), tr("Tolerance"), tr("Verdict"), tr("Note")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setWordWrap(true);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->verticalHeader()->hide();
+    // What, the verdict and the result, in the panel's width: the result
+    // wraps rather than running off to the right. The other columns are in
+    // each row's tooltip and the details below, and the header's menu
+    // shows them.
+    QHeaderView* header = table_->horizontalHeader();
+    header->moveSection(Verdict, Range);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(What, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(Verdict, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(Result, QHeaderView::Stretch);
+    header->setStretchLastSection(false);
+    for (const int hidden : {Range, Reference, Tolerance, Note})
+        table_->setColumnHidden(hidden, true);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (c == What || c == Result)
+                continue;
+            QAction* a = menu.addAction(table_->horizontalHeaderItem(c)->text());
+            a->setCheckable(true);
+            a->setChecked(!table_->isColumnHidden(c));
+            connect(a, &QAction::toggled, this, [this, c](bool on) {
+                table_->setColumnHidden(c, !on);
+                table_->horizontalHeader()->setSectionResizeMode(c, on ? QHeaderView::ResizeToContents
+                                                                       : QHeaderView::Interactive);
+                table_->resizeRowsToContents();
+            });
+        }
+        menu.exec(table_->horizontalHeader()->mapToGlobal(at));
+    });
+    connect(table_, &QTableWidget::itemSelectionChanged, this, &MeasurementsPanel::showDetails);
+    // Wrapped results take the rows' height they need at every width. The
+    // scroll bar stays, so that rows of new heights cannot make it come and
+    // go and the width change again.
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(header, &QHeaderView::sectionResized, table_, [this](int column, int oldSize, int newSize) {
+        if (column == Result && oldSize != newSize)
+            table_->resizeRowsToContents();
+    });
+    details_ = new QLabel;
+    details_->setObjectName(QStringLiteral("measurementDetails"));
+    details_->setWordWrap(true);
+    details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     notes_ = new QPlainTextEdit;
     notes_->setPlaceholderText(tr("Operator's notes for the report"));
@@ -106,6 +163,7 @@ MeasurementsPanel::MeasurementsPanel(DataSource source, QWidget* parent)
     layout->addWidget(rangeText_);
     layout->addWidget(measureButton);
     layout->addWidget(table_, 1);
+    layout->addWidget(details_);
     layout->addWidget(new QLabel(tr("Notes")));
     layout->addWidget(notes_);
     layout->addWidget(reportButton);
@@ -119,10 +177,55 @@ MeasurementsPanel::MeasurementsPanel(DataSource source, QWidget* parent)
 void MeasurementsPanel::setSelectedRange(std::optional<std::pair<std::int64_t, std::int64_t>> rangeMs)
 {
     selected_ = rangeMs;
-    rangeText_->setText(selected_ ? tr("Selected range: %1 s to %2 s")
-                                        .arg(QString::number(double(selected_->first) / 1000, 'f', 2),
-                                             QString::number(double(selected_->second) / 1000, 'f', 2))
-                                  : tr("No range selected: the whole run"));
+    rangeText_->setText(rangeText());
+}
+
+void MeasurementsPanel::setTimeOrigin(std::function<std::int64_t()> originMs)
+{
+    origin_ = std::move(originMs);
+    rangeText_->setText(rangeText());
+}
+
+QString MeasurementsPanel::rangeText() const
+{
+    if (!selected_)
+        return tr("No range selected: the whole run");
+    const std::int64_t origin = origin_ ? origin_() : 0;
+    return tr("Selected range: %1 to %2 (%3)")
+        .arg(elapsedText(selected_->first - origin), elapsedText(selected_->second - origin),
+             durationText(selected_->second - selected_->first));
+}
+
+QString MeasurementsPanel::rangeTextOf(const analysis::MeasurementRecord& record) const
+{
+    const analysis::TimeRange r = record.range;
+    if (!std::isfinite(r.from) && !std::isfinite(r.to))
+        return tr("whole run");
+    const std::int64_t origin = origin_ ? origin_() : 0;
+    const auto at = [&](double s) { return elapsedText(std::llround(s * 1000) - origin); };
+    return tr("%1 to %2").arg(std::isfinite(r.from) ? at(r.from) : tr("start"), std::isfinite(r.to) ? at(r.to) : tr("end"));
+}
+
+QString MeasurementsPanel::recordText(const analysis::MeasurementRecord& m) const
+{
+    QStringList lines{QStringLiteral("<b>%1</b> \u2014 %2").arg(m.what.toHtmlEscaped(), rangeTextOf(m).toHtmlEscaped()),
+                      m.result.toHtmlEscaped()};
+    if (!m.reference.isEmpty())
+        lines << tr("Reference: %1").arg(m.reference.toHtmlEscaped());
+    if (!m.tolerance.isEmpty())
+        lines << tr("Tolerance: %1").arg(m.tolerance.toHtmlEscaped());
+    lines << tr("Verdict: %1").arg(analysis::verdictText(m.pass).toHtmlEscaped());
+    if (!m.note.isEmpty())
+        lines << m.note.toHtmlEscaped();
+    return lines.join(QStringLiteral("<br>"));
+}
+
+void MeasurementsPanel::showDetails()
+{
+    const auto& records = log_.records();
+    const QList<QTableWidgetItem*> selected = table_->selectedItems();
+    const int row = selected.isEmpty() ? table_->rowCount() - 1 : selected.front()->row();
+    details_->setText(row >= 0 && row < int(records.size()) ? recordText(records[std::size_t(row)]) : QString());
 }
 
 void MeasurementsPanel::measure()
@@ -154,13 +257,18 @@ void MeasurementsPanel::showRecords(const std::vector<analysis::MeasurementRecor
     for (const analysis::MeasurementRecord& m : records) {
         const int row = table_->rowCount();
         table_->insertRow(row);
-        const QStringList cells{m.what,      analysis::rangeText(m.range),  m.result, m.reference,
+        const QStringList cells{m.what,      rangeTextOf(m),                m.result, m.reference,
                                 m.tolerance, analysis::verdictText(m.pass), m.note};
-        for (int c = 0; c < cells.size(); ++c)
-            table_->setItem(row, c, new QTableWidgetItem(cells[c]));
+        const QString whole = recordText(m);
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setToolTip(whole);
+            table_->setItem(row, c, item);
+        }
     }
-    table_->resizeColumnsToContents();
+    table_->resizeRowsToContents();
     table_->scrollToBottom();
+    showDetails();
 }
 
 void MeasurementsPanel::showOptions()

@@ -36,6 +36,15 @@ public:
 
     // The range the trends have selected, or none (the whole run then).
     void setSelectedRange(std::optional<std::pair<std::int64_t, std::int64_t>> rangeMs);
+    // The run's first reading (source ms), from which times are shown, as
+    // the trends show them; asked for whenever a time is shown.
+    void setTimeOrigin(std::function<std::int64_t()> originMs);
+    // The selected range as shown.
+    QString rangeText() const;
+    // A record's range as shown: from the run's first reading.
+    QString rangeTextOf(const analysis::MeasurementRecord& record) const;
+    // The whole of a record, as its tooltip and the details line show it.
+    QString recordText(const analysis::MeasurementRecord& record) const;
 
     // Applies the chosen measurement to the selected range (or the whole run).
     void measure();
@@ -49,7 +58,12 @@ public:
     const analysis::MeasurementLog& log() const { return log_; }
     // Lists `records` as the measurements made so far (a review's saved ones).
     void setRecords(const std::vector<analysis::MeasurementRecord>& records);
+    // One row per record; the columns are What, Range, Result, Reference,
+    // Tolerance, Verdict and Note, of which What, Verdict and Result show
+    // unless the header's menu shows the others.
     QTableWidget* table() const { return table_; }
+    QLabel* details() const { return details_; }
+    enum Column { What, Range, Result, Reference, Tolerance, Verdict, Note, ColumnCount };
     // How long the last measurement took, for benchmarks.
     double lastMeasureMs() const { return lastMeasureMs_; }
 
@@ -64,9 +78,11 @@ signals:
 private:
     void showRecords(const std::vector<analysis::MeasurementRecord>& records);
     void showOptions();
+    void showDetails();
 
     DataSource source_;
     std::optional<std::pair<std::int64_t, std::int64_t>> selected_;
+    std::function<std::int64_t()> origin_;
     analysis::MeasurementLog log_;
     double lastMeasureMs_ = 0;
 
@@ -84,5 +100,6 @@ private:
     QWidget* readoutOptions_ = nullptr;
     QLabel* rangeText_ = nullptr;
     QTableWidget* table_ = nullptr;
+    QLabel* details_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
 };

@@ -33,13 +33,13 @@ private:
 
 } // namespace
 
-QString saveTrendImage(QCustomPlot& plot, const QString& path, const QString& title)
+QString saveTrendImage(QCustomPlot& plot, const QString& path, const QString& title, QSize size)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") && suffix != QLatin1String("pdf"))
         return QObject::tr("choose a name ending in .png, .svg or .pdf");
-    const int width = std::max(plot.width(), 640);
-    const int height = std::max(plot.height(), 480);
+    const int width = size.isEmpty() ? std::max(plot.width(), 640) : size.width();
+    const int height = size.isEmpty() ? std::max(plot.height(), 480) : size.height();
     TitleRow row(plot, title);
     plot.replot();
     bool ok = false;

@@ -2,6 +2,7 @@
 
 #include "analysis/RangeStatistics.h"
 #include "analysis/TrendReadouts.h"
+#include "analysis/VisibleDataCsv.h"
 #include "ui/FileDialogs.h"
 #include "ui/StatisticsPanel.h"
 #include "ui/TrendImage.h"
@@ -9,10 +10,23 @@
 #include "ui/TrendPlots.h"
 #include "ui/TrendTimeText.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,12 +37,25 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace {
 
 using Span = TrendTimeView::Span;
 
 // A value older than this at the crosshair is not shown as its value.
 constexpr std::int64_t kCursorStaleMs = 10'000;
+constexpr double kKeyZoom = 0.8; // + once: the view 80 % as wide
+constexpr double kKeyPan = 0.1; // Left or Right once: a tenth of the view
+
+// Whether a widget takes typed keys (Left, Right, Space, letters) itself.
+bool isTextField(const QObject* o)
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(o))
+        return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QAbstractSpinBox*>(o)
+        || qobject_cast<const QPlainTextEdit*>(o) || qobject_cast<const QTextEdit*>(o);
+}
 
 const QString kGroup = QStringLiteral("trends");
 
@@ -45,7 +72,10 @@ TrendsWindow::TrendsWindow(const ReadingHistory& history, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmTrends"));
     setWindowTitle(tr("Trends \u2014 Talvo_to_pc"));
-    resize(1100, 820);
+    // As large as is useful, within the screen (a 1024 x 768 one included),
+    // leaving room for the window's frame.
+    const QRect screenRect = screen() ? screen()->availableGeometry() : QRect(0, 0, 1100, 820);
+    resize(std::min(1100, screenRect.width() - 16), std::min(820, screenRect.height() - 40));
 
     plots_ = new TrendPlotArea(history_, this);
     statistics_ = new StatisticsPanel(this);
@@ -62,7 +92,15 @@ TrendsWindow::TrendsWindow(const ReadingHistory& history, QWidget* parent)
     cursorText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stateText_ = new QLabel(this);
     stateText_->setObjectName(QStringLiteral("trendState"));
+    deltaText_ = new QLabel(this);
+    deltaText_->setObjectName(QStringLiteral("cursorDifference"));
+    deltaText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    deltaText_->hide();
+    // The crosshair's values are long: they wrap rather than widen the window.
+    cursorText_->setWordWrap(true);
+    cursorText_->setMinimumWidth(200);
     statusBar()->addWidget(cursorText_, 1);
+    statusBar()->addWidget(deltaText_);
     statusBar()->addPermanentWidget(stateText_);
 
     buildToolBar();
@@ -86,6 +124,20 @@ TrendsWindow::TrendsWindow(const ReadingHistory& history, QWidget* parent)
         cursorText_->clear();
         emit cursorTimeChanged(std::nullopt);
     });
+    connect(plots_, &TrendPlotArea::waveformToggled, this, [this] {
+        std::vector<bool> shown;
+        for (QAction* a : plotActions_)
+            shown.push_back(a->isChecked());
+        setShownPlots(shown, !waveformAction_->isChecked());
+    });
+    connect(plots_, &TrendPlotArea::markerAtRequested, this, &TrendsWindow::markerAtRequested);
+    connect(plots_, &TrendPlotArea::cursorsChanged, this, [this] {
+        deltaText_->setText(cursorDifferenceText());
+        deltaText_->setVisible(!deltaText_->text().isEmpty());
+    });
+    // The window's keys work wherever its focus is, unless a text field
+    // takes them.
+    qApp->installEventFilter(this);
 
     refreshTimer_.setSingleShot(true);
     connect(&refreshTimer_, &QTimer::timeout, this, &TrendsWindow::pacedRefresh);
@@ -103,7 +155,7 @@ void TrendsWindow::buildToolBar()
     bar->setObjectName(QStringLiteral("trendsToolBar"));
     bar->setMovable(false);
 
-    bar->addWidget(new QLabel(tr("Span "), bar));
+    spanLabelAction_ = bar->addWidget(new QLabel(tr("Span "), bar));
     span_ = new QComboBox(bar);
     span_->setObjectName(QStringLiteral("trendSpan"));
     span_->setFocusPolicy(Qt::NoFocus); // Space stays Pause
@@ -116,7 +168,7 @@ void TrendsWindow::buildToolBar()
         setSpan(Span(span_->itemData(index).toInt()));
         follow();
     });
-    bar->addWidget(span_);
+    spanAction_ = bar->addWidget(span_);
 
     pause_ = bar->addAction(tr("Pause"));
     pause_->setObjectName(QStringLiteral("trendPause"));
@@ -131,7 +183,7 @@ void TrendsWindow::buildToolBar()
     connect(follow_, &QAction::triggered, this, &TrendsWindow::follow);
     QAction* fit = bar->addAction(tr("Fit All"));
     fit->setObjectName(QStringLiteral("trendFit"));
-    fit->setToolTip(tr("Show the whole run (or double-click the plots)"));
+    fit->setToolTip(tr("Show the whole run (or double-click the plots); + and \u2212 zoom, Left and Right move"));
     connect(fit, &QAction::triggered, this, &TrendsWindow::fitAll);
     bar->addSeparator();
 
@@ -174,11 +226,20 @@ void TrendsWindow::buildToolBar()
     QAction* image = bar->addAction(tr("Save Image\u2026"));
     image->setObjectName(QStringLiteral("trendSaveImage"));
     connect(image, &QAction::triggered, this, &TrendsWindow::askImage);
+    auto* copyImageAction = new QAction(tr("Copy Image"), this);
+    copyImageAction->setObjectName(QStringLiteral("trendCopyImage"));
+    copyImageAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(copyImageAction, &QAction::triggered, this, &TrendsWindow::copyImage);
+    auto* exportData = new QAction(tr("Export Visible Data\u2026"), this);
+    exportData->setObjectName(QStringLiteral("trendExportData"));
+    connect(exportData, &QAction::triggered, this, &TrendsWindow::askVisibleData);
 
     // The same in a File menu, with what others add (Save Report…) and Close.
     fileMenu_ = menuBar()->addMenu(tr("&File"));
     fileMenu_->setObjectName(QStringLiteral("trendsFileMenu"));
     fileMenu_->addAction(image);
+    fileMenu_->addAction(copyImageAction);
+    fileMenu_->addAction(exportData);
     fileEnd_ = fileMenu_->addSeparator();
     QAction* close = fileMenu_->addAction(tr("&Close"));
     close->setShortcut(QKeySequence::Close);
@@ -239,6 +300,75 @@ void TrendsWindow::selectRange(std::int64_t fromMs, std::int64_t toMs)
     plots_->showSelection(TimeRange{stats.fromMs, stats.toMs});
 }
 
+void TrendsWindow::clearSelection()
+{
+    statistics_->clear();
+    plots_->showSelection(std::nullopt);
+    emit selectionCleared();
+}
+
+void TrendsWindow::setFinishedRun()
+{
+    finished_ = true;
+    plots_->setMarkersAnywhere(true);
+    view_.pause(history_.firstMs(), history_.lastMs());
+    for (QAction* a : {spanAction_, spanLabelAction_, pause_, follow_})
+        a->setVisible(false);
+    showState();
+}
+
+void TrendsWindow::zoomBy(double factor)
+{
+    const TimeRange r = plots_->drawnRange();
+    view_.zoom(factor, r.fromMs + r.width() / 2, history_.firstMs(), history_.lastMs());
+    applyView();
+}
+
+void TrendsWindow::panBy(double share)
+{
+    view_.pan(std::llround(double(plots_->drawnRange().width()) * share), history_.firstMs(), history_.lastMs());
+    applyView();
+}
+
+bool TrendsWindow::windowKey(int key, Qt::KeyboardModifiers modifiers, bool act)
+{
+    if (modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+        return false;
+    const auto run = [act](auto&& f) {
+        if (act)
+            f();
+        return true;
+    };
+    switch (key) {
+    case Qt::Key_Space: return !finished_ && run([this] { togglePause(); });
+    case Qt::Key_End: return !finished_ && run([this] { follow(); });
+    case Qt::Key_M: return run([this] { emit markerRequested(); });
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return run([this] { zoomBy(kKeyZoom); });
+    case Qt::Key_Minus: return run([this] { zoomBy(1 / kKeyZoom); });
+    case Qt::Key_Left: return run([this] { panBy(-kKeyPan); });
+    case Qt::Key_Right: return run([this] { panBy(kKeyPan); });
+    case Qt::Key_Escape: return run([this] { clearSelection(); });
+    default: return false;
+    }
+}
+
+bool TrendsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || isTextField(widget))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Taken before any shortcut or the focused widget (a table, a button)
+    // can use it: first the override, then the key itself.
+    if (!windowKey(key->key(), key->modifiers(), event->type() == QEvent::KeyPress))
+        return false;
+    event->accept();
+    return true;
+}
+
 void TrendsWindow::setShownPlots(const std::vector<bool>& shown, bool waveform)
 {
     for (std::size_t i = 0; i < plotActions_.size() && i < shown.size(); ++i)
@@ -279,7 +409,7 @@ void TrendsWindow::showState()
 {
     pause_->setChecked(!view_.isFollowing());
     follow_->setEnabled(!view_.isFollowing());
-    QString state = view_.isFollowing() ? tr("Following") : tr("Paused");
+    QString state = finished_ ? tr("Finished run") : view_.isFollowing() ? tr("Following") : tr("Paused");
     if (!history_.isEmpty())
         state += tr(" \u2014 run %1").arg(elapsedText(history_.lastMs() - history_.firstMs(), false));
     if (history_.full())
@@ -330,9 +460,74 @@ QString TrendsWindow::imageTitle() const
              durationText(r.width()));
 }
 
-QString TrendsWindow::saveImage(const QString& path)
+QString TrendsWindow::saveImage(const QString& path, QSize size)
 {
-    return saveTrendImage(*plots_, path, imageTitle());
+    return saveTrendImage(*plots_, path, imageTitle(), size);
+}
+
+void TrendsWindow::copyImage()
+{
+    QGuiApplication::clipboard()->setImage(plots_->toPixmap(plots_->width(), plots_->height()).toImage());
+    statusBar()->showMessage(tr("The image of the plots is on the clipboard"), 5000);
+}
+
+QString TrendsWindow::exportVisibleData(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const TimeRange r = plots_->drawnRange();
+    if (!writeVisibleDataCsv(history_, r.fromMs, r.toMs, plots_->waveformShown(), file)) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+void TrendsWindow::askVisibleData()
+{
+    const QString path = askSaveFile(this, tr("Export Visible Data"), QStringLiteral("trends.csv"),
+                                     tr("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (const QString why = exportVisibleData(path); !why.isEmpty())
+        QMessageBox::warning(this, tr("Export Visible Data"), tr("The data could not be written: %1").arg(why));
+}
+
+QString TrendsWindow::cursorDifferenceText() const
+{
+    const auto a = plots_->cursorA();
+    const auto b = plots_->cursorB();
+    if (!a && !b)
+        return {};
+    const std::int64_t origin = history_.firstMs();
+    QStringList parts;
+    if (a)
+        parts << tr("A %1").arg(elapsedText(*a - origin));
+    if (b)
+        parts << tr("B %1").arg(elapsedText(*b - origin));
+    if (a && b) {
+        parts << QStringLiteral("\u0394t %1").arg(differenceText(*b - *a));
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        for (const TrendReadout& t : kTrendReadouts) {
+            const auto va = history_.valueAt(t.readout, *a);
+            const auto vb = history_.valueAt(t.readout, *b);
+            if (!va || !vb || *a - va->timeMs > kCursorStaleMs || *b - vb->timeMs > kCursorStaleMs)
+                continue;
+            const double scale = readoutScaled(t.readout, 1);
+            const double d = (vb->value - va->value) * scale;
+            QString part = QStringLiteral("\u0394%1 %2%3").arg(text(t.shortTitle), d > 0 ? QStringLiteral("+") : QString(),
+                                                             locale.toString(d, 'f', scale < 1 ? 1 : 0));
+            if (!t.unit.empty())
+                part += u' ' + text(t.unit);
+            parts << part;
+        }
+    }
+    return parts.join(QStringLiteral("   "));
 }
 
 void TrendsWindow::askImage()
@@ -341,7 +536,33 @@ void TrendsWindow::askImage()
                                      tr("PNG images (*.png);;SVG drawings (*.svg);;PDF documents (*.pdf)"));
     if (path.isEmpty())
         return;
-    if (const QString why = saveImage(path); !why.isEmpty())
+    // The size the image is made at: the plots' own, or one the document needs.
+    QSettings settings;
+    settings.beginGroup(kGroup);
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Image Size"));
+    auto* width = new QSpinBox(&dialog);
+    auto* height = new QSpinBox(&dialog);
+    width->setObjectName(QStringLiteral("imageWidth"));
+    height->setObjectName(QStringLiteral("imageHeight"));
+    for (QSpinBox* box : {width, height}) {
+        box->setRange(200, 8000);
+        box->setSuffix(tr(" px"));
+    }
+    width->setValue(settings.value(QStringLiteral("imageWidth"), plots_->width()).toInt());
+    height->setValue(settings.value(QStringLiteral("imageHeight"), plots_->height()).toInt());
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(tr("Width"), width);
+    form->addRow(tr("Height"), height);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    settings.setValue(QStringLiteral("imageWidth"), width->value());
+    settings.setValue(QStringLiteral("imageHeight"), height->value());
+    if (const QString why = saveImage(path, QSize(width->value(), height->value())); !why.isEmpty())
         QMessageBox::warning(this, tr("Save Trends Image"), tr("The image could not be saved: %1").arg(why));
 }
 

@@ -41,6 +41,16 @@ public:
     void fitAll();
     // Statistics of a range (source times), shown in the table and on the plots.
     void selectRange(std::int64_t fromMs, std::int64_t toMs);
+    // No range selected any more (Escape).
+    void clearSelection();
+    // A finished run (a capture under review): nothing new comes, so
+    // following and the spans that follow are not offered.
+    void setFinishedRun();
+    bool finishedRun() const { return finished_; }
+    // Zooms the time axis about the view's middle (below 1: closer), or
+    // moves it by a share of its width (negative: earlier), as the keys do.
+    void zoomBy(double factor);
+    void panBy(double share);
     // Which plots show (by trendPlotDefs() order) and the waveform; remembered.
     void setShownPlots(const std::vector<bool>& shown, bool waveform);
 
@@ -53,8 +63,16 @@ public:
     QString readoutAt(std::int64_t timeMs) const;
     // What the image's title says: what and which range.
     QString imageTitle() const;
-    // Writes the image of what is shown; returns why it could not, or empty.
-    QString saveImage(const QString& path);
+    // Writes the image of what is shown, at `size` (or the plots' size);
+    // returns why it could not, or empty.
+    QString saveImage(const QString& path, QSize size = {});
+    // Puts the image of what is shown on the clipboard.
+    void copyImage();
+    // Writes the values of the time range shown as CSV; returns why not, or empty.
+    QString exportVisibleData(const QString& path) const;
+    // The cursors' times and differences, as the status bar shows them.
+    QLabel* cursorDifference() const { return deltaText_; }
+    QString cursorDifferenceText() const;
 
     // How many redraws have run, and the last one's cost: for tests and
     // benchmarks.
@@ -66,8 +84,13 @@ signals:
     void markerRequested();
     // The crosshair's time, or nothing once it has left the plots.
     void cursorTimeChanged(std::optional<std::int64_t> timeMs);
+    // A marker at a given time (the plots' context menu; finished runs only).
+    void markerAtRequested(std::int64_t timeMs);
+    // The selected range was cleared.
+    void selectionCleared();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -77,6 +100,9 @@ private:
     void showState();
     void applyView();
     void askImage();
+    void askVisibleData();
+    // The window's own keys; whether `key` is one of them.
+    bool windowKey(int key, Qt::KeyboardModifiers modifiers, bool act);
     void saveSettings() const;
     void loadSettings();
 
@@ -87,6 +113,11 @@ private:
     QSplitter* splitter_ = nullptr;
     QLabel* cursorText_ = nullptr;
     QLabel* stateText_ = nullptr;
+    QLabel* deltaText_ = nullptr;
+    QLabel* spanLabel_ = nullptr;
+    QAction* spanAction_ = nullptr;
+    QAction* spanLabelAction_ = nullptr;
+    bool finished_ = false;
     QComboBox* span_ = nullptr;
     QAction* pause_ = nullptr;
     QAction* follow_ = nullptr;

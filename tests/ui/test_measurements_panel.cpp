@@ -9,6 +9,9 @@
 #include "ui/TrendsWindow.h"
 
 #include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -41,6 +44,7 @@ class TestMeasurementsPanel : public QObject {
 private slots:
     void initTestCase();
     void measuresTheSelectedRange();
+    void resultsShowInANarrowPanel();
 
 private:
     QTemporaryDir settingsDir_;
@@ -77,7 +81,9 @@ void TestMeasurementsPanel::measuresTheSelectedRange()
     panel->measure();
     QCOMPARE(panel->table()->rowCount(), afterWhole + 1);
     const int row = afterWhole;
-    QCOMPARE(panel->table()->item(row, 1)->text(), QStringLiteral("12.00 s to 19.00 s"));
+    // Times as the trends and their statistics write them, from the run's start.
+    QCOMPARE(panel->table()->item(row, 1)->text(), QStringLiteral("0:00:12.000 to 0:00:19.000"));
+    QCOMPARE(panel->rangeText(), QStringLiteral("Selected range: 0:00:12.000 to 0:00:19.000 (7.0 s)"));
     QCOMPARE(panel->table()->item(row, 5)->text(), QStringLiteral("pass"));
     QVERIFY(panel->table()->item(row, 2)->text().contains(QStringLiteral("etCO2 mean 38.00")));
     // The same record the report gets.
@@ -86,6 +92,53 @@ void TestMeasurementsPanel::measuresTheSelectedRange()
     // The reference used is remembered.
     QSettings settings;
     QCOMPARE(analysis::loadMeasurementSettings(settings).reference.value, 38.0);
+}
+
+// However narrow the panel, each result and its verdict show without
+// scrolling sideways; the whole record is in the row's tooltip and below the
+// table; tolerances are written with "±".
+void TestMeasurementsPanel::resultsShowInANarrowPanel()
+{
+    ReadingHistory history;
+    fill(history);
+    TrendsWindow window(history);
+    MeasurementsPanel* panel = attachMeasurementsPanel(window, history, {[] { return ReportContent(); }, QString()});
+    window.resize(900, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resizeDocks({window.findChild<QDockWidget*>(QStringLiteral("measurementsDock"))}, {260}, Qt::Horizontal);
+    emit window.plotArea()->rangeSelected(12000, 19000);
+    panel->setKind(analysis::MeasurementKind::Accuracy);
+    analysis::MeasurementSettings s = panel->settings();
+    s.reference = {38.0, analysis::GasReference::Unit::Mmhg};
+    panel->setSettings(s);
+    panel->measure();
+    QCoreApplication::processEvents();
+
+    QTableWidget* table = panel->table();
+    QHeaderView* header = table->horizontalHeader();
+    const int viewport = table->viewport()->width();
+    for (const int column : {MeasurementsPanel::What, MeasurementsPanel::Result, MeasurementsPanel::Verdict}) {
+        QVERIFY(!table->isColumnHidden(column));
+        const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+        QVERIFY2(header->sectionViewportPosition(column) >= 0 && right <= viewport,
+                 qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(column).arg(right).arg(viewport)));
+    }
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    // The wrapped result has the height it needs.
+    const int row = table->rowCount() - 1;
+    const QRect cell = table->visualItemRect(table->item(row, MeasurementsPanel::Result));
+    const QRect needed = table->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 8, 10'000), Qt::TextWordWrap,
+                                                           table->item(row, MeasurementsPanel::Result)->text());
+    QVERIFY2(cell.height() >= needed.height(),
+             qPrintable(QStringLiteral("%1 px for %2 px of text").arg(cell.height()).arg(needed.height())));
+
+    const analysis::MeasurementRecord& m = panel->log().records().back();
+    QVERIFY(m.tolerance.startsWith(QStringLiteral("\u00B1(2.00 mmHg + 5.00 %) = \u00B1")));
+    const QString tip = table->item(row, MeasurementsPanel::Verdict)->toolTip();
+    QVERIFY2(tip.contains(m.result.toHtmlEscaped()) && tip.contains(m.tolerance.toHtmlEscaped()), qPrintable(tip));
+    QCOMPARE(panel->details()->text(), tip);
+    QVERIFY(panel->autoFillBackground());
 }
 
 QTEST_MAIN(TestMeasurementsPanel)

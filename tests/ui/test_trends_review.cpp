@@ -16,12 +16,16 @@
 #include "tests/record/CaptureBytes.h"
 #include "tests/support/BoardFixture.h"
 #include "tests/support/StreamWriter.h"
+#include "ui/MarkerDialog.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/StatusBarView.h"
 #include "ui/TrendPlotArea.h"
 #include "ui/TrendsWindow.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QSettings>
@@ -109,6 +113,10 @@ private slots:
     void openRecordingReviewsAndReplayIsItsOwnItem();
     void aReplayIsARunOfItsOwnAndTheLiveRunStays();
     void mainWindowShowsTheBoardWhateverAReviewsCursorDoes();
+    void aFinishedRunOffersNoFollowing();
+    void markersAtTypedTimes_data();
+    void markersAtTypedTimes();
+    void markerDuringReplayIsWhereTheDataAre();
 };
 
 void TestTrendsReview::initTestCase()
@@ -430,6 +438,99 @@ void TestTrendsReview::mainWindowShowsTheBoardWhateverAReviewsCursorDoes()
     QTRY_COMPARE(trends.reviews().size(), 0);
     board.fake->receive(valueBytes(wire::Etco2, 303));
     QCOMPARE(label(Readout::Etco2), QStringLiteral("30,3"));
+}
+
+// A capture under review is a finished run: Follow, Pause and the spans
+// that follow are not offered, and Space and End do nothing.
+void TestTrendsReview::aFinishedRunOffersNoFollowing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.tcap"));
+    QVERIFY(writeFile(path, markedCapture().bytes));
+    TrendsReview review;
+    QCOMPARE(review.open(path), QString());
+    review.show();
+    QVERIFY(QTest::qWaitForWindowExposed(review.window()));
+    TrendsWindow& window = *review.window();
+    QVERIFY(window.finishedRun());
+    QVERIFY(!window.findChild<QAction*>(QStringLiteral("trendFollow"))->isVisible());
+    QVERIFY(!window.findChild<QAction*>(QStringLiteral("trendPause"))->isVisible());
+    QVERIFY(!window.findChild<QComboBox*>(QStringLiteral("trendSpan"))->isVisible());
+    QVERIFY(window.findChild<QAction*>(QStringLiteral("trendFit"))->isVisible());
+    const TimeRange shown = window.plotArea()->drawnRange();
+    QTest::keyClick(window.plotArea(), Qt::Key_Space);
+    QTest::keyClick(window.plotArea(), Qt::Key_End);
+    QCOMPARE(window.plotArea()->drawnRange(), shown);
+    QVERIFY(!window.view().isFollowing());
+}
+
+void TestTrendsReview::markersAtTypedTimes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("atMs"); // -1: no time
+    QTest::newRow("h:mm:ss.mmm") << "0:00:01.234" << qint64(1234);
+    QTest::newRow("m:ss.mmm") << "1:02.5" << qint64(62'500);
+    QTest::newRow("seconds") << "0.02" << qint64(20);
+    QTest::newRow("minutes past 59") << "0:60:00" << qint64(-1);
+    QTest::newRow("words") << "soon" << qint64(-1);
+    QTest::newRow("empty") << "" << qint64(-1);
+}
+
+// A marker's time typed exactly, from the run's first reading: set and
+// moved so, and saved beside the capture at that time.
+void TestTrendsReview::markersAtTypedTimes()
+{
+    QFETCH(QString, typed);
+    QFETCH(qint64, atMs);
+    const std::int64_t origin = 5000;
+    MarkerDialog dialog(nullptr, QStringLiteral("Add Marker"), {QString(), origin + 700}, origin, true);
+    QCOMPARE(dialog.timeField()->text(), QStringLiteral("0:00:00.700"));
+    dialog.textField()->setText(QStringLiteral(" 5 % CO2 on "));
+    dialog.timeField()->setText(typed);
+    const auto entry = dialog.entry();
+    QCOMPARE(entry.has_value(), atMs >= 0);
+    QCOMPARE(dialog.findChild<QPushButton*>()->isEnabled(), atMs >= 0);
+    if (!entry)
+        return;
+    QCOMPARE(entry->timeMs, origin + atMs);
+    QCOMPARE(entry->text, QStringLiteral("5 % CO2 on"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.tcap"));
+    QVERIFY(writeFile(path, markedCapture().bytes));
+    TrendsReview review;
+    QCOMPARE(review.open(path), QString());
+    const int id = review.history().markers().front().id;
+    QCOMPARE(review.moveMarker(id, atMs), QString());
+    QVERIFY(!review.moveMarker(9999, 1).isEmpty());
+    const MarkerSideFileRead side = readMarkerSideFile(path);
+    QVERIFY(side.markers);
+    QCOMPARE(*side.markers, (std::vector<SideMarker>{{QStringLiteral("flow 150"), atMs}}));
+}
+
+// A marker set (M) while a capture is replayed goes where the replayed
+// readings are, on the capture's clock, not the session's.
+void TestTrendsReview::markerDuringReplayIsWhereTheDataAre()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("late.tcap"));
+    CaptureBytes c;
+    c.in(0, QByteArray("\x81\x10", 2));
+    c.in(60'000, QByteArray("\x81\x20", 2)); // a minute later: the replay is still at the first
+    QVERIFY(writeFile(path, c.bytes));
+    FakeBoard board;
+    board.window->Load();
+    TrendsControl trends(*board.window, board.session.get());
+    RecordingControl& recording = board.session->recording();
+    recording.setReplaySpeed(1);
+    QCOMPARE(recording.startReplay(path), QString());
+    QTRY_COMPARE(trends.history().values(Readout::Etco2).size(), 1u);
+    recording.pauseReplay();
+    QVERIFY(board.session->nowMs() > 0); // the session's clock is elsewhere
+    trends.addMarker(QStringLiteral("during the replay"));
+    QCOMPARE(trends.history().markers().size(), 1u);
+    QCOMPARE(trends.history().markers().front().timeMs, std::int64_t(0));
+    recording.stopReplay();
 }
 
 QTEST_MAIN(TestTrendsReview)

@@ -10,13 +10,21 @@
 #include "record/CaptureReader.h"
 #include "tests/support/BoardFixture.h"
 #include "tests/support/SyntheticRun.h"
+#include "app/MeasurementsControl.h"
+#include "ui/FormLayout.h"
+#include "ui/MeasurementsPanel.h"
 #include "ui/StatisticsPanel.h"
 #include "ui/TrendPlotArea.h"
+#include "ui/TrendPlots.h"
 #include "ui/TrendsWindow.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDockWidget>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -61,6 +69,13 @@ struct WholeRunShown {
     }
 };
 
+// The pointer moved over the plots, delivered at once.
+void moveOver(TrendPlotArea& plots, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, plots.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&plots, &move);
+}
+
 QPoint inPlots(TrendPlotArea& plots, double fraction)
 {
     QCPAxisRect* rect = plots.plotRects().front();
@@ -89,6 +104,15 @@ private slots:
     void images_data();
     void images();
     void plotsShownAreRemembered();
+    void legendTogglesEachSeries();
+    void yAxisZoomsLocksAndFits();
+    void ticksAndLeastRange();
+    void keysWorkWhereverTheFocusIs_data();
+    void keysWorkWhereverTheFocusIs();
+    void fitsASmallScreen();
+    void cursorsReadTheDifference();
+    void copiesAndExportsWhatIsShown();
+    void markerLabelsStayInside();
 };
 
 void TestTrendsWindow::initTestCase()
@@ -178,9 +202,24 @@ void TestTrendsWindow::drawsTheRun()
     QCOMPARE(window.plotArea()->plotRects().size(), 6u);
     QCOMPARE(window.plotArea()->drawnRange(), (TimeRange{0, 119'980}));
     QVERIFY(window.plotArea()->pointsDrawn() > 1000);
-    // etCO2's blue and the waveform's orange are on the screen.
-    QVERIFY(drawsColour(*window.plotArea(), QColor(0, 0, 192)));
-    QVERIFY(drawsColour(*window.plotArea(), QColor(255, 128, 0)));
+    // Each series in its readout's colour: etCO2 orange as in the main
+    // window, the waveform its own grey, drawn over etCO2 and inCO2 (which lie
+    // on its plateaus) so that its shape shows.
+    QCPAxisRect* co2 = window.plotArea()->plotRects().front();
+    const QList<QCPGraph*> graphs = co2->graphs();
+    QCOMPARE(graphs.size(), 3);
+    QCOMPARE(graphs[0]->pen().color().rgb(), controlEntry("etco2").colour.rgb());
+    QCOMPARE(graphs[1]->pen().color().rgb(), QColor(0x008C00).rgb());
+    QCOMPARE(graphs.back()->name(), QStringLiteral("Waveform"));
+    QVERIFY(drawsColour(*window.plotArea(), QColor(0x4A4A4A)));
+    // No two series of a plot, nor a series and the markers, share a colour.
+    QSet<QRgb> colours;
+    for (QCPAxisRect* rect : window.plotArea()->plotRects()) {
+        for (QCPGraph* g : rect->graphs())
+            colours.insert(g->pen().color().rgb());
+    }
+    QCOMPARE(colours.size(), 8);
+    QVERIFY(!colours.contains(QColor(0, 70, 220).rgb()));
 }
 
 // Each plot's title sits in its top left corner; the highest value drawn
@@ -261,7 +300,7 @@ void TestTrendsWindow::aLongRunLeavesNoColumnEmpty()
     QVERIFY(plots.pointsDrawn() <= 2 * std::size_t(plots.columns()) + 4);
 
     const QImage image = plots.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QColor orange(255, 128, 0);
+    const QColor waveColour(QRgb(kWaveformInfo.colour));
     // A quarter and three quarters up the band: the line from one column's
     // maximum to the next one's minimum crosses the middle even of a
     // column left empty.
@@ -269,7 +308,7 @@ void TestTrendsWindow::aLongRunLeavesNoColumnEmpty()
     for (const double mmHg : {10.0, 30.0}) {
         const int y = int(std::lround(rect->axis(QCPAxis::atLeft)->coordToPixel(mmHg)));
         for (int x = rect->left() + 1; x < rect->right() - 1; ++x) {
-            if (QColor(image.pixel(x, y)) != orange)
+            if (QColor(image.pixel(x, y)) != waveColour)
                 empty << QString::number(x);
         }
     }
@@ -489,6 +528,313 @@ void TestTrendsWindow::plotsShownAreRemembered()
     QVERIFY(!again.plotArea()->waveformShown());
     QVERIFY(!again.findChild<QAction*>(QStringLiteral("plot_flow"))->isChecked());
     QCOMPARE(again.view().span(), Span::OneHour);
+}
+
+// Each plot's legend names its series in their colours; a click hides one
+// and another shows it again.
+void TestTrendsWindow::legendTogglesEachSeries()
+{
+    WholeRunShown run;
+    QVERIFY(run.drawn());
+    TrendPlotArea& plots = *run.window->plotArea();
+    const std::vector<QCPItemText*> legend = plots.legendOf(0);
+    QCOMPARE(legend.size(), 3u); // the waveform, etCO2, inCO2
+    QVERIFY(legend[1]->text().endsWith(QStringLiteral("etCO2")));
+    QCOMPARE(legend[1]->color().rgb(), QColor(0xFF8000).rgb());
+    QCPGraph* etco2 = plots.plotRects().front()->graphs().front();
+    QVERIFY(etco2->visible());
+
+    const QPoint at = legend[1]->position->pixelPosition().toPoint() + QPoint(8, 6);
+    QTest::mouseClick(&plots, Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(!plots.seriesShown(Readout::Etco2));
+    QVERIFY(!etco2->visible());
+    QVERIFY(legend[1]->font().strikeOut());
+    QVERIFY(plots.seriesShown(Readout::Inco2));
+    // The view did not move: a click on the legend is no pan.
+    QCOMPARE(plots.drawnRange(), (TimeRange{0, 119'980}));
+    QTest::mouseClick(&plots, Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(plots.seriesShown(Readout::Etco2));
+    QVERIFY(etco2->visible());
+
+    // The waveform's entry is the Plots menu's choice.
+    const QPoint wave = legend[0]->position->pixelPosition().toPoint() + QPoint(8, 6);
+    QTest::mouseClick(&plots, Qt::LeftButton, Qt::NoModifier, wave);
+    QVERIFY(!plots.waveformShown());
+    QVERIFY(!run.window->findChild<QAction*>(QStringLiteral("plot_waveform"))->isChecked());
+}
+
+// The wheel over a plot's y axis zooms that plot's values and locks them;
+// the time axis stays; a double-click on the axis fits it again.
+void TestTrendsWindow::yAxisZoomsLocksAndFits()
+{
+    WholeRunShown run;
+    QVERIFY(run.drawn());
+    TrendPlotArea& plots = *run.window->plotArea();
+    const TimeRange time = plots.drawnRange();
+    const std::size_t flow = 3;
+    QCPAxisRect* rect = plots.plotRects()[flow];
+    QCOMPARE(rect->objectName(), QStringLiteral("flow"));
+    const QCPRange before = plots.yRange(flow);
+    QVERIFY(!plots.yLocked(flow));
+
+    const QPoint onAxis(rect->left() - 10, rect->top() + rect->height() / 2);
+    QWheelEvent wheel(onAxis, plots.mapToGlobal(onAxis), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&plots, &wheel);
+    QCOMPARE(plots.drawnRange(), time);
+    QVERIFY(plots.yLocked(flow));
+    const QCPRange zoomed = plots.yRange(flow);
+    QVERIFY(std::abs(zoomed.size() - before.size() * 0.8) < 1e-6 * before.size());
+    // Locked: a redraw keeps it; the other plots still fit.
+    plots.draw(TimeRange{0, 30'000});
+    QCOMPARE(plots.yRange(flow), zoomed);
+    QVERIFY(!plots.yLocked(0));
+
+    QTest::mouseDClick(&plots, Qt::LeftButton, Qt::NoModifier, onAxis);
+    QVERIFY(!plots.yLocked(flow));
+    QCOMPARE(plots.drawnRange(), (TimeRange{0, 30'000})); // not a fit of the time axis
+    plots.setYLocked(flow, true);
+    QVERIFY(plots.yLocked(flow));
+}
+
+// Whole-number readouts get whole-number ticks; a readout wavering by one
+// unit is drawn on a range of at least a twentieth of its usual one.
+void TestTrendsWindow::ticksAndLeastRange()
+{
+    ReadingHistory history;
+    for (int i = 0; i < 120; ++i) {
+        history.reading({Readout::Respiration, 15, i * 500});
+        history.reading({Readout::Flowrate, 99 + i % 3, i * 500});
+        history.reading({Readout::Etco2, 380, i * 500});
+    }
+    TrendsWindow window(history);
+    window.setSpan(Span::Everything);
+    window.resize(900, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TrendPlotArea& plots = *window.plotArea();
+    plots.draw(plots.drawnRange());
+    const auto rects = plots.plotRects();
+    for (std::size_t i : {std::size_t(1), std::size_t(3)}) { // respiration, flow
+        QCPAxis* y = rects[i]->axis(QCPAxis::atLeft);
+        const QVector<double> ticks = y->tickVector();
+        QVERIFY2(!ticks.isEmpty(), qPrintable(rects[i]->objectName()));
+        for (double t : ticks)
+            QVERIFY2(t == std::round(t), qPrintable(QStringLiteral("%1: tick %2").arg(rects[i]->objectName()).arg(t)));
+    }
+    QVERIFY(plots.yRange(3).size() >= 10.0); // flow: 200 ml/min usual range
+    QVERIFY(plots.yRange(1).size() >= 3.0); // respiration: 60 bpm
+    QVERIFY(plots.yRange(0).size() >= 4.0); // CO2: 80 mmHg
+}
+
+void TestTrendsWindow::keysWorkWhereverTheFocusIs_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("plots") << "trendPlots";
+    QTest::newRow("statistics table") << "statisticsTable";
+    QTest::newRow("measure button") << "measureButton";
+    QTest::newRow("measurement kind") << "measurementKind";
+}
+
+// Space, End, M, +, -, Left, Right and Escape act on the window wherever its
+// focus is, unless a text field takes the key.
+void TestTrendsWindow::keysWorkWhereverTheFocusIs()
+{
+    QFETCH(QString, focus);
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 600'000);
+    TrendsWindow window(history);
+    attachMeasurementsPanel(window, history, {[] { return ReportContent(); }, QString()});
+    window.setSpan(Span::Everything);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.selectRange(100'000, 200'000);
+    QWidget* target = nullptr;
+    if (focus == QLatin1String("statisticsTable"))
+        target = window.statistics()->table();
+    else if (focus == QLatin1String("measureButton"))
+        target = window.findChild<MeasurementsPanel*>()->findChild<QPushButton*>(QStringLiteral("measureButton"));
+    else if (focus == QLatin1String("measurementKind"))
+        target = window.findChild<MeasurementsPanel*>()->findChild<QComboBox*>(QStringLiteral("measurementKind"));
+    else
+        target = window.plotArea();
+    QVERIFY(target);
+    target->setFocusPolicy(Qt::StrongFocus);
+    window.activateWindow();
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+
+    QVERIFY(window.view().isFollowing());
+    QTest::keyClick(target, Qt::Key_Space);
+    QVERIFY(!window.view().isFollowing());
+    QTest::keyClick(target, Qt::Key_End);
+    QVERIFY(window.view().isFollowing());
+
+    window.fitAll();
+    const TimeRange all = window.plotArea()->drawnRange();
+    QTest::keyClick(target, Qt::Key_Plus);
+    const TimeRange zoomed = window.plotArea()->drawnRange();
+    QVERIFY(zoomed.width() < all.width() * 0.85);
+    QTest::keyClick(target, Qt::Key_Left);
+    const TimeRange left = window.plotArea()->drawnRange();
+    QCOMPARE(left.width(), zoomed.width());
+    QVERIFY(left.fromMs < zoomed.fromMs);
+    QTest::keyClick(target, Qt::Key_Right);
+    QTest::keyClick(target, Qt::Key_Right);
+    QVERIFY(window.plotArea()->drawnRange().fromMs > zoomed.fromMs);
+    QTest::keyClick(target, Qt::Key_Minus);
+    QVERIFY(window.plotArea()->drawnRange().width() > zoomed.width());
+
+    QSignalSpy marker(&window, &TrendsWindow::markerRequested);
+    QTest::keyClick(target, Qt::Key_M);
+    QCOMPARE(marker.count(), 1);
+
+    QVERIFY(window.statistics()->hasStatistics());
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(!window.statistics()->hasStatistics());
+    QVERIFY(window.findChild<MeasurementsPanel*>()->rangeText().contains(QStringLiteral("whole run")));
+
+    // A text field keeps its keys.
+    auto* field = window.findChild<MeasurementsPanel*>()->findChild<QDoubleSpinBox*>();
+    QVERIFY(field);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    const TimeRange shown = window.plotArea()->drawnRange();
+    QTest::keyClick(field, Qt::Key_Left);
+    QTest::keyClick(field, Qt::Key_M);
+    QCOMPARE(window.plotArea()->drawnRange(), shown);
+    QCOMPARE(marker.count(), 1);
+}
+
+// With fresh settings the window fits a 1024 x 768 screen with its panel:
+// plots readable, the statistics, the crosshair's line and the panel's
+// columns inside the window.
+void TestTrendsWindow::fitsASmallScreen()
+{
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 300'000);
+    TrendsWindow window(history);
+    attachMeasurementsPanel(window, history, {[] { return ReportContent(); }, QString()});
+    QVERIFY(window.minimumSizeHint().width() <= 1024 - 16);
+    QVERIFY(window.minimumSizeHint().height() <= 768 - 40);
+    QVERIFY(window.width() <= 1100 && window.height() <= 820);
+    window.resize(1024 - 16, 768 - 40);
+    window.setSpan(Span::Everything);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.selectRange(60'000, 120'000);
+    moveOver(*window.plotArea(), inPlots(*window.plotArea(), 0.35));
+    QVERIFY(!window.cursorReadout()->text().isEmpty());
+    QCoreApplication::processEvents();
+    const QRect inside = window.rect();
+    for (QCPAxisRect* rect : window.plotArea()->plotRects())
+        QVERIFY2(rect->height() >= 56, // four ticks, no overlap
+                 qPrintable(QStringLiteral("%1: %2 px").arg(rect->objectName()).arg(rect->height())));
+    const auto within = [&](QWidget* w) {
+        const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+        return w->isVisible() && r.height() > 0 && inside.contains(r);
+    };
+    QVERIFY(within(window.cursorReadout()));
+    QVERIFY(within(window.statistics()->table()));
+    QVERIFY(window.statistics()->table()->height() > 60);
+    auto* panel = window.findChild<MeasurementsPanel*>();
+    QVERIFY(within(panel));
+    QVERIFY(panel->width() >= panel->minimumSizeHint().width());
+}
+
+// Cursors A and B: their times, the time between them and each readout's
+// change; the crosshair's values stand beside it on each plot.
+void TestTrendsWindow::cursorsReadTheDifference()
+{
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 60'000);
+    TrendsWindow window(history);
+    window.setSpan(Span::Everything);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TrendPlotArea& plots = *window.plotArea();
+    plots.setCursorA(10'000);
+    QCOMPARE(window.cursorDifferenceText(), QStringLiteral("A 0:00:10.000"));
+    plots.setCursorB(17'655);
+    const QString text = window.cursorDifference()->text();
+    QVERIFY2(text.startsWith(QStringLiteral("A 0:00:10.000   B 0:00:17.655   \u0394t 7.655 s")), qPrintable(text));
+    const double d = (history.valueAt(Readout::Etco2, 17'655)->value - history.valueAt(Readout::Etco2, 10'000)->value)
+        / 10.0;
+    QVERIFY2(text.contains(QStringLiteral("\u0394etCO2 %1%2 mmHg")
+                               .arg(d > 0 ? QStringLiteral("+") : QString(), QLocale().toString(d, 'f', 1))),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("ml/min")));
+
+    moveOver(plots, inPlots(plots, 0.45));
+    QVERIFY(plots.crosshair().has_value());
+    const std::int64_t t = *plots.crosshair();
+    QCPItemText* label = plots.valueLabels().front();
+    QVERIFY(label->visible());
+    QVERIFY2(label->text().contains(
+                 QStringLiteral("etCO2 %1").arg(QLocale().toString(history.valueAt(Readout::Etco2, t)->value / 10.0, 'f', 1))),
+             qPrintable(label->text()));
+}
+
+// Copy Image, Save Image at a chosen size, and the visible data as CSV.
+void TestTrendsWindow::copiesAndExportsWhatIsShown()
+{
+    ReadingHistory history;
+    history.reading({Readout::Etco2, 385, 1000});
+    history.reading({Readout::Flowrate, 150, 1500});
+    history.waveform({372, 1520});
+    history.reading({Readout::Etco2, 390, 9000});
+    history.reading({Readout::Etco2, 400, 30'000});
+    TrendsWindow window(history);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.view().show(TimeRange{1000, 10'000});
+    window.refresh();
+
+    window.copyImage();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    QCOMPARE(copied.size(), window.plotArea()->size() * window.plotArea()->devicePixelRatio());
+
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("sized.png"));
+    QCOMPARE(window.saveImage(png, QSize(1600, 500)), QString());
+    QCOMPARE(QImage(png).size(), QSize(1600, 500));
+
+    const QString csv = dir.filePath(QStringLiteral("visible.csv"));
+    QCOMPARE(window.exportVisibleData(csv), QString());
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             QStringLiteral("elapsed,seconds,series,value,unit\r\n"
+                            "0:00:00.000,0.000,etco2,38.5,mmHg\r\n"
+                            "0:00:00.500,0.500,flow,150,ml/min\r\n"
+                            "0:00:00.520,0.520,waveform,37.2,mmHg\r\n"
+                            "0:00:08.000,8.000,etco2,39.0,mmHg\r\n"));
+    QVERIFY(!window.exportVisibleData(dir.filePath(QStringLiteral("no/such/dir/v.csv"))).isEmpty());
+}
+
+// A marker near the right edge has its label to the left of its line, whole.
+void TestTrendsWindow::markerLabelsStayInside()
+{
+    ReadingHistory history;
+    SyntheticRun::feed(history, 0, 60'000);
+    history.markerSet(QStringLiteral("a long marker text at the very end"), 59'900);
+    TrendsWindow window(history);
+    window.setSpan(Span::Everything);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TrendPlotArea& plots = *window.plotArea();
+    plots.draw(TimeRange{0, 60'000});
+    QCPItemText* label = nullptr;
+    for (int i = 0; i < plots.itemCount(); ++i) {
+        auto* t = qobject_cast<QCPItemText*>(plots.item(i));
+        if (t && t->text() == QLatin1String("a long marker text at the very end"))
+            label = t;
+    }
+    QVERIFY(label);
+    QCPAxisRect* events = plots.axisRect(0);
+    QVERIFY2(label->right->pixelPosition().x() <= events->right() + 1,
+             qPrintable(QStringLiteral("%1 > %2").arg(label->right->pixelPosition().x()).arg(events->right())));
+    QVERIFY(label->left->pixelPosition().x() >= events->left());
 }
 
 QTEST_MAIN(TestTrendsWindow)
