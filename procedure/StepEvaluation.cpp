@@ -98,9 +98,12 @@ Evaluation evaluateSettled(const SettleStep& step, const analysis::RunInput& run
     const Series series = watchedSeries(step.readout, run, fromS, toS);
     const analysis::SettlingResult settling
         = analysis::measureSettling(series, fromS, {step.bandMmhg, step.holdS});
+    if (!settling.finalLevel)
+        return notMeasurable(settling.whyNot ? settling.whyNot->reason.toStdString()
+                                             : std::string("the readout holds no level at the end of the span"));
     Evaluation e;
     e.state = StepState::Passed;
-    e.figures.push_back({"level", settling.finalLevel, "mmHg", {}, {}});
+    e.figures.push_back({"level", *settling.finalLevel, "mmHg", {}, {}});
     e.figures.push_back({"settling time", settling.settlingS.value_or(toS - fromS), "s", step.longestS, true});
     return e;
 }
@@ -114,17 +117,21 @@ Evaluation evaluateAccuracy(const AccuracyStep& step, const analysis::RunInput& 
                                     range, gasReference(step.reference), tolerance(step.tolerance));
     if (!r.valid)
         return notMeasurable("no ambient pressure readings to turn the reference in % into mmHg");
-    const bool onEtco2 = r.etco2.stats.count > 0;
+    // Judged on etCO2 where it holds a level, else on the waveform.
+    const bool onEtco2 = r.etco2.level.has_value();
     const analysis::ReadingAgreement& judged = onEtco2 ? r.etco2 : r.waveform;
-    if (judged.stats.count == 0)
-        return notMeasurable("no etCO2 readings and no waveform in the span");
+    if (!judged.level || !r.pass) {
+        const auto& why = judged.whyNot ? judged.whyNot : r.whyNot;
+        return notMeasurable(why ? why->reason.toStdString()
+                                 : std::string("no etCO2 readings and no waveform in the span"));
+    }
     std::vector<Figure> figures;
     figures.push_back({"reference", r.referenceMmhg, "mmHg", {}, {}});
-    figures.push_back({onEtco2 ? "mean etCO2" : "mean waveform", judged.stats.mean, "mmHg", {}, {}});
-    figures.push_back({"difference", judged.difference, "mmHg", r.limitMmhg, r.pass});
-    if (onEtco2 && r.waveform.stats.count > 0)
-        figures.push_back({"mean waveform", r.waveform.stats.mean, "mmHg", {}, {}});
-    return verdict(std::move(figures), r.pass ? ""
+    figures.push_back({onEtco2 ? "etCO2" : "waveform", *judged.level, "mmHg", {}, {}});
+    figures.push_back({"difference", judged.difference, "mmHg", r.limitMmhg, *r.pass});
+    if (onEtco2 && r.waveform.level)
+        figures.push_back({"waveform", *r.waveform.level, "mmHg", {}, {}});
+    return verdict(std::move(figures), *r.pass ? ""
                                               : "reads " + number(judged.difference) + " mmHg from the reference, "
                                                     "more than ±" + number(r.limitMmhg) + " mmHg");
 }
@@ -164,7 +171,12 @@ Evaluation evaluateResponse(const ResponseStep& step, const analysis::RunInput& 
                 addReason(failing, which + " " + name + " " + number(*value * 1000.0, 0) + " ms is over "
                                        + number(*limitS * 1000.0, 0) + " ms");
         };
-        judge(s.rising() ? "rise time" : "fall time", s.responseS(), s.rising() ? step.riseLimitS : step.fallLimitS);
+        if (!s.measurable()) {
+            addReason(missing, which + ": " + s.notMeasurableReason);
+            continue;
+        }
+        judge(s.rising() ? "rise time" : "fall time", s.measuredResponseS(),
+              s.rising() ? step.riseLimitS : step.fallLimitS);
         judge("delay", s.delayS(), step.delayLimitS);
         judge("total response", s.totalResponseS(), step.totalLimitS);
     }
@@ -187,7 +199,8 @@ Evaluation evaluateRespiration(const RespirationStep& step, const analysis::RunI
     const analysis::RespirationResult r = analysis::measureRespiration(
         waveform, readoutSeries(run, Readout::Respiration), {fromS, toS}, options);
     if (!r.countedBpm)
-        return notMeasurable("fewer than two breaths in the waveform");
+        return notMeasurable(r.whyNot ? r.whyNot->reason.toStdString()
+                                      : std::string("fewer than two breaths in the waveform"));
     if (r.readout.count == 0)
         return notMeasurable("no respiration readings in the span");
 
@@ -205,10 +218,11 @@ Evaluation evaluateRespiration(const RespirationStep& step, const analysis::RunI
         const analysis::AccuracyResult a
             = analysis::measureAccuracy(readoutSeries(run, Readout::Etco2), {}, readoutSeries(run, Readout::Pressure),
                                         {fromS, toS}, gasReference(*step.etco2Reference), tolerance(step.etco2Tolerance));
-        if (!a.valid || a.etco2.stats.count == 0)
-            return notMeasurable("no etCO2 (or pressure) readings to judge etCO2 against its reference");
-        figures.push_back({"etCO2 difference", a.etco2.difference, "mmHg", a.limitMmhg, a.pass});
-        if (!a.pass)
+        if (!a.valid || !a.etco2.level || !a.etco2.pass)
+            return notMeasurable(a.etco2.whyNot ? a.etco2.whyNot->reason.toStdString()
+                                                : std::string("no etCO2 (or pressure) readings to judge etCO2 against its reference"));
+        figures.push_back({"etCO2 difference", a.etco2.difference, "mmHg", a.limitMmhg, *a.etco2.pass});
+        if (!*a.etco2.pass)
             addReason(failing, "etCO2 reads " + number(a.etco2.difference) + " mmHg from the reference, more than ±"
                                    + number(a.limitMmhg) + " mmHg");
     }
@@ -218,16 +232,27 @@ Evaluation evaluateRespiration(const RespirationStep& step, const analysis::RunI
 Evaluation evaluateDrift(const DriftStep& step, const analysis::RunInput& run, double fromS, double toS)
 {
     const Series series = watchedSeries(step.readout, run, fromS, toS);
-    const analysis::DriftResult d = analysis::measureDrift(series, {fromS, toS});
+    analysis::DriftOptions options;
+    for (const ReadoutInfo& info : kReadoutTable) {
+        if (info.name == step.readout)
+            options = analysis::driftOptionsFor(info.readout);
+    }
+    const analysis::DriftResult d = analysis::measureDrift(series, {fromS, toS}, options);
     if (!d.valid)
-        return notMeasurable("fewer than two readings of " + step.readout + " in the span");
-    const bool pass = std::abs(d.perHour) <= step.limitPerHour;
+        return notMeasurable(d.whyNot ? d.whyNot->reason.toStdString()
+                                      : "fewer than two readings of " + step.readout + " in the span");
+    // The whole 95 % interval of the slope must lie within the limit.
+    const double worst = std::max(std::abs(d.perHourLow), std::abs(d.perHourHigh));
+    const bool pass = worst <= step.limitPerHour;
+    const std::string unit = d.unitPerHour().toStdString();
     std::vector<Figure> figures;
-    figures.push_back({"drift", d.perHour, "mmHg/h", step.limitPerHour, pass});
-    figures.push_back({"R²", d.r2, "", {}, {}});
+    figures.push_back({"drift", d.perHour, unit, step.limitPerHour, pass});
+    figures.push_back({"95 % interval, low", d.perHourLow, unit, {}, {}});
+    figures.push_back({"95 % interval, high", d.perHourHigh, unit, {}, {}});
     return verdict(std::move(figures), pass ? ""
-                                            : "drifts " + number(d.perHour, 2) + " mmHg/h, more than ±"
-                                                  + number(step.limitPerHour, 2) + " mmHg/h");
+                                            : "drifts " + number(d.perHour, 2) + " " + unit + " (95 % interval "
+                                                  + number(d.perHourLow, 2) + " to " + number(d.perHourHigh, 2)
+                                                  + "), beyond ±" + number(step.limitPerHour, 2) + " " + unit);
 }
 
 } // namespace procedure
