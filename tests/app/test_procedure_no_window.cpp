@@ -101,13 +101,13 @@ void TestProcedureNoWindow::runsUnattended_data()
     QTest::addColumn<QString>("line"); // on stderr
     QTest::addColumn<QString>("verdict");
 
-    QTest::newRow("good board") << QStringList{} << false << 0 << "step 10/10 Drift: passed" << "procedure passed";
+    QTest::newRow("good board") << QStringList{} << false << 0 << "step 9/9 Respiration: passed" << "procedure passed";
     QTest::newRow("gain error") << QStringList{QStringLiteral("--gain-error"), QStringLiteral("20")} << false << 1
-                                << "step 6/10 Accuracy: failed (reads" << "procedure failed";
+                                << "step 6/9 Accuracy: failed (reads" << "procedure failed";
     QTest::newRow("slow sensor") << QStringList{QStringLiteral("--rise-ms"), QStringLiteral("600")} << false << 1
-                                 << "step 7/10 Response time: failed" << "procedure failed";
+                                 << "step 7/9 Response time: failed" << "procedure failed";
     QTest::newRow("port lost") << QStringList{} << true << 3
-                               << "step 6/10 Accuracy: could not be measured (the port was lost"
+                               << "step 6/9 Accuracy: could not be measured (the port was lost"
                                << "procedure incomplete: the port was lost in step 6 (Accuracy)";
 }
 
