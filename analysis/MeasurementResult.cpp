@@ -154,7 +154,10 @@ QString unitOf(Quantity quantity, std::optional<Readout> readout)
 {
     switch (quantity) {
     case Quantity::Level: return readoutUnit(readout);
-    case Quantity::PerHour: return readoutUnit(readout) + QStringLiteral("/h");
+    case Quantity::PerHour: {
+        const QString unit = readoutUnit(readout);
+        return unit.isEmpty() ? QStringLiteral("per hour") : unit + QStringLiteral("/h");
+    }
     case Quantity::Milliseconds: return QStringLiteral("ms");
     case Quantity::Seconds: return QStringLiteral("s");
     case Quantity::Percent: return QStringLiteral("%");

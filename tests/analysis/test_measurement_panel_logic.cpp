@@ -186,7 +186,7 @@ void TestMeasurementPanelLogic::unitsComeFromTheReadoutTable_data()
                               << QStringLiteral("drift 0.000 mmHg/h");
     // The sample flow has no unit in the table: none is made up.
     QTest::newRow("flow") << int(Readout::Flowrate) << QStringLiteral("mean 25.00,")
-                          << QStringLiteral("drift 0.000,");
+                          << QStringLiteral("drift 0.000 per hour,");
     QTest::newRow("respiration") << int(Readout::Respiration) << QStringLiteral("mean 25.00 bpm")
                                  << QStringLiteral("drift 0.000 bpm/h");
 }
