@@ -1,34 +1,17 @@
 #include "app/ReportCommands.h"
 
 #include "app/AnalysisCommands.h"
+#include "app/CaptureReportContent.h"
 #include "app/CommandLine.h"
 #include "app/TerminalProgress.h"
-#include "app/SavedReview.h"
 #include "record/NoReplaceFile.h"
+#include "ui/ReportPdf.h"
 
 #include <talvo/Version.h>
 
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <optional>
-
-ReportContent reportContentFor(const CaptureRun& run, const QString& programVersion)
-{
-    ReportContent content;
-    content.programVersion = programVersion;
-    content.captureName = QFileInfo(run.path).fileName();
-    content.sha256 = QString::fromLatin1(run.sha256);
-    content.port = run.header.port;
-    content.device = run.header.device;
-    content.start = QDateTime::fromMSecsSinceEpoch(run.header.startWallMs, Qt::UTC);
-    content.end = content.start.addMSecs(static_cast<qint64>(run.lastRecordS * 1000));
-    for (const RunMarker& m : run.markers)
-        content.markers.push_back({m.atS, m.text});
-    analysis::ClockOptions clock;
-    content.waveform = analysis::waveformOnBoardClock(run.input, clock, nullptr);
-    return content;
-}
 
 QString saveReport(const ReportContent& content, const QString& out)
 {
@@ -49,30 +32,18 @@ QString saveReport(const ReportContent& content, const QString& out)
 
 int reportCapture(const QString& capture, const QString& out, QTextStream& err)
 {
-    CaptureRun run;
-    // How far the reading has come, on a terminal (cleared once read).
+    // How far the reading has come, on a terminal (cleared once the
+    // content is made).
     std::optional<TerminalProgress> progress(std::in_place, stderr,
                                              QStringLiteral("%1: %2").arg(QLatin1String(kProgramName), capture));
-    const QString readFailure = readCaptureRun(capture, run, progressShownBy(*progress));
+    const CaptureReport report
+        = captureReport(capture, QString::fromLatin1(talvo::kVersion), progressShownBy(*progress));
     progress.reset();
-    if (const QString why = readFailure; !why.isEmpty()) {
-        err << kProgramName << ": cannot read " << capture << ": " << why << Qt::endl;
+    if (!report.error.isEmpty()) {
+        err << kProgramName << ": " << report.error << Qt::endl;
         return 1;
     }
-    ReportContent content = reportContentFor(run, QString::fromLatin1(talvo::kVersion));
-    const SavedReviewRead saved = readSavedReview(capture);
-    if (!saved.error.isEmpty()) {
-        err << kProgramName << ": cannot read the review beside " << capture << ": " << saved.error << Qt::endl;
-        return 1;
-    }
-    if (saved.review)
-        content.notes = saved.review->notes;
-    if (saved.review && !saved.review->measurements.empty()) {
-        content.measurements = saved.review->measurements;
-    } else {
-        content.measurements = analysis::automaticMeasurements(analysis::analyseRun(run.input).whole);
-    }
-    if (const QString why = saveReport(content, out); !why.isEmpty()) {
+    if (const QString why = saveReport(report.content, out); !why.isEmpty()) {
         err << kProgramName << ": " << why << Qt::endl;
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "ui/MeasurementsPanel.h"
 
+#include "analysis/MeasurementText.h"
 #include "analysis/ResultsJson.h"
 
 #include <QComboBox>
@@ -141,7 +142,7 @@ void MeasurementsPanel::measure()
     emit measured();
 }
 
-void MeasurementsPanel::setRecords(const std::vector<analysis::MeasurementRecord>& records)
+void MeasurementsPanel::setRecords(const std::vector<analysis::MeasurementResult>& records)
 {
     log_.clear();
     log_.add(records);
@@ -149,13 +150,13 @@ void MeasurementsPanel::setRecords(const std::vector<analysis::MeasurementRecord
     showRecords(records);
 }
 
-void MeasurementsPanel::showRecords(const std::vector<analysis::MeasurementRecord>& records)
+void MeasurementsPanel::showRecords(const std::vector<analysis::MeasurementResult>& records)
 {
-    for (const analysis::MeasurementRecord& m : records) {
+    for (const analysis::MeasurementResult& result : records) {
         const int row = table_->rowCount();
         table_->insertRow(row);
-        const QStringList cells{m.what,      analysis::rangeText(m.range),  m.result, m.reference,
-                                m.tolerance, analysis::verdictText(m.pass), m.note};
+        const analysis::MeasurementText m = analysis::measurementText(result);
+        const QStringList cells{m.what, m.range, m.result, m.reference, m.tolerance, m.verdict, m.note};
         for (int c = 0; c < cells.size(); ++c)
             table_->setItem(row, c, new QTableWidgetItem(cells[c]));
     }

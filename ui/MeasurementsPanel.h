@@ -48,7 +48,7 @@ public:
     void setNotes(const QString& notes);
     const analysis::MeasurementLog& log() const { return log_; }
     // Lists `records` as the measurements made so far (a review's saved ones).
-    void setRecords(const std::vector<analysis::MeasurementRecord>& records);
+    void setRecords(const std::vector<analysis::MeasurementResult>& records);
     QTableWidget* table() const { return table_; }
     // How long the last measurement took, for benchmarks.
     double lastMeasureMs() const { return lastMeasureMs_; }
@@ -62,7 +62,7 @@ signals:
     void notesEdited();
 
 private:
-    void showRecords(const std::vector<analysis::MeasurementRecord>& records);
+    void showRecords(const std::vector<analysis::MeasurementResult>& records);
     void showOptions();
 
     DataSource source_;

@@ -1,5 +1,7 @@
 #include "ui/ReportPdf.h"
 
+#include "analysis/MeasurementText.h"
+
 #include <qcustomplot.h>
 
 #include <QIODevice>
@@ -150,7 +152,7 @@ std::vector<analysis::TimeRange> plottedRanges(const ReportContent& content)
         return ranges;
     const double first = content.waveform.t.front();
     const double last = content.waveform.t.back();
-    for (const analysis::MeasurementRecord& m : content.measurements) {
+    for (const analysis::MeasurementResult& m : content.measurements) {
         analysis::TimeRange r{std::isfinite(m.range.from) ? m.range.from : first,
                               std::isfinite(m.range.to) ? m.range.to : last};
         // A step's own range is short: show a little either side.
@@ -192,6 +194,10 @@ QString writeReportPdf(const ReportContent& content, QIODevice& out)
                + QStringLiteral("   Device: ") + (content.device.isEmpty() ? QStringLiteral("-") : content.device));
     pages.text(QStringLiteral("Start: ") + timeText(content.start) + QStringLiteral("   End: ")
                + timeText(content.end));
+    const auto entered = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    pages.text(QStringLiteral("Board: serial number %1   firmware %2   hardware %3")
+                   .arg(entered(content.boardSerialNumber), entered(content.boardFirmwareRevision),
+                        entered(content.boardHardwareRevision)));
     pages.gap(6);
 
     pages.heading(QStringLiteral("Operator's notes"));
@@ -208,13 +214,12 @@ QString writeReportPdf(const ReportContent& content, QIODevice& out)
     pages.heading(QStringLiteral("Measurements"));
     if (content.measurements.empty())
         pages.text(QStringLiteral("(none)"));
-    for (const analysis::MeasurementRecord& m : content.measurements) {
+    for (const analysis::MeasurementResult& result : content.measurements) {
+        const analysis::MeasurementText m = analysis::measurementText(result);
         pages.ensure(80);
-        pages.text(m.what + QStringLiteral(" - ") + analysis::rangeText(m.range), true);
+        pages.text(m.what + QStringLiteral(" - ") + m.range, true);
         pages.text(QStringLiteral("Result: ") + m.result);
-        pages.text(QStringLiteral("Reference: %1   Tolerance: %2   Verdict: %3")
-                       .arg(m.reference.isEmpty() ? QStringLiteral("-") : m.reference,
-                            m.tolerance.isEmpty() ? QStringLiteral("-") : m.tolerance, analysis::verdictText(m.pass)));
+        pages.text(QStringLiteral("Reference: %1   Tolerance: %2   Verdict: %3").arg(m.reference, m.tolerance, m.verdict));
         if (!m.note.isEmpty())
             pages.text(QStringLiteral("Note: ") + m.note);
         pages.gap(4);

@@ -1,14 +1,18 @@
 // --report on a capture of the simulator's gas bench: the PDF, read back
 // with pdftotext, holds what the report is about and the same figures the
-// measurements give; the review's measurements win over the automatic ones;
-// an existing OUT is never replaced.
+// measurements give; the measurements kept beside the capture (also by an
+// earlier version) win over the automatic ones; an existing OUT is never
+// replaced.
 
-#include "analysis/MeasurementRecord.h"
+#include "analysis/MeasurementText.h"
+#include "analysis/ResultConversion.h"
+#include "app/CaptureRun.h"
 #include "app/ReportCommands.h"
-#include "app/SavedReview.h"
+#include "record/CaptureRecordFile.h"
 #include "tests/app/GasCapture.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
@@ -89,7 +93,8 @@ void TestReportPdf::automaticResults()
     QVERIFY(readCaptureRun(cap, run).isEmpty());
     const auto measurements = analysis::automaticMeasurements(analysis::analyseRun(run.input).whole);
     QVERIFY(measurements.size() >= 4); // three steps and the drifts at least
-    for (const analysis::MeasurementRecord& m : measurements) {
+    for (const analysis::MeasurementResult& result : measurements) {
+        const analysis::MeasurementText m = analysis::measurementText(result);
         QVERIFY2(text.contains(m.what), qPrintable(m.what));
         QVERIFY2(text.contains(m.result.simplified()), qPrintable(m.result));
     }
@@ -99,17 +104,19 @@ void TestReportPdf::automaticResults()
 void TestReportPdf::savedReviewWins()
 {
     const QString cap = capture(QStringLiteral("reviewed.cap"));
-    analysis::MeasurementRecord m;
-    m.what = QStringLiteral("Accuracy");
-    m.range = {12.5, 19.5};
-    m.result = QStringLiteral("etCO2 mean 38.07 mmHg, difference 0.07 mmHg");
-    m.reference = QStringLiteral("5 % = 38.00 mmHg");
-    m.tolerance = QStringLiteral("+-3.90 mmHg");
-    m.pass = true;
+    // As an earlier version kept a review: measurements as text.
+    const QJsonObject m{{"what", "Accuracy"},
+                        {"from", 12.5},
+                        {"to", 19.5},
+                        {"result", "etCO2 mean 38.07 mmHg, difference 0.07 mmHg"},
+                        {"reference", "5 % = 38.00 mmHg"},
+                        {"tolerance", "+-3.90 mmHg"},
+                        {"pass", true},
+                        {"note", ""}};
     QJsonObject review;
     review[QLatin1String("notes")] = QStringLiteral("Bottle 4711, flow 200 ml/min");
-    review[QLatin1String("measurements")] = analysis::measurementsToJson({m});
-    QFile f(reviewPathFor(cap));
+    review[QLatin1String("measurements")] = QJsonArray{m};
+    QFile f(earlierReviewPathFor(cap));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QJsonDocument(review).toJson());
     f.close();
@@ -119,7 +126,8 @@ void TestReportPdf::savedReviewWins()
     QTextStream err(&errText);
     QCOMPARE(reportCapture(cap, pdf, err), 0);
     const QString text = pdfText(pdf);
-    for (const QString& expected : {m.result, m.reference, m.tolerance, QStringLiteral("12.50 s to 19.50 s"),
+    for (const QString& expected : {m["result"].toString(), m["reference"].toString(), m["tolerance"].toString(),
+                                    QStringLiteral("12.50 s to 19.50 s"),
                                     QStringLiteral("Verdict: pass"), QStringLiteral("Bottle 4711")}) {
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
     }
@@ -130,7 +138,7 @@ void TestReportPdf::reviewWithNotesOnly()
 {
     // Notes typed in a review without measuring: the automatic results, with the notes.
     const QString cap = capture(QStringLiteral("notes.cap"));
-    QFile f(reviewPathFor(cap));
+    QFile f(earlierReviewPathFor(cap));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(R"({"notes": "Sensor warmed 30 min", "measurements": []})");
     f.close();
@@ -147,7 +155,7 @@ void TestReportPdf::unreadableReviewIsAnError()
 {
     // A review that cannot be read is said, not silently replaced by the automatic results.
     const QString cap = capture(QStringLiteral("broken.cap"));
-    QFile f(reviewPathFor(cap));
+    QFile f(earlierReviewPathFor(cap));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("{\"measurements\": [");
     f.close();
@@ -155,7 +163,7 @@ void TestReportPdf::unreadableReviewIsAnError()
     QString errText;
     QTextStream err(&errText);
     QCOMPARE(reportCapture(cap, pdf, err), 1);
-    QVERIFY2(errText.contains(QStringLiteral("review")), qPrintable(errText));
+    QVERIFY2(errText.contains(QStringLiteral("record")), qPrintable(errText));
     QVERIFY(!QFileInfo::exists(pdf));
 }
 
