@@ -20,19 +20,6 @@ QString seconds(double s)
 
 } // namespace
 
-QString driftText(const DriftResult& d)
-{
-    if (!d.valid)
-        return d.whyNot ? d.whyNot->text() : QStringLiteral("not measurable");
-    const auto signedNumber = [](double v) { return (v >= 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', 3); };
-    QString text = QStringLiteral("%1 %2 (95 % interval %3 to %4), R2 %5 over %6")
-                       .arg(signedNumber(d.perHour), d.unitPerHour(), signedNumber(d.perHourLow),
-                            signedNumber(d.perHourHigh), QString::number(d.r2, 'f', 3), seconds(d.spanS));
-    if (d.perHourLow <= 0 && d.perHourHigh >= 0)
-        text += QStringLiteral("; no drift shown: the interval holds 0");
-    return text;
-}
-
 double studentT95(int df)
 {
     static constexpr std::array<double, 30> table{

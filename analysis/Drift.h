@@ -49,10 +49,6 @@ struct DriftResult {
 
 DriftResult measureDrift(const Series& series, TimeRange range, const DriftOptions& options = {});
 
-// "+1.520 mmHg/h (95 % interval +1.410 to +1.630), R2 0.912 over 60.0 min",
-// or "not measurable: " and why.
-QString driftText(const DriftResult& drift);
-
 // The two-sided 95 % quantile of Student's t distribution.
 double studentT95(int degreesOfFreedom);
 

@@ -2,11 +2,12 @@
 // The measurements the engineer asks for on a range (or the whole run), as
 // the Measurements panel makes them: steps and response times, accuracy on
 // a reference gas, respiration against a reference rate, settling and drift.
-// Each gives records ready for the panel and the report. The settings are
-// remembered between sessions.
+// Each gives typed results (MeasurementResult.h) that the panel and the
+// report write out through MeasurementText.h. The settings are remembered
+// between sessions.
 
 #include "analysis/Accuracy.h"
-#include "analysis/MeasurementRecord.h"
+#include "analysis/MeasurementResult.h"
 #include "analysis/RunAnalysis.h"
 
 #include <QSettings>
@@ -47,21 +48,21 @@ struct MeasurementInput {
     std::span<const double> markersS;
 };
 
-std::vector<MeasurementRecord> measure(MeasurementKind kind, const MeasurementSettings& settings,
+std::vector<MeasurementResult> measure(MeasurementKind kind, const MeasurementSettings& settings,
                                        const MeasurementInput& input, TimeRange range);
 
 // The measurements made in a session, in the order they were made.
 class MeasurementLog {
 public:
-    void add(const std::vector<MeasurementRecord>& records)
+    void add(const std::vector<MeasurementResult>& records)
     {
         records_.insert(records_.end(), records.begin(), records.end());
     }
-    const std::vector<MeasurementRecord>& records() const { return records_; }
+    const std::vector<MeasurementResult>& records() const { return records_; }
     void clear() { records_.clear(); }
 
 private:
-    std::vector<MeasurementRecord> records_;
+    std::vector<MeasurementResult> records_;
 };
 
 } // namespace analysis

@@ -1,12 +1,15 @@
 #include "app/MeasurementsControl.h"
 
 #include "analysis/HistoryInput.h"
+#include "app/CaptureReportContent.h"
 #include "app/ReportCommands.h"
-#include "app/SavedReview.h"
+#include "record/CaptureRecordFile.h"
 #include "ui/MeasurementsPanel.h"
 #include "ui/ReportPathDialog.h"
 #include "ui/TrendPlotArea.h"
 #include "ui/TrendsWindow.h"
+
+#include <talvo/Version.h>
 
 #include <QAction>
 #include <QDir>
@@ -14,6 +17,9 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -32,36 +38,52 @@ void askReport(MeasurementsPanel& panel, const MeasurementsSubject& subject)
     const QString path = askReportPath(&panel);
     if (path.isEmpty())
         return;
-    if (const QString why = savePanelReport(panel, subject.reportBase(), path); !why.isEmpty())
+    if (const QString why = saveSubjectReport(panel, subject, path); !why.isEmpty())
         QMessageBox::warning(&panel, QObject::tr("Save Report"), why);
 }
 
-// A review's measurements and notes: shown again from beside the capture,
-// and saved there whenever they change.
-void keepBesideCapture(MeasurementsPanel& panel, TrendsWindow& window, const QString& capture)
+// A review's measurements and notes: shown again from the capture's record,
+// and kept there whenever they change. Each change is an edit of the record
+// as it is on disk then, so another window's changes stay; the panel then
+// lists what the record holds.
+void keepInRecord(MeasurementsPanel& panel, TrendsWindow& window, const QString& capture)
 {
-    const SavedReviewRead saved = readSavedReview(capture);
-    if (!saved.error.isEmpty()) {
-        // Left as it is: saving over it would lose what it holds.
+    const CaptureRecordRead read = readCaptureRecord(capture);
+    if (!read.error.isEmpty()) {
+        // Left as it is: writing over it would lose what it holds.
         window.statusBar()->showMessage(
-            QObject::tr("The measurements beside the capture were not read, and are not saved: %1").arg(saved.error));
+            QObject::tr("The record beside the capture was not read, and nothing is kept there: %1").arg(read.error));
         return;
     }
-    if (saved.review) {
-        panel.setNotes(saved.review->notes);
-        panel.setRecords(saved.review->measurements);
+    if (read.record) {
+        panel.setNotes(read.record->notes);
+        panel.setRecords(read.record->results());
     }
-    const auto save = [&panel, &window, capture] {
-        const QString why = writeSavedReview(capture, {panel.notes(), panel.log().records()});
+    const auto said = [&window, capture](const QString& why) {
         window.statusBar()->showMessage(
-            why.isEmpty()
-                ? QObject::tr("Measurements saved to %1").arg(QDir::toNativeSeparators(reviewPathFor(capture)))
-                : QObject::tr("Measurements not saved: %1").arg(why));
+            why.isEmpty() ? QObject::tr("Measurements saved to %1").arg(QDir::toNativeSeparators(recordPathFor(capture)))
+                          : QObject::tr("Measurements not saved: %1").arg(why));
     };
-    // Small files: saved at every change, so nothing typed is lost when the
-    // window or the program goes.
-    QObject::connect(&panel, &MeasurementsPanel::notesEdited, &panel, save);
-    QObject::connect(&panel, &MeasurementsPanel::measured, &panel, save);
+    // How many of the panel's measurements the record holds already.
+    auto kept = std::make_shared<std::size_t>(panel.log().records().size());
+    // Small edits, written at every change, so nothing typed is lost when
+    // the window or the program goes.
+    QObject::connect(&panel, &MeasurementsPanel::notesEdited, &panel, [&panel, capture, said] {
+        const QString notes = panel.notes();
+        said(changeCaptureRecord(capture, [&notes](CaptureRecord& record) { record.notes = notes; }).error);
+    });
+    QObject::connect(&panel, &MeasurementsPanel::measured, &panel, [&panel, capture, said, kept] {
+        const auto& all = panel.log().records();
+        const std::vector<analysis::MeasurementResult> made(all.begin() + long(std::min(*kept, all.size())), all.end());
+        const CaptureRecordChange change
+            = changeCaptureRecord(capture, [&made](CaptureRecord& record) { record.addMeasurements(made); });
+        if (change.error.isEmpty()) {
+            // Another window's measurements show here too.
+            panel.setRecords(change.record.results());
+            *kept = panel.log().records().size();
+        }
+        said(change.error);
+    });
 }
 
 } // namespace
@@ -96,6 +118,16 @@ QString savePanelReport(const MeasurementsPanel& panel, ReportContent base, cons
     return saveReport(base, path);
 }
 
+QString saveSubjectReport(const MeasurementsPanel& panel, const MeasurementsSubject& subject, const QString& path)
+{
+    if (subject.capturePath.isEmpty())
+        return savePanelReport(panel, subject.reportBase ? subject.reportBase() : ReportContent{}, path);
+    const CaptureReport report = captureReport(subject.capturePath, QString::fromLatin1(talvo::kVersion));
+    if (!report.error.isEmpty())
+        return report.error;
+    return saveReport(report.content, path);
+}
+
 MeasurementsPanel* attachMeasurementsPanel(TrendsWindow& window, const ReadingHistory& history,
                                            MeasurementsSubject subject)
 {
@@ -127,6 +159,6 @@ MeasurementsPanel* attachMeasurementsPanel(TrendsWindow& window, const ReadingHi
         analysis::saveMeasurementSettings(settings, panel->settings());
     });
     if (!subject.capturePath.isEmpty())
-        keepBesideCapture(*panel, window, subject.capturePath);
+        keepInRecord(*panel, window, subject.capturePath);
     return panel;
 }

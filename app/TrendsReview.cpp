@@ -1,15 +1,12 @@
 #include "app/TrendsReview.h"
 
-#include "app/CaptureRun.h"
 #include "app/MeasurementsControl.h"
-#include "app/ReportCommands.h"
-#include "record/MarkerSideFile.h"
+#include "record/CaptureRecordFile.h"
 #include "ui/MarkerDialog.h"
 #include "ui/TrendTimeText.h"
 #include "ui/TrendsWindow.h"
 
-#include <talvo/Version.h>
-
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -53,19 +50,14 @@ QString TrendsReview::open(const QString& capturePath)
                        .arg(result.stoppedAt->offset)
                        .arg(result.stoppedAt->reason);
 
-    const MarkerSideFileRead side = readMarkerSideFile(capturePath);
-    if (!side.error.isEmpty()) {
-        problem_ = tr("The markers beside the capture were not read: %1").arg(side.error);
-    } else if (side.markers) {
-        // The side file holds the whole list as the last review left it.
-        std::vector<int> recorded;
-        for (const ReadingHistory::Marker& marker : history_.markers())
-            recorded.push_back(marker.id);
-        for (int id : recorded)
-            history_.removeMarker(id);
-        for (const SideMarker& marker : *side.markers)
-            history_.addMarker(marker.text, marker.timeMs);
-    }
+    std::vector<std::pair<std::int64_t, QString>> recorded;
+    for (const ReadingHistory::Marker& marker : history_.markers())
+        recorded.emplace_back(marker.timeMs, marker.text);
+    captured_ = capturedMarkers(recorded);
+    const CaptureRecordRead record = readCaptureRecord(capturePath);
+    if (!record.error.isEmpty())
+        problem_ = tr("The record beside the capture was not read: %1").arg(record.error);
+    showMarkers(record.record ? record.record->markersOr(captured_) : captured_);
     return {};
 }
 
@@ -96,8 +88,12 @@ void TrendsReview::show()
             button->setPopupMode(QToolButton::InstantPopup);
             button->setFocusPolicy(Qt::NoFocus);
             bar->addWidget(button);
+            QAction* board = bar->addAction(tr("Board\u2026"));
+            board->setObjectName(QStringLiteral("reviewBoardIdentity"));
+            board->setToolTip(tr("The board's serial number and revisions, kept with the capture for its report"));
+            connect(board, &QAction::triggered, this, &TrendsReview::askBoardIdentity);
         }
-        attachMeasurementsPanel(*window_, history_, {[this] { return reportBase(); }, capture_});
+        attachMeasurementsPanel(*window_, history_, {{}, capture_});
         if (!problem_.isEmpty())
             window_->statusBar()->showMessage(problem_);
     }
@@ -120,36 +116,92 @@ std::int64_t TrendsReview::markerTime() const
 
 QString TrendsReview::addMarker(const QString& text, std::int64_t timeMs)
 {
-    history_.addMarker(text, timeMs);
-    const QString error = save();
-    changed(error);
-    return error;
+    RecordMarker marker{CaptureRecord::newId(), timeMs, text};
+    return change([this, &marker](CaptureRecord& record) {
+        record.addMarker(captured_, marker);
+        return true;
+    });
 }
 
 QString TrendsReview::renameMarker(int id, const QString& text)
 {
-    if (!history_.renameMarker(id, text))
+    const auto known = recordIds_.find(id);
+    if (known == recordIds_.end())
         return tr("there is no such marker");
-    const QString error = save();
-    changed(error);
-    return error;
+    const QString recordId = known->second;
+    return change([this, &recordId, &text](CaptureRecord& record) {
+        return record.renameMarker(captured_, recordId, text);
+    });
 }
 
 QString TrendsReview::removeMarker(int id)
 {
-    if (!history_.removeMarker(id))
+    const auto known = recordIds_.find(id);
+    if (known == recordIds_.end())
         return tr("there is no such marker");
-    const QString error = save();
+    const QString recordId = known->second;
+    return change([this, &recordId](CaptureRecord& record) { return record.removeMarker(captured_, recordId); });
+}
+
+QString TrendsReview::change(const std::function<bool(CaptureRecord&)>& edit)
+{
+    bool found = true;
+    const CaptureRecordChange result
+        = changeCaptureRecord(capture_, [&edit, &found](CaptureRecord& record) { found = edit(record); });
+    QString error = result.error;
+    if (error.isEmpty()) {
+        // What the record holds now, another review's changes too.
+        showMarkers(result.record.markersOr(captured_));
+        if (!found)
+            error = tr("the marker was removed in another window");
+    }
     changed(error);
     return error;
 }
 
-QString TrendsReview::save()
+QString TrendsReview::setBoardIdentity(const BoardIdentity& board)
 {
-    std::vector<SideMarker> markers;
+    const CaptureRecordChange result
+        = changeCaptureRecord(capture_, [&board](CaptureRecord& record) { record.board = board; });
+    if (window_)
+        window_->statusBar()->showMessage(result.error.isEmpty()
+                                              ? tr("Board identity saved to %1")
+                                                    .arg(QDir::toNativeSeparators(recordPathFor(capture_)))
+                                              : tr("Board identity not saved: %1").arg(result.error));
+    return result.error;
+}
+
+void TrendsReview::askBoardIdentity()
+{
+    const CaptureRecordRead read = readCaptureRecord(capture_);
+    BoardIdentity board = read.record ? read.record->board : BoardIdentity{};
+    const struct {
+        QString label;
+        QString* field;
+    } fields[] = {{tr("Serial number:"), &board.serialNumber},
+                  {tr("Firmware revision:"), &board.firmwareRevision},
+                  {tr("Hardware revision:"), &board.hardwareRevision}};
+    for (const auto& [label, field] : fields) {
+        bool ok = false;
+        const QString text
+            = QInputDialog::getText(window_, tr("Board Identity"), label, QLineEdit::Normal, *field, &ok);
+        if (!ok)
+            return;
+        *field = text.trimmed();
+    }
+    setBoardIdentity(board);
+}
+
+void TrendsReview::showMarkers(const std::vector<RecordMarker>& markers)
+{
+    std::vector<int> shown;
     for (const ReadingHistory::Marker& marker : history_.markers())
-        markers.push_back({marker.text, marker.timeMs});
-    return writeMarkerSideFile(capture_, markers);
+        shown.push_back(marker.id);
+    for (int id : shown)
+        history_.removeMarker(id);
+    recordIds_.clear();
+    for (const RecordMarker& marker : markers)
+        recordIds_[history_.addMarker(marker.text, marker.timeMs)] = marker.id;
 }
 
 void TrendsReview::changed(const QString& error)
@@ -158,22 +210,32 @@ void TrendsReview::changed(const QString& error)
         return;
     window_->refresh();
     window_->statusBar()->showMessage(
-        error.isEmpty() ? tr("Markers saved to %1").arg(QDir::toNativeSeparators(markerSideFilePath(capture_)))
+        error.isEmpty() ? tr("Markers saved to %1").arg(QDir::toNativeSeparators(recordPathFor(capture_)))
                         : tr("Markers not saved: %1").arg(error));
 }
 
-QString TrendsReview::moveMarker(int id, std::int64_t timeMs)
+QString TrendsReview::moveMarker(int id, std::int64_t timeMs, const std::optional<QString>& text)
 {
-    const auto& markers = history_.markers();
-    const auto it = std::find_if(markers.begin(), markers.end(), [id](const auto& m) { return m.id == id; });
-    if (it == markers.end())
+    const auto known = recordIds_.find(id);
+    if (known == recordIds_.end())
         return tr("there is no such marker");
-    const QString text = it->text;
-    history_.removeMarker(id);
-    history_.addMarker(text, timeMs);
-    const QString error = save();
-    changed(error);
-    return error;
+    const QString recordId = known->second;
+    return change([this, &recordId, &text, timeMs](CaptureRecord& record) {
+        const std::vector<RecordMarker> markers = record.markersOr(captured_);
+        const auto it = std::find_if(markers.begin(), markers.end(),
+                                     [&recordId](const RecordMarker& m) { return m.id == recordId; });
+        if (it == markers.end())
+            return false;
+        RecordMarker moved = *it;
+        moved.timeMs = timeMs;
+        if (text)
+            moved.text = *text;
+        // One edit: another review sees the marker either where it was or
+        // where it is now, never twice or not at all.
+        record.removeMarker(captured_, recordId);
+        record.addMarker(captured_, moved);
+        return true;
+    });
 }
 
 void TrendsReview::askMarker(std::int64_t timeMs)
@@ -204,30 +266,11 @@ void TrendsReview::fillMarkersMenu()
         connect(item->addAction(tr("Move\u2026")), &QAction::triggered, this, [this, id, oldText, at] {
             if (const auto entry
                 = MarkerDialog::ask(window_, tr("Move Marker"), {oldText, at}, history_.firstMs(), true)) {
-                if (entry->text != oldText)
-                    renameMarker(id, entry->text);
-                moveMarker(id, entry->timeMs);
+                moveMarker(id, entry->timeMs, entry->text);
             }
         });
         connect(item->addAction(tr("Delete")), &QAction::triggered, this, [this, id] { removeMarker(id); });
     }
-}
-
-ReportContent TrendsReview::reportBase() const
-{
-    // What the capture says of itself (its SHA-256, port, device, times)
-    // comes from reading it again; the markers are the review's.
-    CaptureRun run;
-    ReportContent content;
-    if (readCaptureRun(capture_, run).isEmpty()) {
-        content = reportContentFor(run, QString::fromLatin1(talvo::kVersion));
-    } else {
-        content.programVersion = QString::fromLatin1(talvo::kVersion);
-        content.captureName = QFileInfo(capture_).fileName();
-        content.waveform = reportWaveformOf(history_);
-    }
-    content.markers = reportMarkersOf(history_);
-    return content;
 }
 
 TrendsWindow* TrendsReview::window() const

@@ -1,6 +1,7 @@
 #pragma once
-// A file the program keeps beside a capture (CAPTURE.markers.json,
-// CAPTURE.review.json): one JSON object, never part of the capture itself.
+// A file the program keeps beside a capture (its record, CaptureRecordFile.h,
+// and the files of earlier versions): one JSON object, never part of the
+// capture itself.
 //
 // Writing goes to a temporary file that then takes the side file's name, so
 // a crash leaves either the old object or the new one. Nothing but a regular

@@ -1,6 +1,7 @@
 #include "ui/MeasurementsPanel.h"
 
 #include "analysis/ElapsedText.h"
+#include "analysis/MeasurementText.h"
 #include "analysis/ResultsJson.h"
 
 #include <QComboBox>
@@ -196,9 +197,9 @@ QString MeasurementsPanel::rangeText() const
              durationText(selected_->second - selected_->first));
 }
 
-QString MeasurementsPanel::rangeTextOf(const analysis::MeasurementRecord& record) const
+QString MeasurementsPanel::rangeTextOf(const analysis::MeasurementResult& result) const
 {
-    const analysis::TimeRange r = record.range;
+    const analysis::TimeRange r = result.range;
     if (!std::isfinite(r.from) && !std::isfinite(r.to))
         return tr("whole run");
     const std::int64_t origin = origin_ ? origin_() : 0;
@@ -206,15 +207,16 @@ QString MeasurementsPanel::rangeTextOf(const analysis::MeasurementRecord& record
     return tr("%1 to %2").arg(std::isfinite(r.from) ? at(r.from) : tr("start"), std::isfinite(r.to) ? at(r.to) : tr("end"));
 }
 
-QString MeasurementsPanel::recordText(const analysis::MeasurementRecord& m) const
+QString MeasurementsPanel::recordText(const analysis::MeasurementResult& result) const
 {
-    QStringList lines{QStringLiteral("<b>%1</b> \u2014 %2").arg(m.what.toHtmlEscaped(), rangeTextOf(m).toHtmlEscaped()),
+    const analysis::MeasurementText m = analysis::measurementText(result);
+    QStringList lines{QStringLiteral("<b>%1</b> \u2014 %2").arg(m.what.toHtmlEscaped(), rangeTextOf(result).toHtmlEscaped()),
                       m.result.toHtmlEscaped()};
-    if (!m.reference.isEmpty())
+    if (m.reference != QLatin1String("-"))
         lines << tr("Reference: %1").arg(m.reference.toHtmlEscaped());
-    if (!m.tolerance.isEmpty())
+    if (m.tolerance != QLatin1String("-"))
         lines << tr("Tolerance: %1").arg(m.tolerance.toHtmlEscaped());
-    lines << tr("Verdict: %1").arg(analysis::verdictText(m.pass).toHtmlEscaped());
+    lines << tr("Verdict: %1").arg(m.verdict.toHtmlEscaped());
     if (!m.note.isEmpty())
         lines << m.note.toHtmlEscaped();
     return lines.join(QStringLiteral("<br>"));
@@ -244,7 +246,7 @@ void MeasurementsPanel::measure()
     emit measured();
 }
 
-void MeasurementsPanel::setRecords(const std::vector<analysis::MeasurementRecord>& records)
+void MeasurementsPanel::setRecords(const std::vector<analysis::MeasurementResult>& records)
 {
     log_.clear();
     log_.add(records);
@@ -252,14 +254,15 @@ void MeasurementsPanel::setRecords(const std::vector<analysis::MeasurementRecord
     showRecords(records);
 }
 
-void MeasurementsPanel::showRecords(const std::vector<analysis::MeasurementRecord>& records)
+void MeasurementsPanel::showRecords(const std::vector<analysis::MeasurementResult>& records)
 {
-    for (const analysis::MeasurementRecord& m : records) {
+    for (const analysis::MeasurementResult& result : records) {
         const int row = table_->rowCount();
         table_->insertRow(row);
-        const QStringList cells{m.what,      rangeTextOf(m),                m.result, m.reference,
-                                m.tolerance, analysis::verdictText(m.pass), m.note};
-        const QString whole = recordText(m);
+        const analysis::MeasurementText m = analysis::measurementText(result);
+        const QStringList cells{m.what,      rangeTextOf(result), m.result, m.reference,
+                                m.tolerance, m.verdict,           m.note};
+        const QString whole = recordText(result);
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setToolTip(whole);

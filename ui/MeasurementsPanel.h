@@ -42,9 +42,9 @@ public:
     // The selected range as shown.
     QString rangeText() const;
     // A record's range as shown: from the run's first reading.
-    QString rangeTextOf(const analysis::MeasurementRecord& record) const;
+    QString rangeTextOf(const analysis::MeasurementResult& result) const;
     // The whole of a record, as its tooltip and the details line show it.
-    QString recordText(const analysis::MeasurementRecord& record) const;
+    QString recordText(const analysis::MeasurementResult& result) const;
 
     // Applies the chosen measurement to the selected range (or the whole run).
     void measure();
@@ -57,7 +57,7 @@ public:
     void setNotes(const QString& notes);
     const analysis::MeasurementLog& log() const { return log_; }
     // Lists `records` as the measurements made so far (a review's saved ones).
-    void setRecords(const std::vector<analysis::MeasurementRecord>& records);
+    void setRecords(const std::vector<analysis::MeasurementResult>& records);
     // One row per record; the columns are What, Range, Result, Reference,
     // Tolerance, Verdict and Note, of which What, Verdict and Result show
     // unless the header's menu shows the others.
@@ -76,7 +76,7 @@ signals:
     void notesEdited();
 
 private:
-    void showRecords(const std::vector<analysis::MeasurementRecord>& records);
+    void showRecords(const std::vector<analysis::MeasurementResult>& records);
     void showOptions();
     void showDetails();
 

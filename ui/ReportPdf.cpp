@@ -1,5 +1,6 @@
 #include "ui/ReportPdf.h"
 
+#include "analysis/MeasurementText.h"
 #include "protocol/ReadoutTable.h"
 #include "ui/ReportLayout.h"
 #include "ui/ReportPlots.h"
@@ -143,15 +144,14 @@ ReportTable measurementTable(const ReportContent& content, std::optional<bool> s
     table.widths = {0.9, 1.9, 2.9, 4.3, 1.8, 1.8, 1.3};
     table.verdictColumn = 6;
     int n = 0;
-    for (const analysis::MeasurementRecord& m : content.measurements) {
+    for (const analysis::MeasurementResult& measured : content.measurements) {
+        const analysis::MeasurementText m = analysis::measurementText(measured);
         QString result = visibleText(m.result);
         if (!m.note.isEmpty())
             result += QStringLiteral(" (") + visibleText(m.note) + QStringLiteral(")");
-        table.rows.push_back({QString::number(++n), visibleText(m.what), rangeCell(m.range),
-                              withPlusMinusSign(result),
-                              m.reference.isEmpty() ? QStringLiteral("-") : withPlusMinusSign(visibleText(m.reference)),
-                              m.tolerance.isEmpty() ? QStringLiteral("-") : withPlusMinusSign(visibleText(m.tolerance)),
-                              analysis::verdictText(m.pass)});
+        table.rows.push_back({QString::number(++n), visibleText(m.what), rangeCell(measured.range),
+                              withPlusMinusSign(result), withPlusMinusSign(visibleText(m.reference)),
+                              withPlusMinusSign(visibleText(m.tolerance)), m.verdict});
     }
     if (steps) {
         table.rows.push_back({QString::number(++n), QStringLiteral("Step response"), QStringLiteral("whole run"),
@@ -174,7 +174,7 @@ QString overallVerdict(const ReportContent& content, std::optional<bool> steps)
             failed += *v ? 0 : 1;
         }
     };
-    for (const analysis::MeasurementRecord& m : content.measurements)
+    for (const analysis::MeasurementResult& m : content.measurements)
         count(m.pass);
     if (steps)
         count(steps);
@@ -275,14 +275,14 @@ void details(ReportLayout& layout, const ReportContent& content, const std::vect
             layout.picture(stepPlot(content.waveform, content.steps[i], int(i) + 1, layout.width(), kPlotHeight),
                            kPlotHeight);
         std::vector<std::pair<analysis::TimeRange, QString>> ranges;
-        for (const analysis::MeasurementRecord& m : content.measurements) {
+        for (const analysis::MeasurementResult& m : content.measurements) {
             if (!std::isfinite(m.range.from) || !std::isfinite(m.range.to) || m.range.to - m.range.from < 4)
                 continue; // the whole run, or a step's own short range: plotted above
             const bool known = std::any_of(ranges.begin(), ranges.end(), [&](const auto& k) {
                 return std::abs(k.first.from - m.range.from) < 1e-6 && std::abs(k.first.to - m.range.to) < 1e-6;
             });
             if (!known)
-                ranges.emplace_back(m.range, visibleText(m.what));
+                ranges.emplace_back(m.range, visibleText(analysis::measurementText(m).what));
         }
         for (std::size_t i = 0; i < ranges.size() && i < kMaxRangePlots; ++i) {
             layout.paragraph(ranges[i].second + QStringLiteral(", ") + rangeCell(ranges[i].first));
@@ -319,7 +319,7 @@ ReportContent onReportClock(ReportContent content)
     content.clockOffsetS = 0;
     for (ReportMarker& m : content.markers)
         m.atS -= by;
-    for (analysis::MeasurementRecord& m : content.measurements) {
+    for (analysis::MeasurementResult& m : content.measurements) {
         m.range.from -= by; // an open end stays open
         m.range.to -= by;
     }

@@ -9,85 +9,14 @@
 // character, never obeyed. Needs a QApplication (the plots are QCustomPlot's,
 // drawn offscreen).
 
-#include "analysis/MeasurementRecord.h"
-#include "analysis/Series.h"
-#include "analysis/SeriesMath.h"
-#include "analysis/Steps.h"
+#include "analysis/ReportContent.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <optional>
 #include <vector>
 
 class QIODevice;
-
-struct ReportMarker {
-    double atS = 0;
-    QString text;
-};
-
-// The board as the operator entered it; empty: not entered.
-struct ReportBoard {
-    QString serialNumber;
-    QString firmware;
-    QString hardwareRevision;
-};
-
-// What the run was made in: the board's own readouts of the ambient
-// pressure and the bench temperature over the run, and the reference gas.
-struct ReportConditions {
-    analysis::Moments pressure; // mmHg; count 0: no readouts
-    analysis::Moments temperature; // °C
-    QString referenceGas; // empty: not entered
-    QString certificate;
-};
-
-// A capture damaged part-way: read up to the damage.
-struct ReportDamage {
-    qint64 offset = 0; // the byte where reading stopped
-    qint64 fileSize = 0;
-    QString reason;
-};
-
-// The step response's own limits, in seconds; none: not set.
-struct StepTolerance {
-    std::optional<double> maxRiseS;
-    std::optional<double> maxFallS;
-    std::optional<double> maxDelayS;
-    std::optional<double> maxTotalS;
-};
-
-struct ReportContent {
-    QString programVersion;
-    QDateTime reportTime; // when the report was written
-    QString operatorName; // empty: not entered
-    QString station;
-    ReportBoard board;
-    QString captureName;
-    QString sha256;
-    // How the SHA-256 was taken where the capture was still being written.
-    QString sha256Note;
-    QString port;
-    QString device;
-    QDateTime start;
-    QDateTime end;
-    double coveredS = 0; // the run's length on the capture's clock
-    // Where the report's times count from, and how far into the times
-    // below that is: a live session's history counts from the session's
-    // start, its recording from later.
-    QString clockOrigin = QStringLiteral("the capture's start");
-    double clockOffsetS = 0;
-    std::optional<ReportDamage> damage;
-    ReportConditions conditions;
-    QString notes;
-    std::vector<ReportMarker> markers;
-    std::vector<analysis::MeasurementRecord> measurements;
-    std::vector<analysis::Step> steps; // the step response's details
-    StepTolerance stepTolerance;
-    // The waveform the plots are drawn from.
-    analysis::Series waveform;
-};
 
 // Writes the report to `out`; returns an empty text, or why not.
 QString writeReportPdf(const ReportContent& content, QIODevice& out);

@@ -6,8 +6,10 @@
 
 #include "analysis/Accuracy.h"
 #include "analysis/Drift.h"
+#include "analysis/MeasurementText.h"
 #include "analysis/Measurements.h"
 #include "analysis/Respiration.h"
+#include "analysis/ResultConversion.h"
 #include "analysis/ResultsJson.h"
 #include "analysis/RunAnalysis.h"
 #include "analysis/Settling.h"
@@ -151,8 +153,9 @@ void TestMeasurementLimits::settlingOnTheLevelTheRangeEndsOn()
     const Series wave = simbench::waveformOnBoardClock(capture);
     const auto records
         = measure(MeasurementKind::Settling, settings, {wave, capture.readouts, capture.markersS}, {170.5, 235.4});
-    QVERIFY2(records[0].result.startsWith(QStringLiteral("settled after")), qPrintable(records[0].result));
-    QVERIFY2(!records[0].result.contains(QStringLiteral("after 0.00 s")), qPrintable(records[0].result));
+    const QString text = measurementText(records[0]).result;
+    QVERIFY2(text.startsWith(QStringLiteral("settled after")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("after 0.00 s")), qPrintable(text));
 }
 
 void TestMeasurementLimits::accuracyOnWhatCarriesTheGas_data()
@@ -210,8 +213,9 @@ void TestMeasurementLimits::accuracyOnWhatCarriesTheGas()
         const auto records = measure(MeasurementKind::Accuracy, settings,
                                      {wave, capture.readouts, capture.markersS}, {from, to});
         QCOMPARE(records.size(), std::size_t(1));
-        QCOMPARE(verdictText(records[0].pass), QStringLiteral("-"));
-        QVERIFY2(records[0].result.contains(QStringLiteral("not measurable")), qPrintable(records[0].result));
+        const MeasurementText text = measurementText(records[0]);
+        QCOMPARE(text.verdict, QStringLiteral("-"));
+        QVERIFY2(text.result.contains(QStringLiteral("not measurable")), qPrintable(text.result));
     }
 }
 
@@ -249,6 +253,9 @@ void TestMeasurementLimits::driftWhereItMeansSomething()
                                                     driftOptionsFor(Readout::Etco2));
     QCOMPARE(r.unitPerHour(), QStringLiteral("mmHg/h"));
     QCOMPARE(causeOf(r.whyNot), cause);
+    // As the panel and the report show it (the waveform is on etCO2's scale).
+    const MeasurementResult shown = driftResult(r, Readout::Etco2, nullptr, {});
+    const QString text = measurementText(shown).result;
     if (cause == QLatin1String("measured")) {
         // The board turns the gas into mmHg with the pressure it reports,
         // which wanders: the truth is the drift given plus 5 % of the
@@ -262,10 +269,12 @@ void TestMeasurementLimits::driftWhereItMeansSomething()
         QVERIFY2(r.perHourLow <= truth && truth <= r.perHourHigh,
                  qPrintable(QStringLiteral("%1 to %2 for %3").arg(r.perHourLow).arg(r.perHourHigh).arg(truth)));
         QVERIFY(r.perHourLow < r.perHour && r.perHour < r.perHourHigh);
-        QVERIFY(driftText(r).contains(QStringLiteral("mmHg/h (95 % interval")));
+        QVERIFY2(text.contains(QStringLiteral(" mmHg/h, 95 % interval from ")), qPrintable(text));
     } else {
         QVERIFY(!r.valid);
-        QVERIFY(driftText(r).startsWith(QStringLiteral("not measurable: ")));
+        QVERIFY2(text.startsWith(QStringLiteral("not measurable: ")), qPrintable(text));
+        QVERIFY(shown.values.empty());
+        QVERIFY(!shown.pass);
         if (cause == QLatin1String("notOneLevel"))
             QVERIFY(r.whyNot->reason.startsWith(QStringLiteral("the signal does not hold one level")));
     }
@@ -298,10 +307,12 @@ void TestMeasurementLimits::missingResultsAreNullWithAReason()
     // The panel and the report read the same: the reason, no figure.
     const auto records = automaticMeasurements(results.whole);
     bool sawDrift = false;
-    for (const MeasurementRecord& m : records) {
+    for (const MeasurementResult& result : records) {
+        const MeasurementText m = measurementText(result);
         if (m.what.startsWith(QStringLiteral("Drift of"))) {
             sawDrift = true;
-            QVERIFY2(m.result.contains(QStringLiteral("not measurable")), qPrintable(m.result));
+            QVERIFY2(m.result.startsWith(QStringLiteral("not measurable")), qPrintable(m.result));
+            QVERIFY(result.values.empty());
         }
         if (m.what == QLatin1String("Respiration"))
             QVERIFY2(m.result.contains(QStringLiteral("counted rate not measurable")), qPrintable(m.result));
@@ -311,7 +322,9 @@ void TestMeasurementLimits::missingResultsAreNullWithAReason()
     settings.readout = Readout::Pressure;
     const Series wave = simbench::waveformOnBoardClock(capture);
     const auto drift73 = measure(MeasurementKind::Drift, settings, {wave, capture.readouts, capture.markersS}, {});
-    QVERIFY2(drift73[0].result.startsWith(QStringLiteral("not measurable: ")), qPrintable(drift73[0].result));
+    const QString drift73Text = measurementText(drift73[0]).result;
+    QVERIFY2(drift73Text.startsWith(QStringLiteral("not measurable: ")), qPrintable(drift73Text));
+    QVERIFY(drift73[0].values.empty());
 }
 
 QTEST_GUILESS_MAIN(TestMeasurementLimits)

@@ -1,9 +1,11 @@
 // What the Measurements panel computes, without the panel: accuracy judged
 // at the tolerance's edges, respiration against a reference rate, settling
-// from a marker, the settings remembered, and the records as a review saves
-// them and reads them back.
+// from a marker, the settings remembered, the results as the record keeps
+// them and reads them back, and their texts with the readout table's units.
 
+#include "analysis/MeasurementText.h"
 #include "analysis/Measurements.h"
+#include "analysis/ResultConversion.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,7 +42,9 @@ private slots:
     void accuracyAtTheToleranceEdges();
     void settlingFromAMarker();
     void settingsAreRemembered();
-    void recordsRoundTripThroughJson();
+    void resultsRoundTripThroughJson();
+    void unitsComeFromTheReadoutTable_data();
+    void unitsComeFromTheReadoutTable();
 };
 
 void TestMeasurementPanelLogic::accuracyAtTheToleranceEdges_data()
@@ -74,9 +78,11 @@ void TestMeasurementPanelLogic::accuracyAtTheToleranceEdges()
     const auto records = measure(MeasurementKind::Accuracy, settings, run.input(), {});
     QCOMPARE(records.size(), std::size_t(1));
     QCOMPARE(records[0].pass, std::optional<bool>(pass));
-    QVERIFY(records[0].tolerance.contains(QStringLiteral("2.00 mmHg + 5.00 %")));
+    const MeasurementText text = measurementText(records[0]);
+    QVERIFY2(text.tolerance.startsWith(QStringLiteral("fixed \u00B12.00 mmHg, of the reference \u00B15.00 %")),
+             qPrintable(text.tolerance));
     if (percent)
-        QVERIFY2(records[0].reference.contains(QStringLiteral("38.00 mmHg")), qPrintable(records[0].reference));
+        QVERIFY2(text.reference.contains(QStringLiteral("38.00 mmHg")), qPrintable(text.reference));
 }
 
 void TestMeasurementPanelLogic::settlingFromAMarker()
@@ -95,8 +101,12 @@ void TestMeasurementPanelLogic::settlingFromAMarker()
     const auto records = measure(MeasurementKind::Settling, settings, run.input(), {});
     QCOMPARE(records.size(), std::size_t(1));
     // In the band from 37.0: at t = 14.44 s, the next sample 15 s, 10 s after the marker.
-    QVERIFY2(records[0].result.startsWith(QStringLiteral("settled after 10.00 s")), qPrintable(records[0].result));
-    QVERIFY(records[0].note.contains(QStringLiteral("by hand")));
+    const MeasurementText text = measurementText(records[0]);
+    QVERIFY2(text.result.startsWith(QStringLiteral("settled after 10.00 s")), qPrintable(text.result));
+    QVERIFY(text.note.contains(QStringLiteral("by hand")));
+    // The band is kept with the result, in the readout's unit.
+    QCOMPARE(text.tolerance, QStringLiteral("band \u00B11.00 mmHg"));
+    QCOMPARE(records[0].readout, std::optional<Readout>(Readout::Etco2));
 }
 
 void TestMeasurementPanelLogic::settingsAreRemembered()
@@ -124,27 +134,89 @@ void TestMeasurementPanelLogic::settingsAreRemembered()
     QCOMPARE(back.referenceBpm, 20.0);
 }
 
-void TestMeasurementPanelLogic::recordsRoundTripThroughJson()
+void TestMeasurementPanelLogic::resultsRoundTripThroughJson()
 {
-    MeasurementRecord closed{QStringLiteral("Accuracy"),   {1.5, 9.25}, QStringLiteral("r"), QStringLiteral("38 mmHg"),
-                             QStringLiteral("+-3.9 mmHg"), false,       QStringLiteral("n")};
-    MeasurementRecord open{QStringLiteral("Drift of etco2"), {}, QStringLiteral("0.1"), {}, {}, std::nullopt, {}};
-    const auto back = measurementsFromJson(measurementsToJson({closed, open}));
-    QCOMPARE(back.size(), std::size_t(2));
-    QCOMPARE(back[0].what, closed.what);
-    QCOMPARE(back[0].range.from, 1.5);
-    QCOMPARE(back[0].range.to, 9.25);
-    QCOMPARE(back[0].result, closed.result);
-    QCOMPARE(back[0].reference, closed.reference);
-    QCOMPARE(back[0].tolerance, closed.tolerance);
-    QCOMPARE(back[0].pass, std::optional<bool>(false));
-    QCOMPARE(back[0].note, closed.note);
-    QVERIFY(!std::isfinite(back[1].range.from) && !std::isfinite(back[1].range.to));
-    QVERIFY(!back[1].pass);
-    QCOMPARE(rangeText(back[1].range), QStringLiteral("whole run"));
-    // Something else's entries in a review are passed over.
-    QJsonArray mixed{QJsonObject{{QStringLiteral("marker"), 3}}, measurementToJson(closed)};
-    QCOMPARE(measurementsFromJson(mixed).size(), std::size_t(1));
+    // Every kind of result the measurements make, and one kept as text.
+    FlatRun run(38);
+    run.markers = {2.0};
+    MeasurementSettings settings;
+    settings.readout = Readout::Pressure;
+    settings.settlingBand = 2.5;
+    std::vector<MeasurementResult> results;
+    for (const MeasurementKind kind : {MeasurementKind::Steps, MeasurementKind::Accuracy, MeasurementKind::Respiration,
+                                       MeasurementKind::Settling, MeasurementKind::Drift}) {
+        for (const MeasurementResult& r : measure(kind, settings, run.input(), {1.5, 9.25}))
+            results.push_back(r);
+    }
+    DriftResult drift; // an interval that holds 0 adds a note
+    drift.valid = true;
+    drift.perHour = 0.2;
+    drift.perHourLow = -0.1;
+    drift.perHourHigh = 0.5;
+    drift.r2 = 0.4;
+    drift.spanS = 900;
+    results.push_back(driftResult(drift, Readout::Temperature, nullptr, {}));
+    QCOMPARE(measurementText(results.back()).note, QStringLiteral("no drift shown: the interval holds 0"));
+    Step step;
+    step.levelAfter = 38;
+    step.size = 38;
+    step.at90S = 0.085;
+    step.markerS = -0.1;
+    results.push_back(stepResult(step, 3));
+    MeasurementResult written;
+    written.written = WrittenResult{QStringLiteral("Accuracy"), QStringLiteral("r"), QStringLiteral("38 mmHg"),
+                                    QStringLiteral("+-3.9 mmHg"), QStringLiteral("n")};
+    written.pass = false;
+    results.push_back(written);
+
+    for (const MeasurementResult& r : results) {
+        const auto back = resultFromJson(resultToJson(r));
+        QVERIFY2(back, qPrintable(measurementText(r).what));
+        QVERIFY2(*back == r, qPrintable(measurementText(r).what));
+        QCOMPARE(measurementText(*back), measurementText(r));
+    }
+    QCOMPARE(measurementText(results[results.size() - 2]).what, QStringLiteral("Step 3 (rise)"));
+    QCOMPARE(measurementText(written).what, QStringLiteral("Accuracy"));
+    QCOMPARE(measurementText(written).verdict, QStringLiteral("FAIL"));
+    QCOMPARE(rangeText(written.range), QStringLiteral("whole run"));
+    // What another program or a newer version wrote is not taken for a result.
+    QVERIFY(!resultFromJson(QJsonObject{{QStringLiteral("marker"), 3}}));
+    QVERIFY(!resultFromJson(QJsonObject{{QStringLiteral("kind"), QStringLiteral("loudness")}}));
+}
+
+void TestMeasurementPanelLogic::unitsComeFromTheReadoutTable_data()
+{
+    QTest::addColumn<int>("readout");
+    QTest::addColumn<QString>("mean");
+    QTest::addColumn<QString>("drift");
+    QTest::newRow("temperature") << int(Readout::Temperature) << QStringLiteral("mean 25.00 \u00B0C")
+                                 << QStringLiteral("drift 0.000 \u00B0C/h");
+    QTest::newRow("pressure") << int(Readout::Pressure) << QStringLiteral("mean 25.00 mmHg")
+                              << QStringLiteral("drift 0.000 mmHg/h");
+    // The sample flow has no unit in the table: none is made up.
+    QTest::newRow("flow") << int(Readout::Flowrate) << QStringLiteral("mean 25.00,")
+                          << QStringLiteral("drift 0.000 per hour,");
+    QTest::newRow("respiration") << int(Readout::Respiration) << QStringLiteral("mean 25.00 bpm")
+                                 << QStringLiteral("drift 0.000 bpm/h");
+}
+
+void TestMeasurementPanelLogic::unitsComeFromTheReadoutTable()
+{
+    QFETCH(int, readout);
+    QFETCH(QString, mean);
+    QFETCH(QString, drift);
+    // Ten minutes and more: long enough for a drift.
+    FlatRun run(38);
+    run.readouts[std::size_t(readout)] = {};
+    for (int i = 0; i <= 700; ++i)
+        run.readouts[std::size_t(readout)].append(i, 25);
+    MeasurementSettings settings;
+    settings.readout = Readout(readout);
+    const auto results = measure(MeasurementKind::Drift, settings, run.input(), {});
+    QCOMPARE(results.size(), std::size_t(1));
+    const QString text = measurementText(results[0]).result;
+    QVERIFY2(text.contains(mean), qPrintable(text));
+    QVERIFY2(text.contains(drift), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestMeasurementPanelLogic)

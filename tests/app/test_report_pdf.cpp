@@ -6,13 +6,16 @@
 // bidirectional overrides shown rather than obeyed; a damaged capture named
 // on page 1 with an exit status of its own; a PDF/A with page numbers.
 
-#include "analysis/MeasurementRecord.h"
+#include "analysis/MeasurementText.h"
+#include "analysis/ResultConversion.h"
+#include "app/CaptureRun.h"
 #include "app/CommandLine.h"
 #include "app/ReportCommands.h"
-#include "app/SavedReview.h"
+#include "record/CaptureRecordFile.h"
 #include "tests/app/GasCapture.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
@@ -168,7 +171,8 @@ void TestReportPdf::automaticResults()
     // A result wraps in its column where a line may break.
     QString bare = text;
     bare.remove(QLatin1Char(' '));
-    for (const analysis::MeasurementRecord& m : measurements) {
+    for (const analysis::MeasurementResult& result : measurements) {
+        const analysis::MeasurementText m = analysis::measurementText(result);
         QVERIFY2(bare.contains(QString(m.what).remove(QLatin1Char(' '))), qPrintable(m.what));
         QVERIFY2(bare.contains(QString(m.result).remove(QLatin1Char(' '))), qPrintable(m.result));
     }
@@ -189,17 +193,19 @@ void TestReportPdf::automaticResults()
 void TestReportPdf::savedReviewWins()
 {
     const QString cap = capture(QStringLiteral("reviewed.cap"));
-    analysis::MeasurementRecord m;
-    m.what = QStringLiteral("Accuracy");
-    m.range = {12.5, 19.5};
-    m.result = QStringLiteral("etCO2 mean 38.07 mmHg, difference 0.07 mmHg");
-    m.reference = QStringLiteral("5 % = 38.00 mmHg");
-    m.tolerance = QStringLiteral("+-3.90 mmHg");
-    m.pass = true;
+    // As an earlier version kept a review: measurements as text.
+    const QJsonObject m{{"what", "Accuracy"},
+                        {"from", 12.5},
+                        {"to", 19.5},
+                        {"result", "etCO2 mean 38.07 mmHg, difference 0.07 mmHg"},
+                        {"reference", "5 % = 38.00 mmHg"},
+                        {"tolerance", "+-3.90 mmHg"},
+                        {"pass", true},
+                        {"note", ""}};
     QJsonObject review;
     review[QLatin1String("notes")] = QStringLiteral("Bottle 4711, flow 200 ml/min");
-    review[QLatin1String("measurements")] = analysis::measurementsToJson({m});
-    QFile f(reviewPathFor(cap));
+    review[QLatin1String("measurements")] = QJsonArray{m};
+    QFile f(earlierReviewPathFor(cap));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QJsonDocument(review).toJson());
     f.close();
@@ -209,7 +215,7 @@ void TestReportPdf::savedReviewWins()
     QTextStream err(&errText);
     QCOMPARE(reportCapture(cap, pdf, err), 0);
     const QString text = pdfText(pdf);
-    for (const QString& expected : {m.result, m.reference, QStringLiteral("\u00B13.90 mmHg"),
+    for (const QString& expected : {m["result"].toString(), m["reference"].toString(), QStringLiteral("\u00B13.90 mmHg"),
                                     QStringLiteral("12.50 s to 19.50 s"), QStringLiteral("Overall verdict: pass"),
                                     QStringLiteral("Bottle 4711")}) {
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
@@ -222,7 +228,7 @@ void TestReportPdf::reviewWithNotesOnly()
 {
     // Notes typed in a review without measuring: the automatic results, with the notes.
     const QString cap = capture(QStringLiteral("notes.cap"));
-    QFile f(reviewPathFor(cap));
+    QFile f(earlierReviewPathFor(cap));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(R"({"notes": "Sensor warmed 30 min", "measurements": []})");
     f.close();
@@ -239,7 +245,7 @@ void TestReportPdf::unreadableReviewIsAnError()
 {
     // A review that cannot be read is said, not silently replaced by the automatic results.
     const QString cap = capture(QStringLiteral("broken.cap"));
-    QFile f(reviewPathFor(cap));
+    QFile f(earlierReviewPathFor(cap));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("{\"measurements\": [");
     f.close();
@@ -247,7 +253,7 @@ void TestReportPdf::unreadableReviewIsAnError()
     QString errText;
     QTextStream err(&errText);
     QCOMPARE(reportCapture(cap, pdf, err), 1);
-    QVERIFY2(errText.contains(QStringLiteral("review")), qPrintable(errText));
+    QVERIFY2(errText.contains(QStringLiteral("record")), qPrintable(errText));
     QVERIFY(!QFileInfo::exists(pdf));
 }
 
@@ -354,9 +360,8 @@ void TestReportPdf::textShownAsItIs()
     if (!marker.isEmpty())
         content.markers.push_back({12.5, marker});
     if (!result.isEmpty()) {
-        analysis::MeasurementRecord m;
-        m.what = QStringLiteral("Accuracy");
-        m.result = result;
+        analysis::MeasurementResult m;
+        m.written = analysis::WrittenResult{QStringLiteral("Accuracy"), result, {}, {}, {}};
         content.measurements.push_back(m);
     }
     const QString pdf = written(content, QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".pdf"));
@@ -460,12 +465,11 @@ void TestReportPdf::manyMeasurementsAsATable()
     content.programVersion = QStringLiteral("9.9.9");
     content.captureName = QStringLiteral("many.tcap");
     for (int i = 0; i < 600; ++i) {
-        analysis::MeasurementRecord m;
-        m.what = QStringLiteral("Accuracy");
+        // As an earlier version kept them: text.
+        analysis::MeasurementResult m;
         m.range = {double(i), double(i) + 1};
-        m.result = QStringLiteral("difference %1 mmHg").arg(i);
-        m.reference = QStringLiteral("38.00 mmHg");
-        m.tolerance = QStringLiteral("+-3.90 mmHg");
+        m.written = analysis::WrittenResult{QStringLiteral("Accuracy"), QStringLiteral("difference %1 mmHg").arg(i),
+                                            QStringLiteral("38.00 mmHg"), QStringLiteral("+-3.90 mmHg"), {}};
         m.pass = i != 421;
         content.measurements.push_back(m);
     }

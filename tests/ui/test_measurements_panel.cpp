@@ -2,6 +2,7 @@
 // plots is what Measure measures, the figures shown are the analysis's, the
 // measurements made stay listed, and the settings used are remembered.
 
+#include "analysis/MeasurementText.h"
 #include "analysis/ReadingHistory.h"
 #include "app/MeasurementsControl.h"
 #include "ui/MeasurementsPanel.h"
@@ -87,7 +88,7 @@ void TestMeasurementsPanel::measuresTheSelectedRange()
     QCOMPARE(panel->table()->item(row, 5)->text(), QStringLiteral("pass"));
     QVERIFY(panel->table()->item(row, 2)->text().contains(QStringLiteral("etCO2 mean 38.00")));
     // The same record the report gets.
-    QCOMPARE(panel->log().records().back().result, panel->table()->item(row, 2)->text());
+    QCOMPARE(analysis::measurementText(panel->log().records().back()).result, panel->table()->item(row, 2)->text());
 
     // The reference used is remembered.
     QSettings settings;

@@ -1,16 +1,19 @@
 // Where the measurements of a review and of the live session go: a review's
-// panel keeps its measurements and notes beside the capture as they change
-// and shows them when the capture is reviewed again, and a review file it
+// panel keeps its measurements and notes in the capture's record as they
+// change and shows them when the capture is reviewed again, and a record it
 // cannot read is never written over; File > Save Report… is in the Trends
 // windows and the main window, and the live session's report names the
 // port, the device and the recording being made.
 
 #include "app/CaptureRun.h"
 #include "app/RecordingControl.h"
-#include "app/SavedReview.h"
+#include "app/CaptureReportContent.h"
+#include "app/MeasurementsControl.h"
+#include "app/ReportCommands.h"
 #include "app/TrendsControl.h"
 #include "app/TrendsReview.h"
 #include "protocol/WireEncoder.h"
+#include "record/CaptureRecordFile.h"
 #include "record/Recorder.h"
 #include "tests/record/BoardStreams.h"
 #include "tests/record/CaptureBytes.h"
@@ -21,6 +24,7 @@
 #include <QAction>
 #include <QCryptographicHash>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -63,6 +67,19 @@ QString gasStepCapture(const QString& folder)
     return writeFile(path, c.bytes) ? path : QString();
 }
 
+// pdftotext's text of `pdf`.
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 MeasurementsPanel* panelOf(TrendsWindow* window)
 {
     return window ? window->findChild<MeasurementsPanel*>() : nullptr;
@@ -77,6 +94,8 @@ private slots:
     void init();
     void reviewKeepsItsMeasurementsBesideTheCapture();
     void unreadableReviewIsNotWrittenOver();
+    void twoReviewsKeepEachOthersMeasurements();
+    void windowAndCommandLineReportAlike();
     void liveReportNamesPortDeviceAndRecording();
 };
 
@@ -117,7 +136,9 @@ void TestSavedMeasurements::reviewKeepsItsMeasurementsBesideTheCapture()
 
         // The report of the review: what the capture says of itself, the
         // review's markers, the panel's measurements.
-        const ReportContent base = review.reportBase();
+        const CaptureReport report = captureReport(capture, QStringLiteral("test"));
+        QCOMPARE(report.error, QString());
+        const ReportContent& base = report.content;
         QCOMPARE(base.captureName, QStringLiteral("gas.tcap"));
         QCOMPARE(base.sha256.toLatin1(), QCryptographicHash::hash(captureBefore, QCryptographicHash::Sha256).toHex());
         QCOMPARE(base.markers.size(), std::size_t(1));
@@ -125,11 +146,11 @@ void TestSavedMeasurements::reviewKeepsItsMeasurementsBesideTheCapture()
     }
     QCOMPARE(contentOf(capture), captureBefore);
 
-    const SavedReviewRead saved = readSavedReview(capture);
+    const CaptureRecordRead saved = readCaptureRecord(capture);
     QCOMPARE(saved.error, QString());
-    QVERIFY(saved.review);
-    QCOMPARE(saved.review->notes, QStringLiteral("Bottle 4711"));
-    QCOMPARE(int(saved.review->measurements.size()), results.size());
+    QVERIFY(saved.record);
+    QCOMPARE(saved.record->notes, QStringLiteral("Bottle 4711"));
+    QCOMPARE(int(saved.record->measurements.size()), results.size());
 
     // Reviewed again: the same list and notes, and more measurements add to them.
     TrendsReview again;
@@ -143,7 +164,7 @@ void TestSavedMeasurements::reviewKeepsItsMeasurementsBesideTheCapture()
         QCOMPARE(panel->table()->item(row, 2)->text(), results[row]);
     panel->setKind(analysis::MeasurementKind::Drift);
     panel->measure();
-    QVERIFY(int(readSavedReview(capture).review->measurements.size()) > results.size());
+    QVERIFY(int(readCaptureRecord(capture).record->measurements.size()) > results.size());
 }
 
 void TestSavedMeasurements::unreadableReviewIsNotWrittenOver()
@@ -152,7 +173,7 @@ void TestSavedMeasurements::unreadableReviewIsNotWrittenOver()
     const QString capture = gasStepCapture(dir.path());
     QVERIFY(!capture.isEmpty());
     const QByteArray damaged("{\"notes\": \"half a fi");
-    QVERIFY(writeFile(reviewPathFor(capture), damaged));
+    QVERIFY(writeFile(recordPathFor(capture), damaged));
 
     TrendsReview review;
     QCOMPARE(review.open(capture), QString());
@@ -162,10 +183,75 @@ void TestSavedMeasurements::unreadableReviewIsNotWrittenOver()
     QVERIFY(review.window()->statusBar()->currentMessage().contains(QStringLiteral("not read")));
     panel->measure();
     panel->findChild<QPlainTextEdit*>()->insertPlainText(QStringLiteral("x"));
-    QCOMPARE(contentOf(reviewPathFor(capture)), damaged);
+    QCOMPARE(contentOf(recordPathFor(capture)), damaged);
 
     // --report says so rather than writing a report without them.
-    QCOMPARE(readSavedReview(capture).error.isEmpty(), false);
+    QCOMPARE(captureReport(capture, QStringLiteral("test")).error.isEmpty(), false);
+}
+
+void TestSavedMeasurements::twoReviewsKeepEachOthersMeasurements()
+{
+    QTemporaryDir dir;
+    const QString capture = gasStepCapture(dir.path());
+    QVERIFY(!capture.isEmpty());
+    TrendsReview first;
+    TrendsReview second;
+    QCOMPARE(first.open(capture), QString());
+    QCOMPARE(second.open(capture), QString());
+    first.show();
+    second.show();
+    MeasurementsPanel* firstPanel = panelOf(first.window());
+    MeasurementsPanel* secondPanel = panelOf(second.window());
+    QVERIFY(firstPanel && secondPanel);
+    firstPanel->setKind(analysis::MeasurementKind::Accuracy);
+    firstPanel->measure();
+    secondPanel->setKind(analysis::MeasurementKind::Drift);
+    secondPanel->measure();
+    // The second window lists the first one's measurement with its own.
+    QCOMPARE(secondPanel->table()->rowCount(), 2);
+    QCOMPARE(secondPanel->table()->item(0, 0)->text(), QStringLiteral("Accuracy"));
+
+    const CaptureRecordRead saved = readCaptureRecord(capture);
+    QVERIFY(saved.record);
+    QCOMPARE(saved.record->measurements.size(), std::size_t(2));
+    QVERIFY(saved.record->measurements[0].result.kind == analysis::ResultKind::Accuracy);
+    QVERIFY(saved.record->measurements[1].result.kind == analysis::ResultKind::Drift);
+}
+
+void TestSavedMeasurements::windowAndCommandLineReportAlike()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QFAIL("pdftotext (poppler-utils) is needed to read the reports back");
+    QTemporaryDir dir;
+    const QString capture = gasStepCapture(dir.path());
+    QVERIFY(!capture.isEmpty());
+    TrendsReview review;
+    QCOMPARE(review.open(capture), QString());
+    review.show();
+    MeasurementsPanel* panel = panelOf(review.window());
+    QVERIFY(panel);
+    // A marker added in review, a measurement and notes.
+    QCOMPARE(review.addMarker(QStringLiteral("gas off"), 8000), QString());
+    panel->setKind(analysis::MeasurementKind::Accuracy);
+    panel->measure();
+    panel->findChild<QPlainTextEdit*>()->insertPlainText(QStringLiteral("Bottle 4711"));
+    QCOMPARE(review.setBoardIdentity({QStringLiteral("SN 0042"), QStringLiteral("2.31"), QStringLiteral("rev C")}),
+             QString());
+
+    const QString fromWindow = dir.filePath(QStringLiteral("window.pdf"));
+    QCOMPARE(saveSubjectReport(*panel, {{}, capture}, fromWindow), QString());
+    const QString fromCommandLine = dir.filePath(QStringLiteral("command-line.pdf"));
+    QString errText;
+    QTextStream err(&errText);
+    QCOMPARE(reportCapture(capture, fromCommandLine, err), 0);
+
+    const QString text = pdfText(fromWindow);
+    QCOMPARE(pdfText(fromCommandLine), text);
+    for (const QString& expected : {QStringLiteral("gas off"), QStringLiteral("5 % CO2 on"), QStringLiteral("Accuracy"),
+                                    QStringLiteral("Bottle 4711"), QStringLiteral("SN 0042"), QStringLiteral("rev C")})
+        QVERIFY2(text.contains(expected), qPrintable(expected));
+    // The measurements are the record's, not the automatic ones.
+    QVERIFY(!text.contains(QStringLiteral("Step 1")));
 }
 
 void TestSavedMeasurements::liveReportNamesPortDeviceAndRecording()

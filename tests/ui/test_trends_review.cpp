@@ -1,7 +1,7 @@
 // Review of a capture: read whole into a Trends window of its own, it holds
 // the readings the live run had; a version 1 capture reviews too; markers
-// set, renamed and deleted in review go to the side file and never into the
-// capture, and a review opened again shows them. Replay: the live trends
+// set, renamed and deleted in review go to the capture's record and never
+// into the capture, and a review opened again shows them. Replay: the live trends
 // start afresh, and the status bar tells of each marker the replay passes.
 // While a review's crosshair is on its plots, the main window's readouts show
 // the review's values at that time, and the live ones again once it leaves.
@@ -10,7 +10,7 @@
 #include "app/TrendsControl.h"
 #include "app/TrendsReview.h"
 #include "record/CaptureReview.h"
-#include "record/MarkerSideFile.h"
+#include "record/CaptureRecordFile.h"
 #include "telemetry/ReadingLog.h"
 #include "tests/record/BoardStreams.h"
 #include "tests/record/CaptureBytes.h"
@@ -110,6 +110,9 @@ private slots:
     void markerChangesGoBesideTheCapture();
     void sideFileReplacesNothingElse_data();
     void sideFileReplacesNothingElse();
+    void unreadableMarkersAreNotWrittenOver_data();
+    void unreadableMarkersAreNotWrittenOver();
+    void twoReviewsKeepEachOthersMarkers();
     void openRecordingReviewsAndReplayIsItsOwnItem();
     void aReplayIsARunOfItsOwnAndTheLiveRunStays();
     void mainWindowShowsTheBoardWhateverAReviewsCursorDoes();
@@ -249,11 +252,14 @@ void TestTrendsReview::markerChangesGoBesideTheCapture()
 
     // The capture is byte for byte as it was; the side file holds the list.
     QCOMPARE(hashOf(path), before);
-    const MarkerSideFileRead side = readMarkerSideFile(path);
+    const CaptureRecordRead side = readCaptureRecord(path);
     QCOMPARE(side.error, QString());
-    QVERIFY(side.markers);
-    QCOMPARE(*side.markers,
-             (std::vector<SideMarker>{{QStringLiteral("flow 200"), 500}, {QStringLiteral("5 % CO2 on"), 1500}}));
+    QVERIFY(side.record && side.record->markers);
+    std::vector<std::pair<std::int64_t, QString>> kept;
+    for (const RecordMarker& m : *side.record->markers)
+        kept.emplace_back(m.timeMs, m.text);
+    QCOMPARE(kept, (std::vector<std::pair<std::int64_t, QString>>{{500, QStringLiteral("flow 200")},
+                                                                   {1500, QStringLiteral("5 % CO2 on")}}));
 
     // Opened again, the review shows the changed list.
     TrendsReview again;
@@ -276,7 +282,7 @@ void TestTrendsReview::sideFileReplacesNothingElse()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.tcap"));
     QVERIFY(writeFile(path, markedCapture().bytes));
-    const QString side = markerSideFilePath(path);
+    const QString side = recordPathFor(path);
     const QString other = dir.filePath(QStringLiteral("precious.txt"));
     QVERIFY(writeFile(other, "keep me"));
     if (inThePlace == QLatin1String("folder"))
@@ -293,6 +299,53 @@ void TestTrendsReview::sideFileReplacesNothingElse()
     QFile kept(other);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("keep me"));
+}
+
+void TestTrendsReview::unreadableMarkersAreNotWrittenOver_data()
+{
+    QTest::addColumn<QString>("file"); // beside the capture, after its name
+    QTest::newRow("an earlier version's markers") << ".markers.json";
+    QTest::newRow("the record") << ".record.json";
+}
+
+void TestTrendsReview::unreadableMarkersAreNotWrittenOver()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.tcap"));
+    QVERIFY(writeFile(path, markedCapture().bytes));
+    const QByteArray damaged(R"({"markers": [{"timeMs": 500, "text": "flow 150"}, {"timeMs": 15)");
+    QVERIFY(writeFile(path + file, damaged));
+
+    TrendsReview review;
+    QCOMPARE(review.open(path), QString());
+    QVERIFY(!review.problem().isEmpty());
+    QVERIFY(!review.addMarker(QStringLiteral("x"), 100).isEmpty());
+    QFile kept(path + file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damaged);
+}
+
+void TestTrendsReview::twoReviewsKeepEachOthersMarkers()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.tcap"));
+    QVERIFY(writeFile(path, markedCapture().bytes));
+    // Two windows on one capture, both opened before either changes a marker.
+    TrendsReview first;
+    TrendsReview second;
+    QCOMPARE(first.open(path), QString());
+    QCOMPARE(second.open(path), QString());
+    QCOMPARE(first.addMarker(QStringLiteral("from the first"), 1200), QString());
+    QCOMPARE(second.addMarker(QStringLiteral("from the second"), 1700), QString());
+    QCOMPARE(second.removeMarker(second.history().markers().front().id), QString());
+    const std::vector<QString> both{QStringLiteral("from the first"), QStringLiteral("from the second")};
+    // The second window shows the first one's marker as soon as it changes one.
+    QCOMPARE(markerTexts(second.history()), both);
+
+    TrendsReview again;
+    QCOMPARE(again.open(path), QString());
+    QCOMPARE(markerTexts(again.history()), both);
 }
 
 void TestTrendsReview::openRecordingReviewsAndReplayIsItsOwnItem()
