@@ -8,14 +8,14 @@
 //
 //   talvo_bench_report [--hours H] [--measurements N]
 
-#include "analysis/MeasurementRecord.h"
-#include "app/SavedReview.h"
 #include "bench/BenchReport.h"
 #include "tests/app/GasCapture.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -84,20 +84,21 @@ int main(int argc, char* argv[])
     {
         const QString cap = dir.filePath(QStringLiteral("short.tcap"));
         gascapture::write(cap, gascapture::make({}));
-        std::vector<analysis::MeasurementRecord> records;
+        // Kept as an earlier version of the program wrote them, beside the capture.
+        QJsonArray records;
         for (int i = 0; i < count; ++i) {
-            analysis::MeasurementRecord m;
-            m.what = QStringLiteral("Accuracy");
-            m.range = {double(i % 30), double(i % 30) + 5};
-            m.result = QStringLiteral("etCO2 mean 38.07 mmHg, difference 0.07 mmHg");
-            m.reference = QStringLiteral("5 % = 38.00 mmHg");
-            m.tolerance = QStringLiteral("+-3.90 mmHg");
-            m.pass = true;
-            records.push_back(m);
+            records.append(QJsonObject{{"what", "Accuracy"},
+                                       {"from", double(i % 30)},
+                                       {"to", double(i % 30) + 5},
+                                       {"result", "etCO2 mean 38.07 mmHg, difference 0.07 mmHg"},
+                                       {"reference", "5 % = 38.00 mmHg"},
+                                       {"tolerance", "+-3.90 mmHg"},
+                                       {"pass", true},
+                                       {"note", ""}});
         }
         QJsonObject review;
-        review[QLatin1String("measurements")] = analysis::measurementsToJson(records);
-        gascapture::write(reviewPathFor(cap), QJsonDocument(review).toJson());
+        review[QLatin1String("measurements")] = records;
+        gascapture::write(cap + QStringLiteral(".review.json"), QJsonDocument(review).toJson());
         const QString pdf = dir.filePath(QStringLiteral("many.pdf"));
         const Run r = report({QStringLiteral("--report"), cap, pdf});
         const QString name = QStringLiteral("--report of %1 measurements").arg(count);

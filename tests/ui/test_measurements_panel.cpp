@@ -134,7 +134,7 @@ void TestMeasurementsPanel::resultsShowInANarrowPanel()
     QVERIFY2(cell.height() >= needed.height(),
              qPrintable(QStringLiteral("%1 px for %2 px of text").arg(cell.height()).arg(needed.height())));
 
-    const analysis::MeasurementRecord& m = panel->log().records().back();
+    const analysis::MeasurementText m = analysis::measurementText(panel->log().records().back());
     QVERIFY(m.tolerance.startsWith(QStringLiteral("\u00B1(2.00 mmHg + 5.00 %) = \u00B1")));
     const QString tip = table->item(row, MeasurementsPanel::Verdict)->toolTip();
     QVERIFY2(tip.contains(m.result.toHtmlEscaped()) && tip.contains(m.tolerance.toHtmlEscaped()), qPrintable(tip));

@@ -556,9 +556,11 @@ void TestTrendsReview::markersAtTypedTimes()
     const int id = review.history().markers().front().id;
     QCOMPARE(review.moveMarker(id, atMs), QString());
     QVERIFY(!review.moveMarker(9999, 1).isEmpty());
-    const MarkerSideFileRead side = readMarkerSideFile(path);
-    QVERIFY(side.markers);
-    QCOMPARE(*side.markers, (std::vector<SideMarker>{{QStringLiteral("flow 150"), atMs}}));
+    const CaptureRecordRead kept = readCaptureRecord(path);
+    QVERIFY(kept.record && kept.record->markers);
+    QCOMPARE(kept.record->markers->size(), std::size_t(1));
+    QCOMPARE(kept.record->markers->front().text, QStringLiteral("flow 150"));
+    QCOMPARE(kept.record->markers->front().timeMs, atMs);
 }
 
 // A marker set (M) while a capture is replayed goes where the replayed
