@@ -30,30 +30,35 @@ std::optional<CaptureDamage> findCaptureDamage(QIODevice& in)
         std::int64_t toMs = 0;
         qint64 recordsAfter = 0;
     };
-    std::optional<Jump> jump;
+    // A plain struct and a flag, not an optional: GCC takes the optional's
+    // members for unset on some paths and warns.
+    Jump jump;
+    bool jumped = false;
     qint64 offset = reader.offset();
     while (reader.next(record)) {
         const std::int64_t timeMs = record.timeMs;
-        if (jump && ++jump->recordsAfter > kRecordsAfterAPause)
-            jump.reset();
-        if (timeMs - lastMs > kSuspectJumpMs && reader.recordsRead() > 1)
+        if (jumped && ++jump.recordsAfter > kRecordsAfterAPause)
+            jumped = false;
+        if (timeMs - lastMs > kSuspectJumpMs && reader.recordsRead() > 1) {
             jump = Jump{offset, lastMs, timeMs, 0};
+            jumped = true;
+        }
         lastMs = timeMs;
         offset = reader.offset();
     }
     if (!reader.problem())
         return std::nullopt;
     const CaptureProblem& broke = *reader.problem();
-    if (!jump)
+    if (!jumped)
         return CaptureDamage{broke.offset, broke};
-    CaptureProblem start{jump->offset,
+    CaptureProblem start{jump.offset,
                          QStringLiteral("the record there jumps %1 ahead, to %2 ms, and the capture breaks at byte "
                                         "%3: %4")
-                             .arg(durationText(jump->toMs - jump->fromMs))
-                             .arg(jump->toMs)
+                             .arg(durationText(jump.toMs - jump.fromMs))
+                             .arg(jump.toMs)
                              .arg(broke.offset)
                              .arg(broke.reason)};
-    return CaptureDamage{jump->offset, start};
+    return CaptureDamage{jump.offset, start};
 }
 
 BoundedDevice::BoundedDevice(QIODevice& inner, qint64 limit)
