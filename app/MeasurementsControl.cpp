@@ -122,9 +122,10 @@ QString saveSubjectReport(const MeasurementsPanel& panel, const MeasurementsSubj
 {
     if (subject.capturePath.isEmpty())
         return savePanelReport(panel, subject.reportBase ? subject.reportBase() : ReportContent{}, path);
-    const CaptureReport report = captureReport(subject.capturePath, QString::fromLatin1(talvo::kVersion));
+    CaptureReport report = captureReport(subject.capturePath, QString::fromLatin1(talvo::kVersion));
     if (!report.error.isEmpty())
         return report.error;
+    report.content.reportTime = QDateTime::currentDateTimeUtc();
     return saveReport(report.content, path);
 }
 

@@ -97,7 +97,9 @@ Evaluation evaluateSettled(const SettleStep& step, const analysis::RunInput& run
 {
     const Series series = watchedSeries(step.readout, run, fromS, toS);
     const analysis::SettlingResult settling
-        = analysis::measureSettling(series, fromS, {step.bandMmhg, step.holdS});
+        // The live check counts a hold whose readings cover three quarters
+        // of it (the first may come late); the level is found on the same.
+        = analysis::measureSettling(series, fromS, {step.bandMmhg, step.holdS * 0.75});
     if (!settling.finalLevel)
         return notMeasurable(settling.whyNot ? settling.whyNot->reason.toStdString()
                                              : std::string("the readout holds no level at the end of the span"));

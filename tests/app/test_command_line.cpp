@@ -332,7 +332,7 @@ void TestCommandLine::helpNamesEveryOption()
           // Every status main() returns: exportCsv() and a refused --record or
           // --replay end with 1.
           "0 when all went well", "1 when an export failed", "2 for a mistake",
-          "3 when --report wrote the report of a capture damaged"}) {
+          "3 when a --no-window", "4 when --report wrote the report of a capture damaged"}) {
         QVERIFY2(help.contains(QLatin1String(item)), item);
     }
     for (const QString& line : help.split(QLatin1Char('\n')))

@@ -231,9 +231,9 @@ reference = "38 mmHg"
 span = "3 s"
 tolerance = "1 mmHg"
 [[steps]]
-kind = "drift"
-span = "2 s"
-limit = "1 mmHg/h"
+kind = "instruct"
+text = "Disconnect the gas"
+wait = "2 s"
 )");
     boardsim::GasSettings gas;
     gas.schedule = {{0, 5}};

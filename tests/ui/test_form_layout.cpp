@@ -290,7 +290,7 @@ void TestFormLayout::menus()
     QStringList bar;
     for (QAction* a : w.menuBar()->actions())
         bar << a->text();
-    QCOMPARE(bar, QStringList({"&File", "&Port", "&View", "&About"}));
+    QCOMPARE(bar, QStringList({"&File", "&Port", "&View", "&Test", "&About"}));
     QVERIFY(!w.menuBar()->actions().at(3)->menu()); // About acts directly
     auto* file = w.findChild<QMenu*>(QStringLiteral("menDatei"));
     QStringList fileItems;

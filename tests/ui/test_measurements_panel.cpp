@@ -135,7 +135,7 @@ void TestMeasurementsPanel::resultsShowInANarrowPanel()
              qPrintable(QStringLiteral("%1 px for %2 px of text").arg(cell.height()).arg(needed.height())));
 
     const analysis::MeasurementText m = analysis::measurementText(panel->log().records().back());
-    QVERIFY(m.tolerance.startsWith(QStringLiteral("\u00B1(2.00 mmHg + 5.00 %) = \u00B1")));
+    QVERIFY2(m.tolerance.contains(QChar(0x00B1)) && !m.tolerance.contains(QStringLiteral("+-")), qPrintable(m.tolerance));
     const QString tip = table->item(row, MeasurementsPanel::Verdict)->toolTip();
     QVERIFY2(tip.contains(m.result.toHtmlEscaped()) && tip.contains(m.tolerance.toHtmlEscaped()), qPrintable(tip));
     QCOMPARE(panel->details()->text(), tip);

@@ -29,6 +29,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QtTest>
@@ -245,8 +246,13 @@ void TestSavedMeasurements::windowAndCommandLineReportAlike()
     QTextStream err(&errText);
     QCOMPARE(reportCapture(capture, fromCommandLine, err), 0);
 
+    // Equal but for the moment each was written.
+    const auto written = [](QString text) {
+        return text.replace(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z")),
+                            QStringLiteral("(now)"));
+    };
     const QString text = pdfText(fromWindow);
-    QCOMPARE(pdfText(fromCommandLine), text);
+    QCOMPARE(written(pdfText(fromCommandLine)), written(text));
     for (const QString& expected : {QStringLiteral("gas off"), QStringLiteral("5 % CO2 on"), QStringLiteral("Accuracy"),
                                     QStringLiteral("Bottle 4711"), QStringLiteral("SN 0042"), QStringLiteral("rev C")})
         QVERIFY2(text.contains(expected), qPrintable(expected));
