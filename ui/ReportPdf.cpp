@@ -141,7 +141,7 @@ ReportTable measurementTable(const ReportContent& content, std::optional<bool> s
     table.headers = {QStringLiteral("#"),         QStringLiteral("Measurement"), QStringLiteral("Range"),
                      QStringLiteral("Result"),    QStringLiteral("Reference"),   QStringLiteral("Tolerance"),
                      QStringLiteral("Verdict")};
-    table.widths = {0.9, 1.9, 2.9, 4.3, 1.8, 1.8, 1.3};
+    table.widths = {0.8, 2.6, 2.9, 3.5, 1.8, 1.8, 1.3};
     table.verdictColumn = 6;
     int n = 0;
     for (const analysis::MeasurementResult& measured : content.measurements) {

@@ -208,7 +208,7 @@ void TestProcedureRunner::timedQualification()
         }
         return std::nan("");
     };
-    QVERIFY(std::abs(figure("accuracy", "mean etCO2") - 38.0 * (1 + gainError / 100)) < 1.0);
+    QVERIFY(std::abs(figure("accuracy", "etCO2") - 38.0 * (1 + gainError / 100)) < 1.0);
     QVERIFY(std::abs(figure("response", "fall 1 fall time") - riseMs) < riseMs * 0.25 + 25);
     QVERIFY(std::abs(figure("respiration", "counted rate") - 20) < 0.5);
     // Two gas switches, marked by the timer, are in the capture's markers.

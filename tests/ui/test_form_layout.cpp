@@ -291,7 +291,7 @@ void TestFormLayout::menus()
     for (QAction* a : w.menuBar()->actions())
         bar << a->text();
     QCOMPARE(bar, QStringList({"&File", "&Port", "&View", "&Test", "&About"}));
-    QVERIFY(!w.menuBar()->actions().at(3)->menu()); // About acts directly
+    QVERIFY(!w.menuBar()->actions().at(4)->menu()); // About acts directly
     auto* file = w.findChild<QMenu*>(QStringLiteral("menDatei"));
     QStringList fileItems;
     for (QAction* a : file->actions()) {
