@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <sstream>
 
 namespace procedure {
@@ -100,12 +101,22 @@ Evaluation evaluateSettled(const SettleStep& step, const analysis::RunInput& run
         // The live check counts a hold whose readings cover three quarters
         // of it (the first may come late); the level is found on the same.
         = analysis::measureSettling(series, fromS, {step.bandMmhg, step.holdS * 0.75});
-    if (!settling.finalLevel)
-        return notMeasurable(settling.whyNot ? settling.whyNot->reason.toStdString()
-                                             : std::string("the readout holds no level at the end of the span"));
+    double level = 0;
+    if (settling.finalLevel) {
+        level = *settling.finalLevel;
+    } else {
+        // The step ends only once the readout held within the band for the
+        // hold; fewer readings may cover that than the measurement asks
+        // for, so the level is their mean.
+        const Series held = watchedSeries(step.readout, run, toS - step.holdS, toS);
+        if (held.v.empty())
+            return notMeasurable(settling.whyNot ? settling.whyNot->reason.toStdString()
+                                                 : std::string("the readout holds no level at the end of the span"));
+        level = std::accumulate(held.v.begin(), held.v.end(), 0.0) / static_cast<double>(held.v.size());
+    }
     Evaluation e;
     e.state = StepState::Passed;
-    e.figures.push_back({"level", *settling.finalLevel, "mmHg", {}, {}});
+    e.figures.push_back({"level", level, "mmHg", {}, {}});
     e.figures.push_back({"settling time", settling.settlingS.value_or(toS - fromS), "s", step.longestS, true});
     return e;
 }
