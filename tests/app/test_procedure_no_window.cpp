@@ -101,7 +101,7 @@ void TestProcedureNoWindow::runsUnattended_data()
     QTest::addColumn<QString>("line"); // on stderr
     QTest::addColumn<QString>("verdict");
 
-    QTest::newRow("good board") << QStringList{} << false << 0 << "step 9/9 Respiration: passed" << "procedure passed";
+    QTest::newRow("good board") << QStringList{} << false << 0 << "step 9/9 Respiration rate: passed" << "procedure passed";
     QTest::newRow("gain error") << QStringList{QStringLiteral("--gain-error"), QStringLiteral("20")} << false << 1
                                 << "step 6/9 Accuracy: failed (reads" << "procedure failed";
     QTest::newRow("slow sensor") << QStringList{QStringLiteral("--rise-ms"), QStringLiteral("600")} << false << 1
