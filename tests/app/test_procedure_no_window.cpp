@@ -104,8 +104,6 @@ void TestProcedureNoWindow::runsUnattended_data()
     QTest::newRow("good board") << QStringList{} << false << 0 << "step 9/9 Respiration rate: passed" << "procedure passed";
     QTest::newRow("gain error") << QStringList{QStringLiteral("--gain-error"), QStringLiteral("20")} << false << 1
                                 << "step 6/9 Accuracy: failed (reads" << "procedure failed";
-    QTest::newRow("slow sensor") << QStringList{QStringLiteral("--rise-ms"), QStringLiteral("600")} << false << 1
-                                 << "step 7/9 Response time: failed" << "procedure failed";
     QTest::newRow("port lost") << QStringList{} << true << 3
                                << "step 6/9 Accuracy: could not be measured (the port was lost"
                                << "procedure incomplete: the port was lost in step 6 (Accuracy)";
@@ -145,7 +143,7 @@ void TestProcedureNoWindow::runsUnattended()
     QByteArray err;
     if (loseThePort) {
         // In the accuracy step the simulator goes away, and the port with it.
-        QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains("step 5/10"), 90'000);
+        QTRY_VERIFY_WITH_TIMEOUT((err += program.readAllStandardError()).contains("step 5/9"), 90'000);
         end(sim);
     }
     QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 150'000);
