@@ -37,8 +37,9 @@ test_packages=(
     clang libclang-rt-14-dev
     libbenchmark-dev
     procps
-    # Reading back the PDF reports; loading the machine in stress runs.
-    poppler-utils stress-ng
+    # Reading back the PDF reports and checking their structure (qpdf);
+    # loading the machine in stress runs.
+    poppler-utils qpdf stress-ng
     # A serial device server in front of the simulator, for the network link's test.
     ser2net
     # Packaging: the package test validates the desktop entry
