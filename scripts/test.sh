@@ -41,7 +41,11 @@ if step "build" bash scripts/build.sh build; then
     step "tests" run_suite build "$logs/plain" env
 fi
 
-if step "build with sanitizers" bash scripts/build.sh build-asan -DTALVO_SANITIZE=ON -DTALVO_BUILD_BENCH=OFF; then
+# The sanitizer build at -O1 with line tables only (-g1): the same checks in
+# every test, reports that still name file and line, and about half the
+# compile time of -O2 -g, where UBSan's checks make the optimiser slow.
+if step "build with sanitizers" bash scripts/build.sh build-asan -DTALVO_SANITIZE=ON -DTALVO_BUILD_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"; then
     step "tests with sanitizers" run_suite build-asan "$logs/asan" env \
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
