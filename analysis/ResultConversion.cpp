@@ -150,6 +150,10 @@ MeasurementResult respirationResult(const RespirationResult& b, const Respiratio
     if (b.countedBpm) {
         r.values.push_back(level(QStringLiteral("counted"), *b.countedBpm, Readout::Respiration));
         r.values.push_back(count(QStringLiteral("breaths"), double(b.breaths)));
+        if (b.gapsLeftOut > 0)
+            r.note = QStringLiteral("counted between %1 gap(s) in the arrivals (%2 s in all), which are left out")
+                         .arg(b.gapsLeftOut)
+                         .arg(b.gapTimeS, 0, 'f', 1);
     } else {
         r.notMeasured = QStringLiteral("counted rate ") + notMeasurableText(b.whyNot);
     }

@@ -126,7 +126,9 @@ QJsonObject respirationJson(const RespirationResult& r)
                   {"threshold", orNull(r.thresholdMmhg)},
                   {"noise", r.baselineMmhg ? QJsonValue(rounded(r.noiseMmhg)) : QJsonValue(QJsonValue::Null)},
                   {"breaths", r.countedBpm ? QJsonValue(static_cast<qint64>(r.breaths)) : QJsonValue(QJsonValue::Null)},
-                  {"countedBpm", orNull(r.countedBpm, 3)}};
+                  {"countedBpm", orNull(r.countedBpm, 3)},
+                  {"gapsLeftOut", static_cast<qint64>(r.gapsLeftOut)},
+                  {"gapTimeS", rounded(r.gapTimeS)}};
     addReason(o, r.whyNot);
     if (r.countedPass)
         o.insert("countedPass", *r.countedPass);

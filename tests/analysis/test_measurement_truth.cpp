@@ -5,6 +5,7 @@
 // must be found with its levels; its response time must be right, or the
 // step must say why it cannot be given, naming the cause.
 
+#include "analysis/Respiration.h"
 #include "analysis/RunAnalysis.h"
 #include "analysis/Steps.h"
 #include "tests/analysis/SimulatedBench.h"
@@ -61,6 +62,8 @@ private slots:
     void noiseThatHidesEveryLevel();
     void breathSimulator_data();
     void breathSimulator();
+    void respirationAcrossGaps_data();
+    void respirationAcrossGaps();
 };
 
 void TestMeasurementTruth::gasSteps_data()
@@ -242,6 +245,55 @@ void TestMeasurementTruth::breathSimulator()
     // Without noise every edge that settles is measured.
     if (settles && noise == 0)
         QCOMPARE(measured, found.steps.size());
+}
+
+void TestMeasurementTruth::respirationAcrossGaps_data()
+{
+    QTest::addColumn<int>("bpm");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<double>("lostS");
+
+    // A lost port of about a breath (the breaths either side seem one long
+    // breath, regular enough to pass), of a few breaths, and none.
+    QTest::newRow("20 bpm lost 3 s") << 20 << 0.0 << 3.0;
+    QTest::newRow("20 bpm lost 4.5 s noise 1") << 20 << 1.0 << 4.5;
+    QTest::newRow("12 bpm lost 10 s") << 12 << 0.0 << 10.0;
+    QTest::newRow("30 bpm lost 1.5 s noise 2") << 30 << 2.0 << 1.5;
+    QTest::newRow("20 bpm no gap") << 20 << 1.0 << 0.0;
+}
+
+void TestMeasurementTruth::respirationAcrossGaps()
+{
+    QFETCH(int, bpm);
+    QFETCH(double, noise);
+    QFETCH(double, lostS);
+
+    boardsim::BoardSettings settings = gasBench("5", 100, noise);
+    settings.breathsPerMinute = bpm;
+    settings.gas->breathing = boardsim::parseBreathRatio("1:2");
+    std::optional<simbench::LostPort> lost;
+    if (lostS > 0)
+        lost = simbench::LostPort{40.3, lostS};
+    const RunInput capture = simbench::run(settings, 92, 50, 3, lost);
+    const Series wave = simbench::waveformOnBoardClock(capture);
+    const RespirationResult r
+        = measureRespiration(wave, simbench::readout(capture, Readout::Respiration), {2, 92});
+
+    // The rate from the breaths on either side of the gap, or why not,
+    // naming the gap; never the breaths counted over the time lost.
+    const QString seen = r.countedBpm ? QString::number(*r.countedBpm, 'f', 3) + " bpm, "
+            + QString::number(r.breaths) + " breaths"
+                                      : r.whyNot->text();
+    if (!r.countedBpm) {
+        QVERIFY2(lostS > 0, qPrintable(seen));
+        QVERIFY2(r.whyNot->reason.contains(QLatin1String("gap")), qPrintable(seen));
+        return;
+    }
+    QVERIFY2(std::abs(*r.countedBpm - bpm) <= 0.5, qPrintable(seen));
+    // No breath is counted that the board breathed while nothing arrived.
+    const double seconds = 90 - lostS;
+    QVERIFY2(static_cast<double>(r.breaths) <= seconds * bpm / 60 + 2, qPrintable(seen));
+    QCOMPARE(r.gapsLeftOut, lostS > 0 ? std::size_t(1) : std::size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestMeasurementTruth)
