@@ -37,6 +37,9 @@ MeasurementResult stepResult(const Step& step, int number)
     r.range = {step.leavesS, step.reachesS};
     r.values = {level(QStringLiteral("from"), step.levelBefore, std::nullopt),
                 level(QStringLiteral("to"), step.levelAfter, std::nullopt)};
+    // A level the noise leaves uncertain by more than its tolerance says so.
+    if (!step.levelNote.empty())
+        r.note = QString::fromStdString(step.levelNote);
     // The levels hold either way; the times only where the step says so.
     if (!step.measurable()) {
         r.notMeasured = (step.rising() ? QStringLiteral("rise time not measurable: ")

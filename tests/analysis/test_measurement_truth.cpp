@@ -180,6 +180,13 @@ void TestMeasurementTruth::breathSimulator_data()
     QTest::newRow("60 bpm 1:1 100 ms") << 60 << "1:1" << 100.0 << 0.0 << 50;
     QTest::newRow("60 bpm 1:3 300 ms") << 60 << "1:3" << 300.0 << 0.0 << 50;
     QTest::newRow("60 bpm 1:2 300 ms noise 1 at 25") << 60 << "1:2" << 300.0 << 1.0 << 25;
+    // Much noise on short phases: few samples to a level, and the edges
+    // close by.
+    QTest::newRow("40 bpm 1:2 100 ms noise 2") << 40 << "1:2" << 100.0 << 2.0 << 50;
+    QTest::newRow("40 bpm 1:2 100 ms noise 2 at 25") << 40 << "1:2" << 100.0 << 2.0 << 25;
+    QTest::newRow("20 bpm 1:1 100 ms noise 2") << 20 << "1:1" << 100.0 << 2.0 << 50;
+    // A fast sensor through noise: each crossing has a sample or two to go on.
+    QTest::newRow("30 bpm 1:3 100 ms noise 1") << 30 << "1:3" << 100.0 << 1.0 << 50;
 }
 
 void TestMeasurementTruth::breathSimulator()
@@ -219,6 +226,18 @@ void TestMeasurementTruth::breathSimulator()
     std::size_t measured = 0;
     for (const Step& s : found.steps) {
         const QString seen = describe(s);
+        // The levels, wherever the phases settle: the inspired 0 % (the
+        // board cannot send values below 0, so the noise there is cut off)
+        // and the expired 5 %; within 0.5 mmHg, or the step says how well
+        // the noise lets them be known. (Without noise, a phase of a few
+        // rise times may not quite reach 0: within 1 mmHg.)
+        if (settles) {
+            const double allowed = s.levelNote.empty() ? 0.5 : std::max(0.5, s.levelUncertaintyMmhg);
+            const QString levels = seen + QStringLiteral(", levels known to %1").arg(s.levelUncertaintyMmhg);
+            QVERIFY2(std::min(s.levelBefore, s.levelAfter) <= (noise > 0 ? allowed : 1.0), qPrintable(levels));
+            QVERIFY2(std::abs(std::max(s.levelBefore, s.levelAfter) - high) <= allowed,
+                     qPrintable(levels + " high " + QString::number(high)));
+        }
         if (!s.measurable()) {
             QVERIFY2(!settles || noise > 0, qPrintable(seen));
             // Where the phases settle only noise can hide an edge; where they
@@ -234,12 +253,6 @@ void TestMeasurementTruth::breathSimulator()
         }
         ++measured;
         QVERIFY2(std::abs(s.responseS() - riseMs / 1000) <= tolerance, qPrintable(seen));
-        // The inspired 0 %: a phase of a few rise times has not quite reached
-        // it; within 1 mmHg. (With noise its truth is not known: the board
-        // cannot send values below 0.)
-        if (noise == 0)
-            QVERIFY2(std::min(s.levelBefore, s.levelAfter) <= 1.0, qPrintable(seen));
-        QVERIFY2(std::abs(std::max(s.levelBefore, s.levelAfter) - high) <= 0.5, qPrintable(seen));
     }
     QVERIFY(measured <= edges + 1);
     // Without noise every edge that settles is measured.
