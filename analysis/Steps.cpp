@@ -210,8 +210,20 @@ std::optional<Measured> measure(const Series& w, const Plateau& before, const Pl
     step.levelBefore = before.level;
     step.levelAfter = after.level;
     step.size = step.levelAfter - step.levelBefore;
-    if (std::abs(step.size) < options.minStepMmhg)
-        return std::nullopt;
+    // A change whose size lies under the smallest step only by less than
+    // the noise on the two levels allows is no less a step than one just
+    // over it: counted, and said to be that close. A change the noise
+    // could make by itself is none.
+    const double sizeUncertainty = 3 * std::hypot(before.levelSd, after.levelSd);
+    const double size = std::abs(step.size);
+    std::string sizeNote;
+    if (size < options.minStepMmhg) {
+        if (size + sizeUncertainty < options.minStepMmhg || size <= sizeUncertainty)
+            return std::nullopt;
+        sizeNote = "its size of " + fixedText(size, 2) + " mmHg lies under the smallest step of "
+            + fixedText(options.minStepMmhg, 1) + " mmHg only within the noise on its levels (+-"
+            + fixedText(sizeUncertainty, 2) + " mmHg)";
+    }
     step.levelUncertaintyMmhg = 3 * std::max(before.levelSd, after.levelSd);
     if (step.levelUncertaintyMmhg > options.levelToleranceMmhg) {
         const Plateau& worse = before.levelSd >= after.levelSd ? before : after;
@@ -219,6 +231,8 @@ std::optional<Measured> measure(const Series& w, const Plateau& before, const Pl
             + " is known only to +-" + fixedText(step.levelUncertaintyMmhg, 1) + " mmHg (noise on a plateau of "
             + fixedText(worse.durationS(), 2) + " s)";
     }
+    if (!sizeNote.empty())
+        step.levelNote = step.levelNote.empty() ? sizeNote : step.levelNote + "; " + sizeNote;
     step.leavesS = before.endS;
     step.reachesS = after.startS;
     step.at10S = step.at90S = std::numeric_limits<double>::quiet_NaN();

@@ -47,7 +47,9 @@ struct Step {
     double levelAfter = 0;
     // How far the less certain of the two levels may lie from the truth
     // (three standard deviations from the noise on its plateau), and, where
-    // that is more than the levels' tolerance, a sentence saying so.
+    // that is more than the levels' tolerance, a sentence saying so; also
+    // where the step is counted though its size lies under the smallest
+    // step by less than the noise on its levels allows.
     double levelUncertaintyMmhg = 0;
     std::string levelNote;
     double size = 0; // after - before: negative for a fall

@@ -74,6 +74,7 @@ void TestMeasurementTruth::gasSteps_data()
     QTest::addColumn<int>("rate");
     QTest::addColumn<double>("lostS");
     QTest::addColumn<double>("drift");
+    QTest::addColumn<int>("seed"); // of the board's noise and the reads; 0: the usual
 
     // Steps of about 5, 10 and 38 mmHg (0.7, 1.3 and 5 % at 760 mmHg) above
     // 2.6 %, with noise of 0, 1 and 2 mmHg, sensors of 100 and 300 ms, both
@@ -86,16 +87,22 @@ void TestMeasurementTruth::gasSteps_data()
                         const QByteArray name = QByteArray::number(percent) + " % noise " + QByteArray::number(noise)
                             + " rise " + QByteArray::number(rise) + " at " + QByteArray::number(rate)
                             + (lost > 0 ? " lost 3 s" : "");
-                        QTest::newRow(name.constData()) << percent << noise << rise << rate << lost << 0.0;
+                        QTest::newRow(name.constData()) << percent << noise << rise << rate << lost << 0.0 << 0;
                     }
     // The port lost for longer, and for less than the clock's own gap (the
     // samples after it must not be numbered on as if none were lost), and a
     // drifting sensor.
-    QTest::newRow("1.3 % noise 1 lost 10 s") << 1.3 << 1.0 << 300.0 << 50 << 10.0 << 0.0;
-    QTest::newRow("1.3 % lost 0.6 s") << 1.3 << 0.0 << 300.0 << 50 << 0.6 << 0.0;
-    QTest::newRow("5 % lost 0.6 s at 25") << 5.0 << 0.0 << 100.0 << 25 << 0.6 << 0.0;
-    QTest::newRow("5 % noise 1 drift 20 mmHg/h") << 5.0 << 1.0 << 100.0 << 50 << 0.0 << 20.0;
-    QTest::newRow("0.7 % noise 2 drift -20 mmHg/h at 25") << 0.7 << 2.0 << 300.0 << 25 << 0.0 << -20.0;
+    QTest::newRow("1.3 % noise 1 lost 10 s") << 1.3 << 1.0 << 300.0 << 50 << 10.0 << 0.0 << 0;
+    QTest::newRow("1.3 % lost 0.6 s") << 1.3 << 0.0 << 300.0 << 50 << 0.6 << 0.0 << 0;
+    QTest::newRow("5 % lost 0.6 s at 25") << 5.0 << 0.0 << 100.0 << 25 << 0.6 << 0.0 << 0;
+    QTest::newRow("5 % noise 1 drift 20 mmHg/h") << 5.0 << 1.0 << 100.0 << 50 << 0.0 << 20.0 << 0;
+    QTest::newRow("0.7 % noise 2 drift -20 mmHg/h at 25") << 0.7 << 2.0 << 300.0 << 25 << 0.0 << -20.0 << 0;
+    // A step little over the smallest (5.3 mmHg against 5.0) through 2 mmHg
+    // of noise: its levels, each known to about 0.1 mmHg, may put it a little
+    // under 5.0. Noise that did so with these seeds.
+    QTest::newRow("0.7 % noise 2 at 25 seed 41") << 0.7 << 2.0 << 100.0 << 25 << 0.0 << 0.0 << 41;
+    QTest::newRow("0.7 % noise 2 at 25 seed 54") << 0.7 << 2.0 << 100.0 << 25 << 0.0 << 0.0 << 54;
+    QTest::newRow("0.7 % noise 2 rise 300 at 25 seed 41") << 0.7 << 2.0 << 300.0 << 25 << 0.0 << 0.0 << 41;
 }
 
 void TestMeasurementTruth::gasSteps()
@@ -106,6 +113,7 @@ void TestMeasurementTruth::gasSteps()
     QFETCH(int, rate);
     QFETCH(double, lostS);
     QFETCH(double, drift);
+    QFETCH(int, seed);
 
     // 2.6 % and 2.6 % + the step in turn, 20 s each: four steps.
     const double base = 2.6;
@@ -114,7 +122,11 @@ void TestMeasurementTruth::gasSteps()
     std::optional<simbench::LostPort> lost;
     if (lostS > 0)
         lost = simbench::LostPort{60.0 - lostS / 2, lostS}; // the third step, at 60 s, in its middle
-    const RunInput capture = simbench::run(gasBench(schedule, riseMs, noise, drift), 100, rate, 3, lost);
+    boardsim::BoardSettings settings = gasBench(schedule, riseMs, noise, drift);
+    if (seed > 0)
+        settings.seed = static_cast<std::uint32_t>(seed);
+    const RunInput capture
+        = simbench::run(settings, 100, rate, seed > 0 ? static_cast<std::uint32_t>(seed) : 3, lost);
     const Series wave = simbench::waveformOnBoardClock(capture, rate);
 
     const std::vector<Step> steps = findSteps(wave, {});
