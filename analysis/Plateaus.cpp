@@ -22,6 +22,22 @@ constexpr std::size_t kCoreSmoothing = 25;
 // neighbours.
 constexpr std::size_t kPairs = 100'000;
 
+constexpr double kPi = 3.14159265358979323846;
+// Noise up to this is the readout's rounding (its last digit is 0.1 mmHg).
+constexpr double kDigitNoiseMmhg = 0.2;
+
+// The z with a share q of a standard normal below it, 0 < q < 1.
+double normalQuantile(double q)
+{
+    double low = -10;
+    double high = 10;
+    for (int k = 0; k < 60; ++k) {
+        const double mid = (low + high) / 2;
+        (0.5 * std::erfc(-mid / std::sqrt(2.0)) < q ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
+
 // The noise's standard deviation from neighbouring pairs spread over the
 // range. The lower quartile of their differences, not the median: on a
 // breath simulator's square wave most pairs may lie on its edges, and a
@@ -117,8 +133,50 @@ std::optional<Plateau> describe(const Series& series, std::size_t first, std::si
     // A short plateau may still be closing in on its level: its later half
     // is nearest. A long one has settled long before its middle.
     const bool late = laterHalf || series.t[p.coreLast] - series.t[p.coreFirst] < 4 * minCoreS;
-    const std::size_t from = late ? p.coreFirst + (p.coreLast - p.coreFirst) / 2 : p.coreFirst;
-    p.level = momentsOf(valuesIn(series, {from, p.coreLast + 1})).mean;
+    // Under noise the core's ends were judged on means of `span` samples,
+    // which reach into the change by up to half of that: on a short phase
+    // those few samples of the edge pull its mean towards the other level.
+    // They are left out.
+    std::size_t levelFirst = p.coreFirst;
+    std::size_t levelLast = p.coreLast;
+    if (span > 1 && levelLast - levelFirst > 2 * span) {
+        levelFirst += span / 2;
+        levelLast -= span / 2;
+    }
+    if (late)
+        levelFirst += (levelLast - levelFirst) / 2;
+    const auto levelValues = valuesIn(series, {levelFirst, levelLast + 1});
+    const std::size_t count = levelValues.size();
+    p.level = momentsOf(levelValues).mean;
+    p.levelSd = noise / std::sqrt(static_cast<double>(count));
+    // The board sends no value below 0: near 0 the noise below is cut off
+    // and the mean reads high (by 0.4 noise deviations at a level of 0).
+    // Noise within the readout's last digits cuts nothing that matters.
+    const std::size_t cut = static_cast<std::size_t>(
+        std::count_if(levelValues.begin(), levelValues.end(), [](double x) { return x <= 0; }));
+    if (noise > kDigitNoiseMmhg && cut > 0 && cut < count) {
+        // The share of samples cut at 0 tells how far the level lies above
+        // it: a share q below 0 puts the level z(q) noise deviations under 0.
+        // Nothing above 0 is cut, so the spread of those samples about the
+        // level tells the noise, which the cut samples would understate.
+        const double share = static_cast<double>(cut) / static_cast<double>(count);
+        const double median = medianOf({levelValues.begin(), levelValues.end()});
+        const double floor = std::max(median, 0.0);
+        double squares = 0;
+        std::size_t above = 0;
+        for (const double x : levelValues) {
+            if (x > floor) {
+                squares += (x - floor) * (x - floor);
+                ++above;
+            }
+        }
+        const double sigma = std::max(noise, above > 0 ? std::sqrt(squares / static_cast<double>(above)) : 0.0);
+        const double z = normalQuantile(share);
+        p.level = -sigma * z;
+        // The share's own spread, through the slope of the normal there.
+        const double density = std::exp(-z * z / 2) / std::sqrt(2 * kPi);
+        p.levelSd = sigma * std::sqrt(share * (1 - share) / static_cast<double>(count)) / density;
+    }
     return p;
 }
 

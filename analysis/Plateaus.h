@@ -50,7 +50,14 @@ struct Plateau {
     // noise explains.
     std::size_t coreFirst = 0;
     std::size_t coreLast = 0;
-    double level = 0; // mean of the core: the level a step settles to
+    // The level a step settles to: the mean of the core less the few
+    // samples of the changes its ends may still hold (of its later half where
+    // it is short); near 0, where the board cuts the noise below 0 off, from
+    // the share of samples cut.
+    double level = 0;
+    // The standard deviation of `level` from the noise on the samples it
+    // was taken from: a short plateau under much noise is known only so well.
+    double levelSd = 0;
 
     double durationS() const { return endS - startS; }
 };

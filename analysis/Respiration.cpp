@@ -1,6 +1,7 @@
 #include "analysis/Respiration.h"
 
 #include "analysis/LevelHold.h"
+#include "analysis/SampleClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,35 +58,52 @@ std::vector<double> risingCrossings(const Series& waveform, IndexRange indices, 
     return crossings;
 }
 
-// Why the crossings are no steady breathing, if they are not.
-std::optional<NotMeasurable> notBreathing(const std::vector<double>& crossings, double from, double to,
-                                          const RespirationOptions& options)
+// The crossings of one stretch between gaps in the arrivals, and its ends.
+struct Stretch {
+    double fromS = 0;
+    double toS = 0;
+    std::vector<double> crossings;
+};
+
+// Why the crossings are no steady breathing, if they are not. Time without
+// samples counts neither as a breath nor as time without one.
+std::optional<NotMeasurable> notBreathing(const std::vector<Stretch>& stretches, const RespirationOptions& options)
 {
-    if (crossings.size() < 2)
+    std::size_t count = 0;
+    for (const Stretch& s : stretches)
+        count += s.crossings.size();
+    if (count < 2)
         return NotMeasurable{Unmeasurable::NoBreathing,
                              QStringLiteral("%1 crossing of the half-way level; breathing needs two at least")
-                                 .arg(crossings.size())};
-    // The longest time without a breath, the range's ends included.
-    double longest = crossings.front() - from;
-    double longestFrom = from;
+                                 .arg(count)};
+    // The longest time without a breath, the stretches' ends included.
+    double longest = 0;
+    double longestFrom = stretches.front().fromS;
     const auto consider = [&](double a, double b) {
         if (b - a > longest) {
             longest = b - a;
             longestFrom = a;
         }
     };
-    for (std::size_t k = 1; k < crossings.size(); ++k)
-        consider(crossings[k - 1], crossings[k]);
-    consider(crossings.back(), to);
+    std::vector<double> intervals;
+    for (const Stretch& s : stretches) {
+        double previous = s.fromS;
+        for (std::size_t k = 0; k < s.crossings.size(); ++k) {
+            consider(previous, s.crossings[k]);
+            if (k > 0)
+                intervals.push_back(s.crossings[k] - previous);
+            previous = s.crossings[k];
+        }
+        consider(previous, s.toS);
+    }
     if (longest > options.longestBreathS)
         return NotMeasurable{Unmeasurable::NoBreathing,
                              QStringLiteral("no breath for %1 from %2: a steady gas or gas steps, no breathing "
                                             "(a breath every %3 at least)")
                                  .arg(s(longest), s(longestFrom), s(options.longestBreathS))};
-    std::vector<double> intervals;
-    intervals.reserve(crossings.size() - 1);
-    for (std::size_t k = 1; k < crossings.size(); ++k)
-        intervals.push_back(crossings[k] - crossings[k - 1]);
+    if (intervals.empty())
+        return NotMeasurable{Unmeasurable::TooShort,
+                             QStringLiteral("no two breaths in a row between the gaps in the arrivals")};
     const auto [shortest, longestInterval] = std::minmax_element(intervals.begin(), intervals.end());
     const double median = medianOf(intervals);
     if (*shortest * options.irregularity < median || *longestInterval > median * options.irregularity)
@@ -141,16 +159,38 @@ RespirationResult measureRespiration(const Series& waveform, const Series& respi
         return r;
     }
     const double hysteresis = std::max(options.hysteresis * swing, options.hysteresisInNoise * r.noiseMmhg);
-    const std::vector<double> crossings
-        = risingCrossings(waveform, indices, threshold, threshold - hysteresis, threshold + hysteresis);
-    if (auto why = notBreathing(crossings, waveform.t[indices.begin], waveform.t[indices.end - 1], options)) {
+    std::vector<Stretch> stretches;
+    const auto addStretch = [&](IndexRange part) {
+        stretches.push_back({waveform.t[part.begin], waveform.t[part.end - 1],
+                             risingCrossings(waveform, part, threshold, threshold - hysteresis, threshold + hysteresis)});
+    };
+    std::size_t from = indices.begin;
+    for (const SampleGap& gap : sampleGaps(timesIn(waveform, indices))) {
+        const std::size_t to = indices.begin + gap.before + 1;
+        addStretch({from, to});
+        ++r.gapsLeftOut;
+        r.gapTimeS += gap.lengthS();
+        from = to;
+    }
+    addStretch({from, indices.end});
+    if (auto why = notBreathing(stretches, options)) {
         r.whyNot = std::move(why);
+        if (r.gapsLeftOut > 0)
+            r.whyNot->reason += QStringLiteral(" (between %1 gap(s) in the arrivals, %2 in all, left out)")
+                                    .arg(r.gapsLeftOut)
+                                    .arg(s(r.gapTimeS));
         return r;
     }
-    r.breaths = crossings.size();
-    const double first = crossings.front();
-    const double last = crossings.back();
-    r.countedBpm = static_cast<double>(r.breaths - 1) * 60.0 / (last - first);
+    double breathsTimed = 0;
+    double timedS = 0;
+    for (const Stretch& stretch : stretches) {
+        r.breaths += stretch.crossings.size();
+        if (stretch.crossings.size() < 2)
+            continue;
+        breathsTimed += static_cast<double>(stretch.crossings.size() - 1);
+        timedS += stretch.crossings.back() - stretch.crossings.front();
+    }
+    r.countedBpm = breathsTimed * 60.0 / timedS;
     if (options.referenceBpm)
         r.countedPass = within(*r.countedBpm, *options.referenceBpm, options.toleranceBpm);
     return r;

@@ -10,6 +10,11 @@
 // crosses any half-way level all the time), where it holds a level longer
 // than a breath can last (a steady gas, gas steps: a few crossings minutes
 // apart are no breaths), or where the crossings come at no steady pace.
+//
+// A gap in the arrivals (the port lost, nothing read) hides the breaths
+// taken in it: the breaths are counted and timed in each stretch between
+// gaps, never across one, and the rate is the breaths over the time between
+// the first and last crossing of each stretch, summed over the stretches.
 
 #include "analysis/NotMeasurable.h"
 #include "analysis/Series.h"
@@ -46,6 +51,10 @@ struct RespirationResult {
     std::optional<double> thresholdMmhg;
     double noiseMmhg = 0; // the waveform's noise (standard deviation)
     std::size_t breaths = 0; // rising crossings counted; 0 when not measurable
+    // Gaps in the arrivals inside the range, and their time: left out of
+    // the count and of the time the rate is taken over.
+    std::size_t gapsLeftOut = 0;
+    double gapTimeS = 0;
     std::optional<double> countedBpm; // from two breaths on
     std::optional<NotMeasurable> whyNot; // why countedBpm is empty
     std::optional<bool> countedPass; // with a reference

@@ -37,6 +37,9 @@ MeasurementResult stepResult(const Step& step, int number)
     r.range = {step.leavesS, step.reachesS};
     r.values = {level(QStringLiteral("from"), step.levelBefore, std::nullopt),
                 level(QStringLiteral("to"), step.levelAfter, std::nullopt)};
+    // A level the noise leaves uncertain by more than its tolerance says so.
+    if (!step.levelNote.empty())
+        r.note = QString::fromStdString(step.levelNote);
     // The levels hold either way; the times only where the step says so.
     if (!step.measurable()) {
         r.notMeasured = (step.rising() ? QStringLiteral("rise time not measurable: ")
@@ -150,6 +153,10 @@ MeasurementResult respirationResult(const RespirationResult& b, const Respiratio
     if (b.countedBpm) {
         r.values.push_back(level(QStringLiteral("counted"), *b.countedBpm, Readout::Respiration));
         r.values.push_back(count(QStringLiteral("breaths"), double(b.breaths)));
+        if (b.gapsLeftOut > 0)
+            r.note = QStringLiteral("counted between %1 gap(s) in the arrivals (%2 s in all), which are left out")
+                         .arg(b.gapsLeftOut)
+                         .arg(b.gapTimeS, 0, 'f', 1);
     } else {
         r.notMeasured = QStringLiteral("counted rate ") + notMeasurableText(b.whyNot);
     }

@@ -88,12 +88,15 @@ QJsonObject stepJson(const Step& s)
                   {"levelBefore", rounded(s.levelBefore)},
                   {"levelAfter", rounded(s.levelAfter)},
                   {"size", rounded(s.size)},
+                  {"levelUncertainty", rounded(s.levelUncertaintyMmhg)},
                   {"leaves", time(s.leavesS)},
                   {"reaches", time(s.reachesS)},
                   {"at10", time(s.at10S)},
                   {"at90", time(s.at90S)},
                   {"responseMs", s.measurable() ? QJsonValue(ms(s.responseS())) : QJsonValue(QJsonValue::Null)},
                   {"noise", rounded(s.noiseMmhg)}};
+    if (!s.levelNote.empty())
+        o.insert("levelNote", QString::fromStdString(s.levelNote));
     if (s.measurable())
         o.insert("uncertaintyMs", ms(s.uncertaintyS));
     else
@@ -126,7 +129,9 @@ QJsonObject respirationJson(const RespirationResult& r)
                   {"threshold", orNull(r.thresholdMmhg)},
                   {"noise", r.baselineMmhg ? QJsonValue(rounded(r.noiseMmhg)) : QJsonValue(QJsonValue::Null)},
                   {"breaths", r.countedBpm ? QJsonValue(static_cast<qint64>(r.breaths)) : QJsonValue(QJsonValue::Null)},
-                  {"countedBpm", orNull(r.countedBpm, 3)}};
+                  {"countedBpm", orNull(r.countedBpm, 3)},
+                  {"gapsLeftOut", static_cast<qint64>(r.gapsLeftOut)},
+                  {"gapTimeS", rounded(r.gapTimeS)}};
     addReason(o, r.whyNot);
     if (r.countedPass)
         o.insert("countedPass", *r.countedPass);

@@ -19,6 +19,9 @@ constexpr std::size_t kNoiseSamples = 500;
 // curve stays close to straight.
 constexpr double kFitWidthInNoise = 4;
 constexpr std::size_t kMaxFitHalfWidth = 50;
+// Noise up to this is the readout's rounding, not noise that moves samples
+// across a level at random.
+constexpr double kDigitNoiseMmhg = 0.2;
 // Plateaus looked for again on a fast square wave last at least this long.
 constexpr double kShortestPlateauS = 0.1;
 
@@ -110,9 +113,10 @@ std::size_t countedPair(const Normalised& n, std::size_t around, std::size_t rea
 // around the counted crossing, as wide as the noise asks for. `sigmaS` is
 // set to the standard deviation of the time found: from the noise (or the
 // line's own scatter, which also shows a curve it does not follow) and the
-// slope.
+// slope, and, where `countMayFlip` (noise beyond the readout's last digits),
+// from samples near the level that the noise may put on either side of it.
 double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t high, double level, double noise,
-                double typicalSlope, double& sigmaS)
+                double typicalSlope, bool countMayFlip, double& sigmaS)
 {
     sigmaS = 0;
     if (!(noise > 0))
@@ -155,6 +159,29 @@ double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t
     const double x = at - t[c] - line.meanX;
     const double leverage = 1.0 / static_cast<double>(line.count) + (line.sxx > 0 ? x * x / line.sxx : 0);
     sigmaS = scatter / line.slope * std::sqrt(leverage);
+    // The window is built around a count of the samples below the level,
+    // and each sample near the crossing may fall on either side by the
+    // noise: one on the other side moves the window by a sample, and where
+    // the signal curves (near the ends of a change) the line fitted in it
+    // moves with it. The chance of such a move, from how near each sample
+    // lies to the level against the noise, times how far the crossing moves
+    // then, is part of how well the time is known.
+    double flips = 0;
+    for (std::size_t i = from; i <= to && countMayFlip; ++i) {
+        const double z = (level - (line.intercept + line.slope * (t[i] - t[c]))) / noise;
+        const double below = 0.5 * std::erfc(-z / std::sqrt(2.0));
+        flips += below * (1 - below);
+    }
+    double moved = 0;
+    for (const std::size_t other : {c > low ? c - 1 : c, std::min(high > 0 ? high - 1 : c, c + 1)}) {
+        if (other == c)
+            continue;
+        const auto [otherFrom, otherTo] = windowOf(other, halfWidth);
+        const Line shifted = lineThrough(n, otherFrom, otherTo, t[other]);
+        if (shifted.slope > 0)
+            moved = std::max(moved, std::abs(t[other] + (level - shifted.intercept) / shifted.slope - at));
+    }
+    sigmaS = std::hypot(sigmaS, moved * std::sqrt(std::min(1.0, flips)));
     return at;
 }
 
@@ -183,8 +210,29 @@ std::optional<Measured> measure(const Series& w, const Plateau& before, const Pl
     step.levelBefore = before.level;
     step.levelAfter = after.level;
     step.size = step.levelAfter - step.levelBefore;
-    if (std::abs(step.size) < options.minStepMmhg)
-        return std::nullopt;
+    // A change whose size lies under the smallest step only by less than
+    // the noise on the two levels allows is no less a step than one just
+    // over it: counted, and said to be that close. A change the noise
+    // could make by itself is none.
+    const double sizeUncertainty = 3 * std::hypot(before.levelSd, after.levelSd);
+    const double size = std::abs(step.size);
+    std::string sizeNote;
+    if (size < options.minStepMmhg) {
+        if (size + sizeUncertainty < options.minStepMmhg || size <= sizeUncertainty)
+            return std::nullopt;
+        sizeNote = "its size of " + fixedText(size, 2) + " mmHg lies under the smallest step of "
+            + fixedText(options.minStepMmhg, 1) + " mmHg only within the noise on its levels (+-"
+            + fixedText(sizeUncertainty, 2) + " mmHg)";
+    }
+    step.levelUncertaintyMmhg = 3 * std::max(before.levelSd, after.levelSd);
+    if (step.levelUncertaintyMmhg > options.levelToleranceMmhg) {
+        const Plateau& worse = before.levelSd >= after.levelSd ? before : after;
+        step.levelNote = "the level " + std::string(&worse == &before ? "before" : "after")
+            + " is known only to +-" + fixedText(step.levelUncertaintyMmhg, 1) + " mmHg (noise on a plateau of "
+            + fixedText(worse.durationS(), 2) + " s)";
+    }
+    if (!sizeNote.empty())
+        step.levelNote = step.levelNote.empty() ? sizeNote : step.levelNote + "; " + sizeNote;
     step.leavesS = before.endS;
     step.reachesS = after.startS;
     step.at10S = step.at90S = std::numeric_limits<double>::quiet_NaN();
@@ -232,8 +280,11 @@ std::optional<Measured> measure(const Series& w, const Plateau& before, const Pl
     const double typical = 0.8 / static_cast<double>(std::max<std::size_t>(1, c90 - c10));
     double sigma10 = 0;
     double sigma90 = 0;
-    step.at10S = crossing(n, c10, low, high, 0.1, noise, typical, sigma10);
-    step.at90S = crossing(n, c90 - 1, low, high, 0.9, noise, typical, sigma90);
+    // Noise within twice the readout's last digit (0.1 mmHg) is the
+    // rounding of samples that are as exact as the readout shows them.
+    const bool mayFlip = step.noiseMmhg > kDigitNoiseMmhg;
+    step.at10S = crossing(n, c10, low, high, 0.1, noise, typical, mayFlip, sigma10);
+    step.at90S = crossing(n, c90 - 1, low, high, 0.9, noise, typical, mayFlip, sigma90);
     if (step.at90S < step.at10S)
         step.at90S = step.at10S;
     const double period = w.t[half + 1] - w.t[half];

@@ -32,6 +32,9 @@ struct StepOptions {
     // period or this share of itself where that is longer.
     double responseToleranceS = 0.020;
     double responseToleranceShare = 0.06;
+    // A level is given plainly when known this well (three standard
+    // deviations); otherwise with how well it is known.
+    double levelToleranceMmhg = 0.5;
     // A step counts as settled when the phases on either side of it last
     // this many response times.
     double settledInResponses = 2.5;
@@ -42,6 +45,13 @@ struct StepOptions {
 struct Step {
     double levelBefore = 0; // settled levels of the plateaus, mmHg
     double levelAfter = 0;
+    // How far the less certain of the two levels may lie from the truth
+    // (three standard deviations from the noise on its plateau), and, where
+    // that is more than the levels' tolerance, a sentence saying so; also
+    // where the step is counted though its size lies under the smallest
+    // step by less than the noise on its levels allows.
+    double levelUncertaintyMmhg = 0;
+    std::string levelNote;
     double size = 0; // after - before: negative for a fall
     bool rising() const { return size > 0; }
 

@@ -5,6 +5,7 @@
 // must be found with its levels; its response time must be right, or the
 // step must say why it cannot be given, naming the cause.
 
+#include "analysis/Respiration.h"
 #include "analysis/RunAnalysis.h"
 #include "analysis/Steps.h"
 #include "tests/analysis/SimulatedBench.h"
@@ -61,6 +62,8 @@ private slots:
     void noiseThatHidesEveryLevel();
     void breathSimulator_data();
     void breathSimulator();
+    void respirationAcrossGaps_data();
+    void respirationAcrossGaps();
 };
 
 void TestMeasurementTruth::gasSteps_data()
@@ -71,6 +74,7 @@ void TestMeasurementTruth::gasSteps_data()
     QTest::addColumn<int>("rate");
     QTest::addColumn<double>("lostS");
     QTest::addColumn<double>("drift");
+    QTest::addColumn<int>("seed"); // of the board's noise and the reads; 0: the usual
 
     // Steps of about 5, 10 and 38 mmHg (0.7, 1.3 and 5 % at 760 mmHg) above
     // 2.6 %, with noise of 0, 1 and 2 mmHg, sensors of 100 and 300 ms, both
@@ -83,16 +87,22 @@ void TestMeasurementTruth::gasSteps_data()
                         const QByteArray name = QByteArray::number(percent) + " % noise " + QByteArray::number(noise)
                             + " rise " + QByteArray::number(rise) + " at " + QByteArray::number(rate)
                             + (lost > 0 ? " lost 3 s" : "");
-                        QTest::newRow(name.constData()) << percent << noise << rise << rate << lost << 0.0;
+                        QTest::newRow(name.constData()) << percent << noise << rise << rate << lost << 0.0 << 0;
                     }
     // The port lost for longer, and for less than the clock's own gap (the
     // samples after it must not be numbered on as if none were lost), and a
     // drifting sensor.
-    QTest::newRow("1.3 % noise 1 lost 10 s") << 1.3 << 1.0 << 300.0 << 50 << 10.0 << 0.0;
-    QTest::newRow("1.3 % lost 0.6 s") << 1.3 << 0.0 << 300.0 << 50 << 0.6 << 0.0;
-    QTest::newRow("5 % lost 0.6 s at 25") << 5.0 << 0.0 << 100.0 << 25 << 0.6 << 0.0;
-    QTest::newRow("5 % noise 1 drift 20 mmHg/h") << 5.0 << 1.0 << 100.0 << 50 << 0.0 << 20.0;
-    QTest::newRow("0.7 % noise 2 drift -20 mmHg/h at 25") << 0.7 << 2.0 << 300.0 << 25 << 0.0 << -20.0;
+    QTest::newRow("1.3 % noise 1 lost 10 s") << 1.3 << 1.0 << 300.0 << 50 << 10.0 << 0.0 << 0;
+    QTest::newRow("1.3 % lost 0.6 s") << 1.3 << 0.0 << 300.0 << 50 << 0.6 << 0.0 << 0;
+    QTest::newRow("5 % lost 0.6 s at 25") << 5.0 << 0.0 << 100.0 << 25 << 0.6 << 0.0 << 0;
+    QTest::newRow("5 % noise 1 drift 20 mmHg/h") << 5.0 << 1.0 << 100.0 << 50 << 0.0 << 20.0 << 0;
+    QTest::newRow("0.7 % noise 2 drift -20 mmHg/h at 25") << 0.7 << 2.0 << 300.0 << 25 << 0.0 << -20.0 << 0;
+    // A step little over the smallest (5.3 mmHg against 5.0) through 2 mmHg
+    // of noise: its levels, each known to about 0.1 mmHg, may put it a little
+    // under 5.0. Noise that did so with these seeds.
+    QTest::newRow("0.7 % noise 2 at 25 seed 41") << 0.7 << 2.0 << 100.0 << 25 << 0.0 << 0.0 << 41;
+    QTest::newRow("0.7 % noise 2 at 25 seed 54") << 0.7 << 2.0 << 100.0 << 25 << 0.0 << 0.0 << 54;
+    QTest::newRow("0.7 % noise 2 rise 300 at 25 seed 41") << 0.7 << 2.0 << 300.0 << 25 << 0.0 << 0.0 << 41;
 }
 
 void TestMeasurementTruth::gasSteps()
@@ -103,6 +113,7 @@ void TestMeasurementTruth::gasSteps()
     QFETCH(int, rate);
     QFETCH(double, lostS);
     QFETCH(double, drift);
+    QFETCH(int, seed);
 
     // 2.6 % and 2.6 % + the step in turn, 20 s each: four steps.
     const double base = 2.6;
@@ -111,7 +122,11 @@ void TestMeasurementTruth::gasSteps()
     std::optional<simbench::LostPort> lost;
     if (lostS > 0)
         lost = simbench::LostPort{60.0 - lostS / 2, lostS}; // the third step, at 60 s, in its middle
-    const RunInput capture = simbench::run(gasBench(schedule, riseMs, noise, drift), 100, rate, 3, lost);
+    boardsim::BoardSettings settings = gasBench(schedule, riseMs, noise, drift);
+    if (seed > 0)
+        settings.seed = static_cast<std::uint32_t>(seed);
+    const RunInput capture
+        = simbench::run(settings, 100, rate, seed > 0 ? static_cast<std::uint32_t>(seed) : 3, lost);
     const Series wave = simbench::waveformOnBoardClock(capture, rate);
 
     const std::vector<Step> steps = findSteps(wave, {});
@@ -177,6 +192,13 @@ void TestMeasurementTruth::breathSimulator_data()
     QTest::newRow("60 bpm 1:1 100 ms") << 60 << "1:1" << 100.0 << 0.0 << 50;
     QTest::newRow("60 bpm 1:3 300 ms") << 60 << "1:3" << 300.0 << 0.0 << 50;
     QTest::newRow("60 bpm 1:2 300 ms noise 1 at 25") << 60 << "1:2" << 300.0 << 1.0 << 25;
+    // Much noise on short phases: few samples to a level, and the edges
+    // close by.
+    QTest::newRow("40 bpm 1:2 100 ms noise 2") << 40 << "1:2" << 100.0 << 2.0 << 50;
+    QTest::newRow("40 bpm 1:2 100 ms noise 2 at 25") << 40 << "1:2" << 100.0 << 2.0 << 25;
+    QTest::newRow("20 bpm 1:1 100 ms noise 2") << 20 << "1:1" << 100.0 << 2.0 << 50;
+    // A fast sensor through noise: each crossing has a sample or two to go on.
+    QTest::newRow("30 bpm 1:3 100 ms noise 1") << 30 << "1:3" << 100.0 << 1.0 << 50;
 }
 
 void TestMeasurementTruth::breathSimulator()
@@ -216,6 +238,18 @@ void TestMeasurementTruth::breathSimulator()
     std::size_t measured = 0;
     for (const Step& s : found.steps) {
         const QString seen = describe(s);
+        // The levels, wherever the phases settle: the inspired 0 % (the
+        // board cannot send values below 0, so the noise there is cut off)
+        // and the expired 5 %; within 0.5 mmHg, or the step says how well
+        // the noise lets them be known. (Without noise, a phase of a few
+        // rise times may not quite reach 0: within 1 mmHg.)
+        if (settles) {
+            const double allowed = s.levelNote.empty() ? 0.5 : std::max(0.5, s.levelUncertaintyMmhg);
+            const QString levels = seen + QStringLiteral(", levels known to %1").arg(s.levelUncertaintyMmhg);
+            QVERIFY2(std::min(s.levelBefore, s.levelAfter) <= (noise > 0 ? allowed : 1.0), qPrintable(levels));
+            QVERIFY2(std::abs(std::max(s.levelBefore, s.levelAfter) - high) <= allowed,
+                     qPrintable(levels + " high " + QString::number(high)));
+        }
         if (!s.measurable()) {
             QVERIFY2(!settles || noise > 0, qPrintable(seen));
             // Where the phases settle only noise can hide an edge; where they
@@ -231,17 +265,60 @@ void TestMeasurementTruth::breathSimulator()
         }
         ++measured;
         QVERIFY2(std::abs(s.responseS() - riseMs / 1000) <= tolerance, qPrintable(seen));
-        // The inspired 0 %: a phase of a few rise times has not quite reached
-        // it; within 1 mmHg. (With noise its truth is not known: the board
-        // cannot send values below 0.)
-        if (noise == 0)
-            QVERIFY2(std::min(s.levelBefore, s.levelAfter) <= 1.0, qPrintable(seen));
-        QVERIFY2(std::abs(std::max(s.levelBefore, s.levelAfter) - high) <= 0.5, qPrintable(seen));
     }
     QVERIFY(measured <= edges + 1);
     // Without noise every edge that settles is measured.
     if (settles && noise == 0)
         QCOMPARE(measured, found.steps.size());
+}
+
+void TestMeasurementTruth::respirationAcrossGaps_data()
+{
+    QTest::addColumn<int>("bpm");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<double>("lostS");
+
+    // A lost port of about a breath (the breaths either side seem one long
+    // breath, regular enough to pass), of a few breaths, and none.
+    QTest::newRow("20 bpm lost 3 s") << 20 << 0.0 << 3.0;
+    QTest::newRow("20 bpm lost 4.5 s noise 1") << 20 << 1.0 << 4.5;
+    QTest::newRow("12 bpm lost 10 s") << 12 << 0.0 << 10.0;
+    QTest::newRow("30 bpm lost 1.5 s noise 2") << 30 << 2.0 << 1.5;
+    QTest::newRow("20 bpm no gap") << 20 << 1.0 << 0.0;
+}
+
+void TestMeasurementTruth::respirationAcrossGaps()
+{
+    QFETCH(int, bpm);
+    QFETCH(double, noise);
+    QFETCH(double, lostS);
+
+    boardsim::BoardSettings settings = gasBench("5", 100, noise);
+    settings.breathsPerMinute = bpm;
+    settings.gas->breathing = boardsim::parseBreathRatio("1:2");
+    std::optional<simbench::LostPort> lost;
+    if (lostS > 0)
+        lost = simbench::LostPort{40.3, lostS};
+    const RunInput capture = simbench::run(settings, 92, 50, 3, lost);
+    const Series wave = simbench::waveformOnBoardClock(capture);
+    const RespirationResult r
+        = measureRespiration(wave, simbench::readout(capture, Readout::Respiration), {2, 92});
+
+    // The rate from the breaths on either side of the gap, or why not,
+    // naming the gap; never the breaths counted over the time lost.
+    const QString seen = r.countedBpm ? QString::number(*r.countedBpm, 'f', 3) + " bpm, "
+            + QString::number(r.breaths) + " breaths"
+                                      : r.whyNot->text();
+    if (!r.countedBpm) {
+        QVERIFY2(lostS > 0, qPrintable(seen));
+        QVERIFY2(r.whyNot->reason.contains(QLatin1String("gap")), qPrintable(seen));
+        return;
+    }
+    QVERIFY2(std::abs(*r.countedBpm - bpm) <= 0.5, qPrintable(seen));
+    // No breath is counted that the board breathed while nothing arrived.
+    const double seconds = 90 - lostS;
+    QVERIFY2(static_cast<double>(r.breaths) <= seconds * bpm / 60 + 2, qPrintable(seen));
+    QCOMPARE(r.gapsLeftOut, lostS > 0 ? std::size_t(1) : std::size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestMeasurementTruth)
