@@ -57,7 +57,7 @@ double noiseIn(const std::vector<double>& v, IndexRange indices)
 }
 
 // The usual time from one sample to the next.
-double typicalPeriod(const std::vector<double>& t, IndexRange indices)
+double typicalPeriod(const SeriesTimes& t, IndexRange indices)
 {
     if (indices.size() < 2)
         return 0;
@@ -185,7 +185,7 @@ std::optional<Plateau> describe(const Series& series, std::size_t first, std::si
 // the level after. Where a plateau's ends lie further apart than the band
 // and the signal went from one to the other quickly (within a quarter of the
 // plateau: a step, not a slow drift), it is two, parted half-way.
-std::vector<std::pair<std::size_t, std::size_t>> splitAtChanges(const std::vector<double>& t,
+std::vector<std::pair<std::size_t, std::size_t>> splitAtChanges(const SeriesTimes& t,
                                                                 const std::vector<double>& v, std::size_t first,
                                                                 std::size_t last, double band, double minDurationS)
 {
@@ -236,7 +236,7 @@ void scan(const Series& series, const std::vector<double>& v, IndexRange indices
 {
     if (indices.empty())
         return;
-    const std::vector<double>& t = series.t;
+    const SeriesTimes& t = series.t;
     // For every start i the furthest j with max - min of [i, j] within the
     // band; j only moves forward, so two queues of candidate extremes keep
     // the whole scan linear.

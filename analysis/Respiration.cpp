@@ -36,7 +36,7 @@ QString s(double v)
 std::vector<double> risingCrossings(const Series& waveform, IndexRange indices, double threshold, double low,
                                     double high)
 {
-    const std::vector<double>& t = waveform.t;
+    const SeriesTimes& t = waveform.t;
     const std::vector<double>& v = waveform.v;
     std::vector<double> crossings;
     bool armed = false; // been below the low mark since the last breath

@@ -4,33 +4,54 @@
 
 namespace analysis {
 
-Series waveformOnBoardClock(const RunInput& input, const ClockOptions& options, std::vector<ClockSegment>* segments)
+namespace {
+
+std::vector<RatePeriod> sortedRates(std::span<const RatePeriod> given)
 {
-    std::vector<RatePeriod> rates = input.rates;
+    std::vector<RatePeriod> rates(given.begin(), given.end());
     std::stable_sort(rates.begin(), rates.end(),
                      [](const RatePeriod& a, const RatePeriod& b) { return a.fromS < b.fromS; });
-    SampleClock clock = rebuildSampleClock(input.waveformArrivalS, rates, options);
-    if (segments)
-        *segments = std::move(clock.segments);
+    return rates;
+}
+
+} // namespace
+
+Series waveformOnBoardClock(const RunInput& input, const ClockOptions& options, std::vector<ClockSegment>* segments)
+{
+    std::vector<ClockSegment> clock = rebuildClockSegments(input.waveformArrivalS, sortedRates(input.rates), options);
     Series s;
-    s.t = std::move(clock.times);
+    s.t = timesOnClock(clock);
     s.v = input.waveformMmhg;
     s.v.resize(s.t.size());
+    if (segments)
+        *segments = std::move(clock);
     return s;
 }
 
 Series takeWaveformOnBoardClock(RunInput& input, const ClockOptions& options)
 {
-    std::vector<RatePeriod> rates = input.rates;
-    std::stable_sort(rates.begin(), rates.end(),
-                     [](const RatePeriod& a, const RatePeriod& b) { return a.fromS < b.fromS; });
     Series s;
-    s.t = rebuildSampleClock(input.waveformArrivalS, rates, options).times;
+    s.t = timesOnClock(rebuildClockSegments(input.waveformArrivalS, sortedRates(input.rates), options));
     std::vector<double>().swap(input.waveformArrivalS);
     s.v = std::move(input.waveformMmhg);
     std::vector<double>().swap(input.waveformMmhg);
     s.v.resize(s.t.size());
     s.v.shrink_to_fit();
+    return s;
+}
+
+Series waveformOnBoardClock(ArrivedValues arrivals, std::span<const RatePeriod> rates, const ClockOptions& options,
+                            std::vector<ClockSegment>* segments)
+{
+    std::vector<ClockSegment> clock = rebuildClockSegments(arrivals, sortedRates(rates), options);
+    arrivals.dropTimes();
+    Series s;
+    s.t = timesOnClock(clock);
+    s.v.resize(arrivals.size());
+    for (std::size_t i = 0; i < s.v.size(); ++i)
+        s.v[i] = arrivals.value(i) / 10.0; // tenths, as RunCollector takes them
+    if (segments)
+        *segments = std::move(clock);
     return s;
 }
 

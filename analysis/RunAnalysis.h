@@ -72,6 +72,10 @@ Series waveformOnBoardClock(const RunInput& input, const ClockOptions& options, 
 // The same, taking the waveform out of `input` (its arrival times and
 // values are left empty): a long run's waveform is then held once, not twice.
 Series takeWaveformOnBoardClock(RunInput& input, const ClockOptions& options);
+// The same from a long run's compact arrivals (`rates` in any order), which
+// are let go of as the waveform is made.
+Series waveformOnBoardClock(ArrivedValues arrivals, std::span<const RatePeriod> rates, const ClockOptions& options,
+                            std::vector<ClockSegment>* segments);
 
 RangeResults analyseRange(const Series& waveform, const ReadoutSeries& readouts, std::span<const double> markersS,
                           TimeRange range, const AnalysisOptions& options = {});

@@ -18,18 +18,50 @@ bool inTenths(Readout readout)
     return readoutInfo(readout).scale == ReadoutScale::Tenths;
 }
 
+double valueOf(Readout readout, int value)
+{
+    return inTenths(readout) ? value / 10.0 : static_cast<double>(value);
+}
+
 } // namespace
 
 void RunCollector::reading(const Reading& reading)
 {
     if (reading.readout == Readout::Count)
         return;
-    const double value = inTenths(reading.readout) ? reading.value / 10.0 : static_cast<double>(reading.value);
-    input_.readouts[readoutIndex(reading.readout)].append(seconds(reading.timeMs), value);
+    if (compact_) {
+        readouts_[readoutIndex(reading.readout)].append(reading.timeMs, reading.value);
+        return;
+    }
+    input_.readouts[readoutIndex(reading.readout)].append(seconds(reading.timeMs),
+                                                          valueOf(reading.readout, reading.value));
+}
+
+analysis::RunInput RunCollector::take()
+{
+    for (std::size_t r = 0; r < input_.readouts.size(); ++r) {
+        analysis::Series& s = input_.readouts[r];
+        if (compact_) {
+            analysis::ArrivedValues& kept = readouts_[r];
+            s.t = kept.times();
+            kept.dropTimes();
+            s.v.resize(kept.size());
+            for (std::size_t i = 0; i < s.v.size(); ++i)
+                s.v[i] = valueOf(static_cast<Readout>(r), kept.value(i));
+            kept = {};
+        }
+        s.t.shrink_to_fit();
+        s.v.shrink_to_fit();
+    }
+    return std::move(input_);
 }
 
 void RunCollector::waveform(const WaveformSample& sample)
 {
+    if (compact_) {
+        waveform_.append(sample.timeMs, sample.tenths);
+        return;
+    }
     input_.waveformArrivalS.push_back(seconds(sample.timeMs));
     input_.waveformMmhg.push_back(sample.tenths / 10.0);
 }

@@ -11,6 +11,9 @@
 // board's clock than before it: samples were lost in it, and numbering on
 // across it would put the later ones too early.
 
+#include "analysis/SeriesTimes.h"
+#include "analysis/ArrivedValues.h"
+
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -43,6 +46,7 @@ struct ClockSegment {
     int nominalRate = 0;
     double fittedRate = 0; // from the arrivals; equal to nominal below two samples
     double usedRate = 0; // fitted for long stretches, nominal for short ones
+    double periodS = 0; // seconds a sample at the used rate
     double meanLatenessS = 0; // arrival minus sample time, over the stretch
     double maxLatenessS = 0;
 };
@@ -55,6 +59,15 @@ struct SampleClock {
 // `arrivalS` are the samples' arrival times in order; `rates` sorted by time.
 SampleClock rebuildSampleClock(std::span<const double> arrivalS, std::span<const RatePeriod> rates,
                                const ClockOptions& options = {});
+
+// The same clock's stretches alone, without a time per sample (also from the
+// compact arrivals of a long run); timesOnClock() then gives every sample's
+// time, the very number `times` above holds.
+std::vector<ClockSegment> rebuildClockSegments(std::span<const double> arrivalS, std::span<const RatePeriod> rates,
+                                               const ClockOptions& options = {});
+std::vector<ClockSegment> rebuildClockSegments(const ArrivedValues& arrivals, std::span<const RatePeriod> rates,
+                                               const ClockOptions& options = {});
+SeriesTimes timesOnClock(std::span<const ClockSegment> segments);
 
 // A time without samples on the board's clock: the port was lost or nothing
 // was read, and the samples the board took meanwhile never arrived. Within a
@@ -72,5 +85,6 @@ struct SampleGap {
 
 // The gaps among sample times `timesS` (indices as in the span), in order.
 std::vector<SampleGap> sampleGaps(std::span<const double> timesS, double minGapS = kMinSampleGapS);
+std::vector<SampleGap> sampleGaps(const TimesSpan& timesS, double minGapS = kMinSampleGapS);
 
 } // namespace analysis

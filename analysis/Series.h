@@ -1,8 +1,11 @@
 #pragma once
 // A series of timed values, the input of every measurement: times in seconds
 // on one clock, values in the readout's unit (mmHg for CO2). Times must not
-// go backwards. Kept as two plain arrays so a day of waveform samples scans
-// quickly.
+// go backwards. The values are a plain array so a day of waveform samples
+// scans quickly; the times are kept one by one or, for the waveform,
+// computed from the board's sample clock (SeriesTimes).
+
+#include "analysis/SeriesTimes.h"
 
 #include <cstddef>
 #include <limits>
@@ -12,7 +15,7 @@
 namespace analysis {
 
 struct Series {
-    std::vector<double> t;
+    SeriesTimes t;
     std::vector<double> v;
 
     std::size_t size() const { return t.size(); }
@@ -54,9 +57,9 @@ inline std::span<const double> valuesIn(const Series& series, IndexRange indices
 {
     return std::span<const double>(series.v).subspan(indices.begin, indices.size());
 }
-inline std::span<const double> timesIn(const Series& series, IndexRange indices)
+inline TimesSpan timesIn(const Series& series, IndexRange indices)
 {
-    return std::span<const double>(series.t).subspan(indices.begin, indices.size());
+    return TimesSpan(series.t, indices.begin, indices.size());
 }
 
 } // namespace analysis

@@ -48,7 +48,10 @@ double quantileOf(std::vector<double> values, double q)
     return low + (high - low) * (position - static_cast<double>(lower));
 }
 
-LineFit fitLine(std::span<const double> x, std::span<const double> y)
+namespace {
+
+template <typename X>
+LineFit fitLineOf(const X& x, std::span<const double> y)
 {
     LineFit fit;
     const std::size_t n = std::min(x.size(), y.size());
@@ -80,6 +83,18 @@ LineFit fitLine(std::span<const double> x, std::span<const double> y)
     fit.intercept = meanY - fit.slope * meanX;
     fit.r2 = syy > 0 ? (sxy * sxy) / (sxx * syy) : 0;
     return fit;
+}
+
+} // namespace
+
+LineFit fitLine(std::span<const double> x, std::span<const double> y)
+{
+    return fitLineOf(x, y);
+}
+
+LineFit fitLine(const TimesSpan& x, std::span<const double> y)
+{
+    return fitLineOf(x, y);
 }
 
 double noiseOf(std::span<const double> values)

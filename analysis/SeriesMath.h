@@ -1,6 +1,8 @@
 #pragma once
 // The small statistics every measurement is built from.
 
+#include "analysis/SeriesTimes.h"
+
 #include <cstddef>
 #include <span>
 #include <utility>
@@ -36,6 +38,7 @@ struct LineFit {
 
 // Least squares y = intercept + slope * x.
 LineFit fitLine(std::span<const double> x, std::span<const double> y);
+LineFit fitLine(const TimesSpan& x, std::span<const double> y);
 
 // White measurement noise (standard deviation) estimated from the differences
 // of neighbouring values, insensitive to a level that drifts or steps:

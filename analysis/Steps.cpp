@@ -56,7 +56,7 @@ struct Line {
 
 Line lineThrough(const Normalised& n, std::size_t first, std::size_t last, double origin)
 {
-    const std::vector<double>& t = n.series.t;
+    const SeriesTimes& t = n.series.t;
     double sx = 0;
     double sy = 0;
     double sxx = 0;
@@ -127,7 +127,7 @@ double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t
             wanted = std::ceil(kFitWidthInNoise * noise / slopePerSample);
         return static_cast<std::size_t>(std::clamp(wanted, static_cast<double>(least), static_cast<double>(most)));
     };
-    const std::vector<double>& t = n.series.t;
+    const SeriesTimes& t = n.series.t;
     std::size_t halfWidth = halfWidthFor(typicalSlope, 1, kMaxFitHalfWidth);
     c = countedPair(n, c, 2 * halfWidth + 2, low, high, level);
 
@@ -190,7 +190,7 @@ double crossingNear(const Normalised& n, std::size_t c, std::size_t halfWidth, s
 {
     const std::size_t first = c + 1 >= low + halfWidth ? std::max(low, c + 1 - halfWidth) : low;
     const std::size_t last = std::min(high, c + halfWidth);
-    const std::vector<double>& t = n.series.t;
+    const SeriesTimes& t = n.series.t;
     const Line line = lineThrough(n, first, last, t[c]);
     if (!(line.slope > 0) || !std::isfinite(line.slope))
         return (t[c] + t[std::min(high, c + 1)]) / 2;

@@ -7,7 +7,6 @@
 
 #include <QJsonDocument>
 
-#include <algorithm>
 #include <QTextStream>
 
 CaptureRunProgress progressShownBy(TerminalProgress& progress)
@@ -16,31 +15,6 @@ CaptureRunProgress progressShownBy(TerminalProgress& progress)
         return {};
     return [&progress](qint64 done, qint64 total) { progress.progress(done, total); };
 }
-
-namespace {
-
-// analysis::analyseRun on a run nothing else needs afterwards: the arrival
-// times are let go once the sample clock is rebuilt and the values move into
-// the waveform instead of being copied, so a week's capture does not hold
-// its waveform three times over.
-analysis::RunResults analyseWithoutCopies(analysis::RunInput& input)
-{
-    analysis::RunResults results;
-    std::stable_sort(input.rates.begin(), input.rates.end(),
-                     [](const analysis::RatePeriod& a, const analysis::RatePeriod& b) { return a.fromS < b.fromS; });
-    analysis::SampleClock clock = analysis::rebuildSampleClock(input.waveformArrivalS, input.rates);
-    std::vector<double>().swap(input.waveformArrivalS);
-    results.clock = std::move(clock.segments);
-    analysis::Series waveform;
-    waveform.t = std::move(clock.times);
-    waveform.v = std::move(input.waveformMmhg);
-    waveform.v.resize(waveform.t.size());
-    std::sort(input.markersS.begin(), input.markersS.end());
-    results.whole = analysis::analyseRange(waveform, input.readouts, input.markersS, {});
-    return results;
-}
-
-} // namespace
 
 int analyzeCapture(const QString& capture, QTextStream& out, QTextStream& err)
 {
@@ -52,7 +26,7 @@ int analyzeCapture(const QString& capture, QTextStream& out, QTextStream& err)
         why = readCaptureRun(capture, run, progressShownBy(progress));
         if (why.isEmpty()) {
             progress.step(QStringLiteral("analysing"));
-            results = analyseWithoutCopies(run.input);
+            results = analyseCaptureRun(run);
         }
     }
     if (!why.isEmpty()) {

@@ -36,7 +36,7 @@ ReportContent captureReportContent(CaptureRun& run, const std::optional<CaptureR
     content.conditions.temperature = readoutMoments(run, Readout::Temperature);
     // Taken out of the run, not copied: a week's waveform is hundreds of
     // megabytes.
-    content.waveform = analysis::takeWaveformOnBoardClock(run.input, {});
+    content.waveform = takeRunWaveform(run);
 
     // The capture's own markers unless the review changed them; both on
     // the capture's clock.

@@ -8,6 +8,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // The markers with their texts, which the analysis's input leaves out.
@@ -73,11 +76,10 @@ QString readCaptureRun(const QString& path, CaptureRun& run, const CaptureRunPro
     if (!in.seek(0))
         return in.errorString();
 
-    RunCollector collector;
+    RunCollector collector(RunCollector::Waveform::Compact);
     MarkerTexts markers(run.markers);
-    const CaptureProgress shown = progress
-        ? CaptureProgress([&](qint64 read) { progress(size + read, 2 * size); })
-        : CaptureProgress();
+    const CaptureProgress shown
+        = progress ? CaptureProgress([&](qint64 read) { progress(size + read, 2 * size); }) : CaptureProgress();
     CaptureReviewResult played;
     if (damage) {
         BoundedDevice good(in, damage->goodEnd);
@@ -90,8 +92,24 @@ QString readCaptureRun(const QString& path, CaptureRun& run, const CaptureRunPro
         return played.error;
     run.header = played.header;
     run.input = collector.take();
+    run.waveform = collector.takeWaveform();
     run.lastRecordS = static_cast<double>(played.lastTimeMs) / 1000.0;
     run.records = played.records;
     run.stoppedAt = played.stoppedAt;
     return {};
+}
+
+analysis::Series takeRunWaveform(CaptureRun& run, std::vector<analysis::ClockSegment>* clock)
+{
+    return analysis::waveformOnBoardClock(std::exchange(run.waveform, {}), run.input.rates, {}, clock);
+}
+
+analysis::RunResults analyseCaptureRun(CaptureRun& run)
+{
+    analysis::RunResults results;
+    const analysis::Series waveform = takeRunWaveform(run, &results.clock);
+    std::vector<double> markers = run.input.markersS;
+    std::sort(markers.begin(), markers.end());
+    results.whole = analysis::analyseRange(waveform, run.input.readouts, markers, {});
+    return results;
 }

@@ -24,7 +24,8 @@ struct CaptureRun {
     QString path;
     QByteArray sha256; // of the file's bytes, in hex
     capture::Header header;
-    analysis::RunInput input;
+    analysis::RunInput input; // all but the waveform, which is kept compactly:
+    analysis::ArrivedValues waveform;
     std::vector<RunMarker> markers;
     double lastRecordS = 0; // the last record's time: where the run ends
     qint64 records = 0;
@@ -40,3 +41,11 @@ using CaptureRunProgress = std::function<void(qint64 done, qint64 total)>;
 // way is read up to the damage, which `run.stoppedAt` then tells. `progress`,
 // if given, hears now and then how far it has come.
 QString readCaptureRun(const QString& path, CaptureRun& run, const CaptureRunProgress& progress = {});
+
+// The run's waveform on the board's clock (and the clock's stretches), taken
+// out of `run`: a week's waveform is held once, never twice.
+analysis::Series takeRunWaveform(CaptureRun& run, std::vector<analysis::ClockSegment>* clock = nullptr);
+
+// The automatic analysis of the whole run (analysis::analyseRun), taking the
+// waveform out of `run`.
+analysis::RunResults analyseCaptureRun(CaptureRun& run);

@@ -37,14 +37,15 @@ int reportCapture(const QString& capture, const QString& out, QTextStream& err, 
     // content is made).
     std::optional<TerminalProgress> progress(std::in_place, stderr,
                                              QStringLiteral("%1: %2").arg(QLatin1String(kProgramName), capture));
-    const CaptureReport report
+    CaptureReport report
         = captureReport(capture, QString::fromLatin1(talvo::kVersion), progressShownBy(*progress));
     progress.reset();
     if (!report.error.isEmpty()) {
         err << kProgramName << ": " << report.error << Qt::endl;
         return 1;
     }
-    ReportContent content = report.content;
+    // Moved, not copied: it holds the whole waveform.
+    ReportContent content = std::move(report.content);
     content.reportTime = now;
     if (const QString why = saveReport(content, out); !why.isEmpty()) {
         err << kProgramName << ": " << why << Qt::endl;

@@ -31,7 +31,11 @@ Series slice(std::span<const double> times, std::span<const double> values, doub
 
 Series sliceOf(const Series& s, double fromS, double toS)
 {
-    return slice(s.t, s.v, fromS, toS);
+    const analysis::IndexRange in = analysis::indexRange(s, {fromS, toS});
+    Series out;
+    out.t.assign(s.t.begin() + std::ptrdiff_t(in.begin), s.t.begin() + std::ptrdiff_t(in.end));
+    out.v.assign(s.v.begin() + std::ptrdiff_t(in.begin), s.v.begin() + std::ptrdiff_t(in.end));
+    return out;
 }
 
 const Series& readoutSeries(const analysis::RunInput& run, Readout readout)

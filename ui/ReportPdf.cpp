@@ -323,8 +323,7 @@ ReportContent onReportClock(ReportContent content)
         m.range.from -= by; // an open end stays open
         m.range.to -= by;
     }
-    for (double& t : content.waveform.t)
-        t -= by;
+    content.waveform.t.shift(-by);
     for (analysis::Step& s : content.steps) {
         for (double* t : {&s.leavesS, &s.reachesS, &s.at10S, &s.at90S})
             *t -= by;

@@ -65,7 +65,7 @@ analysis::Series sampled(const Signal& signal, double rate, double startS, doubl
 
 // When a PC reading the port in bunches would see each sample: the board
 // sends it within `sendS` of taking it, and the PC reads every 40..120 ms.
-inline std::vector<double> bunchedArrivals(const std::vector<double>& sampleTimes, std::uint32_t seed,
+inline std::vector<double> bunchedArrivals(const analysis::SeriesTimes& sampleTimes, std::uint32_t seed,
                                            double sendS = 0.004)
 {
     std::mt19937 random(seed);

@@ -162,7 +162,7 @@ void TestReportPdf::automaticResults()
     // steps one by one make the step response table.
     CaptureRun run;
     QVERIFY(readCaptureRun(cap, run).isEmpty());
-    analysis::RangeResults whole = analysis::analyseRun(run.input).whole;
+    analysis::RangeResults whole = analyseCaptureRun(run).whole;
     QCOMPARE(whole.steps.size(), std::size_t(3));
     const analysis::StepRunSummary spread = whole.stepSummary;
     whole.steps.clear();
