@@ -29,10 +29,10 @@ std::vector<LimitOf> limitsFor(ResultKind kind, const StepTolerance& t)
 QString limitLabel(ResultKind kind, const QString& label)
 {
     if (kind == ResultKind::RiseTimes)
-        return QStringLiteral("every rise time at most");
+        return QStringLiteral("rise times \u2264");
     if (kind == ResultKind::FallTimes)
-        return QStringLiteral("every fall time at most");
-    return label + QStringLiteral(" at most");
+        return QStringLiteral("fall times \u2264");
+    return label + QStringLiteral(" \u2264");
 }
 
 } // namespace

@@ -23,7 +23,7 @@ namespace analysis {
 // Judges the step results among `results` (single rises and falls, and the
 // spreads of rise and fall times) that were judged against nothing, by the
 // limits of `tolerance` that apply to them: each limit becomes part of the
-// result's reference ("rise time at most 300 ms") and the verdict fails
+// result's reference ("rise time ≤ 300 ms") and the verdict fails
 // where one time exceeds its limit. A step without a time keeps no verdict.
 void judgeSteps(std::vector<MeasurementResult>& results, const StepTolerance& tolerance);
 
