@@ -9,6 +9,7 @@
 #include "analysis/MeasurementResult.h"
 #include "analysis/Series.h"
 #include "analysis/SeriesMath.h"
+#include "analysis/StepTolerance.h"
 #include "analysis/Steps.h"
 
 #include <QDateTime>
@@ -46,14 +47,6 @@ struct ReportDamage {
     QString reason;
 };
 
-// The step response's own limits, in seconds; none: not set.
-struct StepTolerance {
-    std::optional<double> maxRiseS;
-    std::optional<double> maxFallS;
-    std::optional<double> maxDelayS;
-    std::optional<double> maxTotalS;
-};
-
 struct ReportContent {
     QString programVersion;
     QDateTime reportTime; // when the report was written
@@ -80,7 +73,7 @@ struct ReportContent {
     std::vector<ReportMarker> markers;
     std::vector<analysis::MeasurementResult> measurements;
     std::vector<analysis::Step> steps; // the step response's details
-    StepTolerance stepTolerance;
+    StepTolerance stepTolerance; // the step response's own limits
     // The waveform the plots are drawn from.
     analysis::Series waveform;
 };

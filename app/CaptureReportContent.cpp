@@ -1,6 +1,7 @@
 #include "app/CaptureReportContent.h"
 
 #include "analysis/ResultConversion.h"
+#include "analysis/StepTolerance.h"
 #include "record/CaptureRecordFile.h"
 
 #include <QFileInfo>
@@ -51,6 +52,10 @@ ReportContent captureReportContent(CaptureRun& run, const std::optional<CaptureR
         content.board.serialNumber = record->board.serialNumber;
         content.board.firmware = record->board.firmwareRevision;
         content.board.hardwareRevision = record->board.hardwareRevision;
+        content.operatorName = record->operatorName;
+        content.conditions.referenceGas = record->referenceGas.concentration;
+        content.conditions.certificate = record->referenceGas.certificate;
+        content.stepTolerance = record->stepTolerance;
         content.notes = record->notes;
         content.measurements = record->results();
     }
@@ -67,6 +72,9 @@ ReportContent captureReportContent(CaptureRun& run, const std::optional<CaptureR
         whole.steps.clear();
         content.measurements = analysis::automaticMeasurements(whole);
     }
+    // Steps measured without limits of their own are judged by the limits
+    // entered for the capture.
+    analysis::judgeSteps(content.measurements, content.stepTolerance);
     return content;
 }
 

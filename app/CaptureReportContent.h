@@ -2,8 +2,10 @@
 // The report of a capture, the same from the review window's Save Report…
 // and from --report: what the capture says of itself (its SHA-256, port,
 // device, times, waveform) and, from its record, the board's identity, the
-// notes, the markers as changed in review and the measurements made. With
-// no measurements kept, the automatic analysis's results are reported.
+// operator, the reference gas, the notes, the markers as changed in review
+// and the measurements made, the steps judged by the step response's limits
+// entered. With no measurements kept, the automatic analysis's results are
+// reported.
 
 #include "analysis/ReportContent.h"
 #include "app/CaptureRun.h"

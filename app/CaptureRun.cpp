@@ -1,7 +1,7 @@
 #include "app/CaptureRun.h"
 
 #include "analysis/RunCollector.h"
-#include "app/CaptureDamage.h"
+#include "record/CaptureDamage.h"
 #include "record/CaptureFile.h"
 #include "record/CaptureReview.h"
 

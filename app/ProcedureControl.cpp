@@ -257,9 +257,14 @@ void ProcedureControl::refresh()
 void ProcedureControl::stepEnded(int index, const procedure::StepAttempt& attempt)
 {
     const procedure::Step& step = run_->runner().procedure().steps[static_cast<std::size_t>(index)];
-    // Once the board is known its recording starts, named after it.
-    if (std::holds_alternative<procedure::IdentityStep>(step.detail) && attempt.state == procedure::StepState::Done)
+    // Once the board is known its recording starts, named after it, and
+    // the capture's record holds who and what was tested.
+    if (std::holds_alternative<procedure::IdentityStep>(step.detail) && attempt.state == procedure::StepState::Done) {
         startRecording();
+        if (const QString why = run_->keepIdentityInRecord(); !why.isEmpty())
+            QMessageBox::warning(window_, tr("Run Procedure"),
+                                 tr("The board's identity could not be kept with the recording: %1").arg(why));
+    }
 }
 
 void ProcedureControl::runEnded(procedure::Overall overall)

@@ -93,6 +93,13 @@ void ProcedureNoWindow::stepEnded(int index, const procedure::StepAttempt& attem
 {
     err_ << kProgramName << ": " << QString::fromStdString(procedure::stepLine(procedure_, index, attempt))
          << Qt::endl;
+    // The capture's record holds who and what was tested, for its report.
+    const procedure::Step& step = procedure_.steps[static_cast<std::size_t>(index)];
+    if (std::holds_alternative<procedure::IdentityStep>(step.detail) && attempt.state == procedure::StepState::Done) {
+        if (const QString why = session_->keepIdentityInRecord(); !why.isEmpty())
+            err_ << kProgramName << ": the board's identity could not be kept with the recording: " << why
+                 << Qt::endl;
+    }
 }
 
 void ProcedureNoWindow::runEnded(procedure::Overall overall)

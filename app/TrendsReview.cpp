@@ -3,6 +3,7 @@
 #include "app/MeasurementsControl.h"
 #include "record/CaptureRecordFile.h"
 #include "ui/MarkerDialog.h"
+#include "ui/QualificationDialog.h"
 #include "ui/TrendTimeText.h"
 #include "ui/TrendsWindow.h"
 
@@ -16,6 +17,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,6 +25,38 @@ QString markerCaption(const ReadingHistory& history, const ReadingHistory::Marke
 {
     const QString at = elapsedText(marker.timeMs - history.firstMs());
     return marker.text.isEmpty() ? at : QStringLiteral("%1  %2").arg(at, marker.text);
+}
+
+std::optional<int> toMs(const std::optional<double>& seconds)
+{
+    return seconds ? std::optional<int>(static_cast<int>(std::lround(*seconds * 1000))) : std::nullopt;
+}
+
+std::optional<double> toSeconds(const std::optional<int>& ms)
+{
+    return ms ? std::optional<double>(*ms / 1000.0) : std::nullopt;
+}
+
+QualificationDialog::Entry entryOf(const Qualification& q)
+{
+    return {q.board.serialNumber,
+            q.board.firmwareRevision,
+            q.board.hardwareRevision,
+            q.operatorName,
+            q.referenceGas.concentration,
+            q.referenceGas.certificate,
+            toMs(q.stepTolerance.maxRiseS),
+            toMs(q.stepTolerance.maxFallS),
+            toMs(q.stepTolerance.maxDelayS),
+            toMs(q.stepTolerance.maxTotalS)};
+}
+
+Qualification qualificationOf(const QualificationDialog::Entry& e)
+{
+    return {{e.serialNumber, e.firmwareRevision, e.hardwareRevision},
+            e.operatorName,
+            {e.gasConcentration, e.gasCertificate},
+            {toSeconds(e.maxRiseMs), toSeconds(e.maxFallMs), toSeconds(e.maxDelayMs), toSeconds(e.maxTotalMs)}};
 }
 
 } // namespace
@@ -45,18 +79,32 @@ QString TrendsReview::open(const QString& capturePath)
     const CaptureReviewResult result = reviewCapture(capturePath, history_);
     if (!result.error.isEmpty())
         return result.error;
-    if (result.stoppedAt)
-        problem_ = tr("The capture is damaged at byte %1: %2; what came before it is shown.")
+    problem_.clear();
+    damage_.clear();
+    if (result.stoppedAt) {
+        // What is shown and what is not, in the window's own times (from
+        // the first reading).
+        const std::int64_t shownMs = history_.lastMs() - history_.firstMs();
+        damage_ = tr("Damaged capture: shown only up to %1; from byte %2 of %3 on it is not read.")
+                      .arg(elapsedText(shownMs))
+                      .arg(result.stoppedAt->offset)
+                      .arg(QFileInfo(capturePath).size());
+        problem_ = tr("The capture is damaged at byte %1 of %2: %3. What comes before the damage is shown "
+                      "(0:00:00.000 to %4); nothing after it.")
                        .arg(result.stoppedAt->offset)
-                       .arg(result.stoppedAt->reason);
+                       .arg(QFileInfo(capturePath).size())
+                       .arg(result.stoppedAt->reason, elapsedText(shownMs));
+    }
 
     std::vector<std::pair<std::int64_t, QString>> recorded;
     for (const ReadingHistory::Marker& marker : history_.markers())
         recorded.emplace_back(marker.timeMs, marker.text);
     captured_ = capturedMarkers(recorded);
     const CaptureRecordRead record = readCaptureRecord(capturePath);
-    if (!record.error.isEmpty())
-        problem_ = tr("The record beside the capture was not read: %1").arg(record.error);
+    if (!record.error.isEmpty()) {
+        const QString notRead = tr("The record beside the capture was not read: %1").arg(record.error);
+        problem_ = problem_.isEmpty() ? notRead : problem_ + QLatin1Char(' ') + notRead;
+    }
     showMarkers(record.record ? record.record->markersOr(captured_) : captured_);
     return {};
 }
@@ -88,12 +136,15 @@ void TrendsReview::show()
             button->setPopupMode(QToolButton::InstantPopup);
             button->setFocusPolicy(Qt::NoFocus);
             bar->addWidget(button);
-            QAction* board = bar->addAction(tr("Board\u2026"));
-            board->setObjectName(QStringLiteral("reviewBoardIdentity"));
-            board->setToolTip(tr("The board's serial number and revisions, kept with the capture for its report"));
-            connect(board, &QAction::triggered, this, &TrendsReview::askBoardIdentity);
+            QAction* qualification = bar->addAction(tr("Qualification\u2026"));
+            qualification->setObjectName(QStringLiteral("reviewQualification"));
+            qualification->setToolTip(tr("The board's identity, the operator, the reference gas and the step "
+                                         "response's limits, kept with the capture for its report"));
+            connect(qualification, &QAction::triggered, this, &TrendsReview::askQualification);
         }
         attachMeasurementsPanel(*window_, history_, {{}, capture_});
+        if (!damage_.isEmpty())
+            window_->setNotice(damage_, problem_);
         if (!problem_.isEmpty())
             window_->statusBar()->showMessage(problem_);
     }
@@ -163,33 +214,38 @@ QString TrendsReview::setBoardIdentity(const BoardIdentity& board)
 {
     const CaptureRecordChange result
         = changeCaptureRecord(capture_, [&board](CaptureRecord& record) { record.board = board; });
-    if (window_)
-        window_->statusBar()->showMessage(result.error.isEmpty()
-                                              ? tr("Board identity saved to %1")
-                                                    .arg(QDir::toNativeSeparators(recordPathFor(capture_)))
-                                              : tr("Board identity not saved: %1").arg(result.error));
+    qualificationSaved(result.error);
     return result.error;
 }
 
-void TrendsReview::askBoardIdentity()
+QString TrendsReview::changeQualification(const Qualification& before, const Qualification& after)
+{
+    const CaptureRecordChange result = changeCaptureRecord(
+        capture_, [&before, &after](CaptureRecord& record) { record.changeQualification(before, after); });
+    qualificationSaved(result.error);
+    return result.error;
+}
+
+void TrendsReview::qualificationSaved(const QString& error)
+{
+    if (window_)
+        window_->statusBar()->showMessage(
+            error.isEmpty()
+                ? tr("Qualification saved to %1").arg(QDir::toNativeSeparators(recordPathFor(capture_)))
+                : tr("Qualification not saved: %1").arg(error));
+}
+
+void TrendsReview::askQualification()
 {
     const CaptureRecordRead read = readCaptureRecord(capture_);
-    BoardIdentity board = read.record ? read.record->board : BoardIdentity{};
-    const struct {
-        QString label;
-        QString* field;
-    } fields[] = {{tr("Serial number:"), &board.serialNumber},
-                  {tr("Firmware revision:"), &board.firmwareRevision},
-                  {tr("Hardware revision:"), &board.hardwareRevision}};
-    for (const auto& [label, field] : fields) {
-        bool ok = false;
-        const QString text
-            = QInputDialog::getText(window_, tr("Board Identity"), label, QLineEdit::Normal, *field, &ok);
-        if (!ok)
-            return;
-        *field = text.trimmed();
+    if (!read.error.isEmpty()) {
+        // Never written over: the operator would enter it all for nothing.
+        qualificationSaved(read.error);
+        return;
     }
-    setBoardIdentity(board);
+    const Qualification before = read.record ? read.record->qualification() : Qualification{};
+    if (const auto entered = QualificationDialog::ask(window_, entryOf(before)))
+        changeQualification(before, qualificationOf(*entered));
 }
 
 void TrendsReview::showMarkers(const std::vector<RecordMarker>& markers)

@@ -8,7 +8,8 @@
 // review opened again shows the changed list. Each change is an edit of the
 // record as it is then, so two reviews of one capture keep each other's
 // markers; the window then shows the record's. Its Measurements panel keeps
-// the measurements and notes in the record too.
+// the measurements and notes in the record too, and Qualification… the
+// board's identity, the operator, the reference gas and the step limits.
 
 #include "analysis/ReadingHistory.h"
 #include "record/CaptureRecord.h"
@@ -41,8 +42,11 @@ public:
     const ReadingHistory& history() const { return history_; }
     TrendsWindow* window() const;
     QString capturePath() const { return capture_; }
-    // Damage that ended the reading early, or a record that was not read.
+    // Damage that ended the reading early (where, and what is shown), or a
+    // record that was not read.
     QString problem() const { return problem_; }
+    // The damage in short, as the window's notice says it; empty: none.
+    QString damageNotice() const { return damage_; }
 
     // Marker changes; each is kept in the record at once. They return why
     // the record could not be written, or an empty text; the marker then
@@ -54,6 +58,9 @@ public:
     QString moveMarker(int id, std::int64_t timeMs, const std::optional<QString>& text = std::nullopt);
     // The board's identity as the operator enters it, kept in the record.
     QString setBoardIdentity(const BoardIdentity& board);
+    // What the operator changed in Qualification… (from `before`, as the
+    // dialog opened, to `after`), kept in the record field by field.
+    QString changeQualification(const Qualification& before, const Qualification& after);
 
     // Where M puts a marker: the crosshair's last time, or the middle of
     // what is shown.
@@ -69,7 +76,8 @@ private:
     void changed(const QString& error);
     // Add Marker: the text and the time, at `timeMs` to begin with.
     void askMarker(std::int64_t timeMs);
-    void askBoardIdentity();
+    void askQualification();
+    void qualificationSaved(const QString& error);
     void fillMarkersMenu();
 
     ReadingHistory history_;
@@ -77,6 +85,7 @@ private:
     QMenu* markersMenu_ = nullptr;
     QString capture_;
     QString problem_;
+    QString damage_;
     std::optional<std::int64_t> cursorMs_;
     // The capture's own markers, with the ids the record gives them.
     std::vector<RecordMarker> captured_;

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -14,6 +15,15 @@ const QString kBoard = QStringLiteral("board");
 const QString kSerial = QStringLiteral("serialNumber");
 const QString kFirmware = QStringLiteral("firmwareRevision");
 const QString kHardware = QStringLiteral("hardwareRevision");
+const QString kOperator = QStringLiteral("operator");
+const QString kReferenceGas = QStringLiteral("referenceGas");
+const QString kConcentration = QStringLiteral("concentration");
+const QString kCertificate = QStringLiteral("certificate");
+const QString kStepTolerance = QStringLiteral("stepTolerance");
+const QString kMaxRise = QStringLiteral("maxRiseMs");
+const QString kMaxFall = QStringLiteral("maxFallMs");
+const QString kMaxDelay = QStringLiteral("maxDelayMs");
+const QString kMaxTotal = QStringLiteral("maxTotalMs");
 const QString kNotes = QStringLiteral("notes");
 const QString kMarkers = QStringLiteral("markers");
 const QString kMeasurements = QStringLiteral("measurements");
@@ -56,6 +66,46 @@ void sortByTime(std::vector<RecordMarker>& markers)
 {
     std::stable_sort(markers.begin(), markers.end(),
                      [](const RecordMarker& a, const RecordMarker& b) { return a.timeMs < b.timeMs; });
+}
+
+// The limits in milliseconds, as the operator enters them; an unset one
+// is left out.
+struct ToleranceField {
+    const QString& key;
+    std::optional<double> StepTolerance::* limit;
+};
+const ToleranceField kToleranceFields[] = {{kMaxRise, &StepTolerance::maxRiseS},
+                                           {kMaxFall, &StepTolerance::maxFallS},
+                                           {kMaxDelay, &StepTolerance::maxDelayS},
+                                           {kMaxTotal, &StepTolerance::maxTotalS}};
+
+QJsonObject toleranceJson(const StepTolerance& tolerance, QJsonObject o)
+{
+    for (const ToleranceField& f : kToleranceFields) {
+        if (const std::optional<double>& limit = tolerance.*f.limit)
+            o[f.key] = std::round(*limit * 1e6) / 1e3; // to the microsecond
+        else
+            o.remove(f.key);
+    }
+    return o;
+}
+
+StepTolerance toleranceFromJson(const QJsonObject& o)
+{
+    StepTolerance tolerance;
+    for (const ToleranceField& f : kToleranceFields) {
+        const QJsonValue v = o.value(f.key);
+        if (v.isDouble() && std::isfinite(v.toDouble()) && v.toDouble() > 0)
+            tolerance.*f.limit = v.toDouble() / 1000.0;
+    }
+    return tolerance;
+}
+
+template<typename T>
+void takeChange(T& now, const T& before, const T& after)
+{
+    if (after != before)
+        now = after;
 }
 
 } // namespace
@@ -102,6 +152,23 @@ bool CaptureRecord::removeMarker(const std::vector<RecordMarker>& captured, cons
     return true;
 }
 
+Qualification CaptureRecord::qualification() const
+{
+    return {board, operatorName, referenceGas, stepTolerance};
+}
+
+void CaptureRecord::changeQualification(const Qualification& before, const Qualification& after)
+{
+    takeChange(board.serialNumber, before.board.serialNumber, after.board.serialNumber);
+    takeChange(board.firmwareRevision, before.board.firmwareRevision, after.board.firmwareRevision);
+    takeChange(board.hardwareRevision, before.board.hardwareRevision, after.board.hardwareRevision);
+    takeChange(operatorName, before.operatorName, after.operatorName);
+    takeChange(referenceGas.concentration, before.referenceGas.concentration, after.referenceGas.concentration);
+    takeChange(referenceGas.certificate, before.referenceGas.certificate, after.referenceGas.certificate);
+    for (const ToleranceField& f : kToleranceFields)
+        takeChange(stepTolerance.*f.limit, before.stepTolerance.*f.limit, after.stepTolerance.*f.limit);
+}
+
 void CaptureRecord::addMeasurements(const std::vector<analysis::MeasurementResult>& results)
 {
     for (const analysis::MeasurementResult& r : results)
@@ -137,6 +204,12 @@ QJsonObject recordToJson(const CaptureRecord& record, const QString& captureName
     board[kFirmware] = record.board.firmwareRevision;
     board[kHardware] = record.board.hardwareRevision;
     o[kBoard] = board;
+    o[kOperator] = record.operatorName;
+    QJsonObject gas = record.asRead.value(kReferenceGas).toObject();
+    gas[kConcentration] = record.referenceGas.concentration;
+    gas[kCertificate] = record.referenceGas.certificate;
+    o[kReferenceGas] = gas;
+    o[kStepTolerance] = toleranceJson(record.stepTolerance, record.asRead.value(kStepTolerance).toObject());
     o[kNotes] = record.notes;
     if (record.markers)
         o[kMarkers] = markersJson(*record.markers);
@@ -163,6 +236,10 @@ CaptureRecordParse recordFromJson(const QJsonObject& o)
     const QJsonObject board = o.value(kBoard).toObject();
     record.board = {board.value(kSerial).toString(), board.value(kFirmware).toString(),
                     board.value(kHardware).toString()};
+    record.operatorName = o.value(kOperator).toString();
+    const QJsonObject gas = o.value(kReferenceGas).toObject();
+    record.referenceGas = {gas.value(kConcentration).toString(), gas.value(kCertificate).toString()};
+    record.stepTolerance = toleranceFromJson(o.value(kStepTolerance).toObject());
     record.notes = o.value(kNotes).toString();
     if (o.contains(kMarkers)) {
         record.markers = markersFromJson(o.value(kMarkers), QStringLiteral("marker-"));

@@ -1,6 +1,8 @@
 #pragma once
-// Everything kept about a capture besides the capture itself: the board's
-// identity as the operator entered it, the operator's notes, the markers as
+// Everything kept about a capture besides the capture itself: what the
+// operator entered for the qualification (the board's identity, the
+// operator's name, the reference gas, the step response's limits), the
+// operator's notes, the markers as
 // changed in review, and the measurements made with the settings they were
 // made with. A capture is what was recorded and stays byte for byte as it
 // was; this is the one record beside it (CaptureRecordFile.h keeps it on
@@ -11,6 +13,7 @@
 // two windows on one capture each add their own without losing the other's.
 
 #include "analysis/MeasurementResult.h"
+#include "analysis/StepTolerance.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -25,6 +28,23 @@ struct BoardIdentity {
     QString firmwareRevision;
     QString hardwareRevision;
     bool operator==(const BoardIdentity&) const = default;
+};
+
+// The gas the board was tested with, as on the cylinder and its certificate.
+struct ReferenceGas {
+    QString concentration; // "5.00 % CO2 in N2"
+    QString certificate;
+    bool operator==(const ReferenceGas&) const = default;
+};
+
+// What the operator enters about a qualification, together: empty texts and
+// unset limits are not entered.
+struct Qualification {
+    BoardIdentity board;
+    QString operatorName;
+    ReferenceGas referenceGas;
+    StepTolerance stepTolerance;
+    bool operator==(const Qualification&) const = default;
 };
 
 struct RecordMarker {
@@ -42,6 +62,9 @@ struct RecordMeasurement {
 
 struct CaptureRecord {
     BoardIdentity board;
+    QString operatorName;
+    ReferenceGas referenceGas;
+    StepTolerance stepTolerance;
     QString notes;
     // The markers after review; none while the capture's own markers stand.
     std::optional<std::vector<RecordMarker>> markers;
@@ -61,6 +84,12 @@ struct CaptureRecord {
     bool removeMarker(const std::vector<RecordMarker>& captured, const QString& id);
     // The markers the review shows: the record's, or else `captured`.
     std::vector<RecordMarker> markersOr(const std::vector<RecordMarker>& captured) const;
+
+    Qualification qualification() const;
+    // What the operator changed from `before` (what the window showed) to
+    // `after`, field by field: a field another window changed meanwhile and
+    // this one left as it was stays as the other window set it.
+    void changeQualification(const Qualification& before, const Qualification& after);
 
     void addMeasurements(const std::vector<analysis::MeasurementResult>& results);
     std::vector<analysis::MeasurementResult> results() const;

@@ -1,5 +1,6 @@
 #include "record/CaptureReview.h"
 
+#include "record/CaptureDamage.h"
 #include "record/CaptureFile.h"
 #include "record/CapturePlayback.h"
 #include "telemetry/ChunkPipeline.h"
@@ -14,7 +15,21 @@ CaptureReviewResult reviewCapture(const QString& path, ReadingConsumer& consumer
         result.error = why;
         return result;
     }
-    return playWholeCapture(file, {&consumer});
+    // A damaged capture is played up to where its damage begins, which may
+    // be before the reader would notice it: the same check --report makes.
+    const std::optional<CaptureDamage> damage = findCaptureDamage(file);
+    if (!file.seek(0)) {
+        CaptureReviewResult result;
+        result.error = file.errorString();
+        return result;
+    }
+    if (!damage)
+        return playWholeCapture(file, {&consumer});
+    BoundedDevice good(file, damage->goodEnd);
+    CaptureReviewResult result = playWholeCapture(good, {&consumer});
+    if (result.error.isEmpty())
+        result.stoppedAt = damage->problem;
+    return result;
 }
 
 CaptureReviewResult playWholeCapture(QIODevice& in, std::initializer_list<ReadingConsumer*> consumers,

@@ -25,7 +25,9 @@ struct CaptureReviewResult {
 };
 
 // Opens the capture at `path` as a capture must be opened (a regular file,
-// never waiting on a FIFO) and plays it whole into `consumer`.
+// never waiting on a FIFO) and plays it whole into `consumer`; a damaged
+// one up to where its damage begins (CaptureDamage.h), which `stoppedAt`
+// then tells.
 CaptureReviewResult reviewCapture(const QString& path, ReadingConsumer& consumer);
 
 // How far a capture has been played: the bytes read of the device so far.

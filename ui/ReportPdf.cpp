@@ -141,7 +141,9 @@ ReportTable measurementTable(const ReportContent& content, std::optional<bool> s
     table.headers = {QStringLiteral("#"),         QStringLiteral("Measurement"), QStringLiteral("Range"),
                      QStringLiteral("Result"),    QStringLiteral("Reference"),   QStringLiteral("Tolerance"),
                      QStringLiteral("Verdict")};
-    table.widths = {0.8, 2.6, 2.9, 3.5, 1.8, 1.8, 1.3};
+    // A reference and a tolerance are several values with their units:
+    // room for each on a line or two, not a word a line.
+    table.widths = {0.8, 2.3, 2.9, 3.2, 2.3, 1.9, 1.3};
     table.verdictColumn = 6;
     int n = 0;
     for (const analysis::MeasurementResult& measured : content.measurements) {
@@ -285,6 +287,7 @@ void details(ReportLayout& layout, const ReportContent& content, const std::vect
                 ranges.emplace_back(m.range, visibleText(analysis::measurementText(m).what));
         }
         for (std::size_t i = 0; i < ranges.size() && i < kMaxRangePlots; ++i) {
+            layout.keep(kPlotHeight + 30); // the caption on the plot's page
             layout.paragraph(ranges[i].second + QStringLiteral(", ") + rangeCell(ranges[i].first));
             layout.picture(waveformPlot(content.waveform, ranges[i].first, layout.width(), kPlotHeight), kPlotHeight);
         }

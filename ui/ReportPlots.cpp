@@ -122,6 +122,10 @@ QPicture stepPlot(const analysis::Series& wave, const analysis::Step& step, int 
     label(step.at10S, level10, QStringLiteral("10 % at %1 s").arg(step.at10S, 0, 'f', 3));
     label(step.at90S, level90, QStringLiteral("90 % at %1 s").arg(step.at90S, 0, 'f', 3));
     if (step.markerS) {
+        // Room above the trace for the marker's label, which would
+        // otherwise sit on the upper level.
+        const QCPRange y = plot.yAxis->range();
+        plot.yAxis->setRange(y.lower, y.upper + 0.12 * y.size());
         verticalLine(plot, *step.markerS, QColor(200, 120, 0));
         auto* item = new QCPItemText(&plot);
         item->position->setType(QCPItemPosition::ptPlotCoords);

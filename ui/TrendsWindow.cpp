@@ -246,6 +246,29 @@ void TrendsWindow::buildToolBar()
     connect(close, &QAction::triggered, this, &QWidget::close);
 }
 
+void TrendsWindow::setNotice(const QString& text, const QString& details)
+{
+    if (!noticeText_) {
+        addToolBarBreak(Qt::TopToolBarArea);
+        auto* bar = addToolBar(tr("Notice"));
+        bar->setObjectName(QStringLiteral("trendNoticeBar"));
+        bar->setMovable(false);
+        bar->toggleViewAction()->setEnabled(false);
+        noticeText_ = new QLabel(bar);
+        noticeText_->setObjectName(QStringLiteral("trendNotice"));
+        noticeText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        noticeText_->setStyleSheet(QStringLiteral("QLabel { color: #8a1c00; font-weight: bold; padding: 2px 6px; }"));
+        bar->addWidget(noticeText_);
+    }
+    noticeText_->setText(text);
+    noticeText_->setToolTip(details);
+}
+
+QString TrendsWindow::notice() const
+{
+    return noticeText_ ? noticeText_->text() : QString();
+}
+
 QAction* TrendsWindow::addFileAction(const QString& text)
 {
     auto* action = new QAction(text, fileMenu_);

@@ -54,6 +54,12 @@ public:
     // Which plots show (by trendPlotDefs() order) and the waveform; remembered.
     void setShownPlots(const std::vector<bool>& shown, bool waveform);
 
+    // A notice that stays above the plots, in a bar of its own: what the
+    // operator must know about what is shown (a damaged capture). `details`
+    // is its tooltip.
+    void setNotice(const QString& text, const QString& details = {});
+    QString notice() const;
+
     // A File menu item above Close (Save Report… is the Measurements panel's).
     QAction* addFileAction(const QString& text);
 
@@ -111,6 +117,7 @@ private:
     TrendPlotArea* plots_ = nullptr;
     StatisticsPanel* statistics_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    QLabel* noticeText_ = nullptr;
     QLabel* cursorText_ = nullptr;
     QLabel* stateText_ = nullptr;
     QLabel* deltaText_ = nullptr;

@@ -4,10 +4,13 @@
 // error that no calibration step corrects fails at accuracy and a slow
 // sensor at response time (status 1); a port lost during a step stops the
 // run with "could not be measured" (status 3). A bad procedure file is
-// refused before anything opens (status 2). Each case is a test of its own
+// refused before anything opens (status 2). The identity step's fields go
+// into the capture's record. Each case is a test of its own
 // in CTest: they run in real time.
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -159,6 +162,15 @@ void TestProcedureNoWindow::runsUnattended()
     QVERIFY2(report.contains("Board serial number: SIM-0001"), report.constData());
     QVERIFY(report.contains(("Verdict: " + verdict.section(QLatin1Char(' '), 1, 1).section(QLatin1Char(':'), 0, 0))
                                 .toUtf8()));
+    // The identity step's fields are in the capture's record, for its report.
+    const QJsonObject record = QJsonDocument::fromJson(contents(base + QStringLiteral(".tcap.record.json"))).object();
+    QCOMPARE(record.value(QLatin1String("board")).toObject().value(QLatin1String("serialNumber")).toString(),
+             QStringLiteral("SIM-0001"));
+    QCOMPARE(record.value(QLatin1String("board")).toObject().value(QLatin1String("firmwareRevision")).toString(),
+             QStringLiteral("sim"));
+    QCOMPARE(record.value(QLatin1String("operator")).toString(), QStringLiteral("test"));
+    QCOMPARE(record.value(QLatin1String("referenceGas")).toObject().value(QLatin1String("concentration")).toString(),
+             QStringLiteral("5 % CO2 in N2"));
     const QByteArray csv = contents(base + QStringLiteral(".csv"));
     QVERIFY(csv.contains(",command,,,Z\r\n"));
     if (!loseThePort)

@@ -63,6 +63,7 @@ private slots:
     void editAfter_data();
     void editAfter();
     void recordRoundTrip();
+    void qualificationEditKeepsTheOthers();
 };
 
 void TestCaptureRecord::editAfter_data()
@@ -206,6 +207,10 @@ void TestCaptureRecord::recordRoundTrip()
     const std::vector<RecordMarker> captured = capturedMarkers({{500, QStringLiteral("flow 150")}});
     const CaptureRecordChange change = changeCaptureRecord(capture, [&](CaptureRecord& r) {
         r.board = {QStringLiteral("SN 0042"), QStringLiteral("2.31"), QStringLiteral("C")};
+        r.operatorName = QStringLiteral("A. Operator");
+        r.referenceGas = {QStringLiteral("5.00 % CO2 in N2"), QStringLiteral("Cert 4711-B")};
+        r.stepTolerance.maxRiseS = 0.3;
+        r.stepTolerance.maxTotalS = 1.25;
         r.notes = QStringLiteral("line 1\nline 2");
         QVERIFY(r.renameMarker(captured, QStringLiteral("recorded-1"), QStringLiteral("flow 200")));
         r.addMeasurements({someDrift()});
@@ -214,13 +219,68 @@ void TestCaptureRecord::recordRoundTrip()
     const CaptureRecordRead read = readCaptureRecord(capture);
     QCOMPARE(read.error, QString());
     QVERIFY(read.record);
-    QCOMPARE(read.record->board, change.record.board);
+    QCOMPARE(read.record->qualification(), change.record.qualification());
+    QCOMPARE(read.record->stepTolerance.maxFallS, std::optional<double>());
     QCOMPARE(read.record->notes, change.record.notes);
     QCOMPARE(read.record->markers, change.record.markers);
     QCOMPARE(read.record->measurements, change.record.measurements);
     QCOMPARE(read.record->markers->front().id, QStringLiteral("recorded-1"));
     // The settings a measurement was made with are kept with it.
     QCOMPARE(read.record->measurements.front().result.readout, std::optional<Readout>(Readout::Temperature));
+}
+
+// What the operator enters about a qualification: a record written before
+// these fields opens with none entered, and an edit of some of them keeps
+// every other window's data (markers, notes, measurements and the fields
+// the other window changed meanwhile).
+void TestCaptureRecord::qualificationEditKeepsTheOthers()
+{
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("run.tcap"));
+    QVERIFY(writeFile(capture, "capture bytes"));
+    // As the version before these fields wrote it.
+    const QByteArray older = R"({"format": "talvo capture record", "version": 1, "capture": "run.tcap",
+        "board": {"serialNumber": "SN 1", "firmwareRevision": "1.0", "hardwareRevision": "A"},
+        "notes": "older notes", "markers": [{"id": "a", "timeMs": 1000, "text": "gas on"}], "measurements": []})";
+    QVERIFY(writeFile(recordPathFor(capture), older));
+    const CaptureRecordRead opened = readCaptureRecord(capture);
+    QCOMPARE(opened.error, QString());
+    QVERIFY(opened.record);
+    const Qualification before = opened.record->qualification();
+    QCOMPARE(before.board.serialNumber, QStringLiteral("SN 1"));
+    QCOMPARE(before.operatorName, QString());
+    QCOMPARE(before.referenceGas, ReferenceGas{});
+    QVERIFY(!before.stepTolerance.any());
+
+    // Another window adds a marker, a measurement and the certificate.
+    QCOMPARE(changeCaptureRecord(capture,
+                                 [](CaptureRecord& r) {
+                                     r.addMarker({}, {CaptureRecord::newId(), 2000, QStringLiteral("other")});
+                                     r.addMeasurements({someDrift()});
+                                     r.referenceGas.certificate = QStringLiteral("Cert from the other window");
+                                 })
+                 .error,
+             QString());
+
+    // This window, opened before, enters the operator, the gas and a limit.
+    Qualification after = before;
+    after.operatorName = QStringLiteral("B. Tester");
+    after.referenceGas.concentration = QStringLiteral("5 % CO2");
+    after.stepTolerance.maxRiseS = 0.25;
+    QCOMPARE(changeCaptureRecord(capture, [&](CaptureRecord& r) { r.changeQualification(before, after); }).error,
+             QString());
+
+    const CaptureRecordRead read = readCaptureRecord(capture);
+    QCOMPARE(read.error, QString());
+    const CaptureRecord& r = read.record.value();
+    QCOMPARE(r.operatorName, QStringLiteral("B. Tester"));
+    QCOMPARE(r.referenceGas.concentration, QStringLiteral("5 % CO2"));
+    QCOMPARE(r.referenceGas.certificate, QStringLiteral("Cert from the other window"));
+    QCOMPARE(r.stepTolerance.maxRiseS, std::optional<double>(0.25));
+    QCOMPARE(r.board.serialNumber, QStringLiteral("SN 1"));
+    QCOMPARE(r.notes, QStringLiteral("older notes"));
+    QCOMPARE(markerTexts(r), (std::vector<QString>{QStringLiteral("gas on"), QStringLiteral("other")}));
+    QCOMPARE(r.measurements.size(), std::size_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureRecord)

@@ -19,6 +19,7 @@
 #include "tests/record/CaptureBytes.h"
 #include "tests/support/BoardFixture.h"
 #include "ui/MeasurementsPanel.h"
+#include "ui/QualificationDialog.h"
 #include "ui/TrendsWindow.h"
 
 #include <QAction>
@@ -32,6 +33,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -97,6 +101,7 @@ private slots:
     void unreadableReviewIsNotWrittenOver();
     void twoReviewsKeepEachOthersMeasurements();
     void windowAndCommandLineReportAlike();
+    void qualificationEnteredInTheWindowIsReported();
     void liveReportNamesPortDeviceAndRecording();
 };
 
@@ -258,6 +263,77 @@ void TestSavedMeasurements::windowAndCommandLineReportAlike()
         QVERIFY2(text.contains(expected), qPrintable(expected));
     // The measurements are the record's, not the automatic ones.
     QVERIFY(!text.contains(QStringLiteral("Step 1")));
+}
+
+// Qualification… in the review: the operator, the reference gas and the
+// step response's limits go into the capture's record and onto the report,
+// from the window and from --report alike, with the steps judged by the
+// limits.
+void TestSavedMeasurements::qualificationEnteredInTheWindowIsReported()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QFAIL("pdftotext (poppler-utils) is needed to read the reports back");
+    QTemporaryDir dir;
+    const QString capture = gasStepCapture(dir.path());
+    QVERIFY(!capture.isEmpty());
+    TrendsReview review;
+    QCOMPARE(review.open(capture), QString());
+    review.show();
+    MeasurementsPanel* panel = panelOf(review.window());
+    QVERIFY(panel);
+    panel->setKind(analysis::MeasurementKind::Steps);
+    panel->measure();
+
+    // Typed into the dialog as the operator would.
+    QAction* action = review.window()->findChild<QAction*>(QStringLiteral("reviewQualification"));
+    QVERIFY(action);
+    bool filled = false;
+    QTimer::singleShot(0, this, [&filled] {
+        auto* dialog = qobject_cast<QualificationDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        const auto type = [dialog](const char* name, const QString& text) {
+            if (auto* field = dialog->findChild<QLineEdit*>(QLatin1String(name)))
+                QTest::keyClicks(field, text);
+        };
+        type("serialNumber", QStringLiteral("SN 0042"));
+        type("operatorName", QStringLiteral("B. Tester"));
+        type("gasConcentration", QStringLiteral("5.00 % CO2 in N2"));
+        type("gasCertificate", QStringLiteral("Cert 4711-B"));
+        if (auto* delay = dialog->findChild<QSpinBox*>(QStringLiteral("maxDelayMs")))
+            delay->setValue(50); // the marker is 100 ms before the step
+        if (auto* rise = dialog->findChild<QSpinBox*>(QStringLiteral("maxRiseMs")))
+            rise->setValue(2000);
+        filled = true;
+        dialog->accept();
+    });
+    action->trigger();
+    QVERIFY(filled);
+    QVERIFY2(review.window()->statusBar()->currentMessage().startsWith(QStringLiteral("Qualification saved")),
+             qPrintable(review.window()->statusBar()->currentMessage()));
+    const CaptureRecord record = readCaptureRecord(capture).record.value();
+    QCOMPARE(record.operatorName, QStringLiteral("B. Tester"));
+    QCOMPARE(record.referenceGas.certificate, QStringLiteral("Cert 4711-B"));
+    QCOMPARE(record.stepTolerance.maxDelayS, std::optional<double>(0.05));
+    QCOMPARE(record.stepTolerance.maxFallS, std::optional<double>());
+    QVERIFY(!record.measurements.empty());
+
+    const QString fromWindow = dir.filePath(QStringLiteral("window.pdf"));
+    QCOMPARE(saveSubjectReport(*panel, {{}, capture}, fromWindow), QString());
+    const QString fromCommandLine = dir.filePath(QStringLiteral("command-line.pdf"));
+    QString errText;
+    QTextStream err(&errText);
+    QCOMPARE(reportCapture(capture, fromCommandLine, err), 0);
+    for (const QString& pdf : {fromWindow, fromCommandLine}) {
+        // Words as they follow each other, a table cell's lines joined.
+        const QString text = pdfText(pdf).simplified();
+        for (const QString& expected :
+             {QStringLiteral("B. Tester"), QStringLiteral("5.00 % CO2 in N2"), QStringLiteral("Cert 4711-B"),
+              QStringLiteral("SN 0042"), QStringLiteral("delay \u2264 50 ms"),
+              QStringLiteral("Overall verdict: FAIL")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in:\n") + text));
+        QVERIFY2(!text.contains(QStringLiteral("Operator not entered")), qPrintable(text));
+    }
 }
 
 void TestSavedMeasurements::liveReportNamesPortDeviceAndRecording()

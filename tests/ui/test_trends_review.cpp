@@ -107,6 +107,7 @@ private slots:
     void versionOneCaptureReviews();
     void notACaptureIsRefused_data();
     void notACaptureIsRefused();
+    void damagedCaptureShowsWhatComesBefore();
     void markerChangesGoBesideTheCapture();
     void sideFileReplacesNothingElse_data();
     void sideFileReplacesNothingElse();
@@ -227,6 +228,41 @@ void TestTrendsReview::notACaptureIsRefused()
     QCOMPARE(int(review.history().values(Readout::Etco2).size()), etco2);
     if (opens)
         QVERIFY(review.problem().contains(QStringLiteral("damaged")));
+}
+
+// Ten seconds of etCO2, then a record read out of step (its time 24.8 days
+// ahead) that the reader takes for a record, one that goes back in time
+// (where the reader notices), and more good records. The review shows the
+// ten seconds, not a run of 25 days, and says where the capture is damaged
+// and what is shown, in a notice that stays.
+void TestTrendsReview::damagedCaptureShowsWhatComesBefore()
+{
+    CaptureBytes c;
+    for (std::uint32_t ms = 0; ms < 10000; ms += 100)
+        c.in(ms, QByteArray("\x81\x10", 2));
+    const qsizetype damageAt = c.bytes.size();
+    c.in(0x80000000u, QByteArray("\x81\x10", 2));
+    c.in(10000, QByteArray("\x81\x10", 2));
+    for (std::uint32_t ms = 10100; ms < 12000; ms += 100)
+        c.in(ms, QByteArray("\x81\x20", 2));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.tcap"));
+    QVERIFY(writeFile(path, c.bytes));
+
+    TrendsReview review;
+    QCOMPARE(review.open(path), QString());
+    QCOMPARE(review.history().values(Readout::Etco2).size(), 100u);
+    QCOMPARE(review.history().lastMs() - review.history().firstMs(), std::int64_t(9900));
+    const QString where = QStringLiteral("byte %1 of %2").arg(damageAt).arg(c.bytes.size());
+    QVERIFY2(review.problem().contains(QStringLiteral("damaged at ") + where), qPrintable(review.problem()));
+    QVERIFY2(review.problem().contains(QStringLiteral("0:00:00.000 to 0:00:09.900")), qPrintable(review.problem()));
+    review.show();
+    QCOMPARE(review.window()->notice(), review.damageNotice());
+    QVERIFY2(review.damageNotice().contains(QStringLiteral("up to 0:00:09.900")), qPrintable(review.damageNotice()));
+    QVERIFY2(review.damageNotice().contains(where), qPrintable(review.damageNotice()));
+    // A marker saved after it leaves the notice as it was.
+    QCOMPARE(review.addMarker(QStringLiteral("gas on"), 5000), QString());
+    QCOMPARE(review.window()->notice(), review.damageNotice());
 }
 
 void TestTrendsReview::markerChangesGoBesideTheCapture()

@@ -1,4 +1,4 @@
-#include "app/CaptureDamage.h"
+#include "record/CaptureDamage.h"
 
 #include <algorithm>
 
