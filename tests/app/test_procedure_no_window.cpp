@@ -104,6 +104,8 @@ void TestProcedureNoWindow::runsUnattended_data()
     QTest::newRow("good board") << QStringList{} << false << 0 << "step 9/9 Respiration rate: passed" << "procedure passed";
     QTest::newRow("gain error") << QStringList{QStringLiteral("--gain-error"), QStringLiteral("20")} << false << 1
                                 << "step 6/9 Accuracy: failed (reads" << "procedure failed";
+    QTest::newRow("slow sensor") << QStringList{QStringLiteral("--rise-ms"), QStringLiteral("600")} << false << 1
+                                 << "step 7/9 Response time: failed (" << "procedure failed";
     QTest::newRow("port lost") << QStringList{} << true << 3
                                << "step 6/9 Accuracy: could not be measured (the port was lost"
                                << "procedure incomplete: the port was lost in step 6 (Accuracy)";

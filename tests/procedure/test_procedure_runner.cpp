@@ -118,6 +118,7 @@ int stepIndex(const Procedure& p, const std::string& kind)
 } // namespace
 
 Q_DECLARE_METATYPE(procedure::Overall)
+Q_DECLARE_METATYPE(procedure::StepState)
 
 class TestProcedureRunner : public QObject {
     Q_OBJECT
@@ -125,6 +126,8 @@ class TestProcedureRunner : public QObject {
 private slots:
     void timedQualification_data();
     void timedQualification();
+    void lastSwitchCloseToTheSpansEnd_data();
+    void lastSwitchCloseToTheSpansEnd();
     void operatorChoicesAreRecorded();
     void abortKeepsWhatWasDone();
 };
@@ -213,6 +216,58 @@ void TestProcedureRunner::timedQualification()
     QVERIFY(std::abs(figure("respiration", "counted rate") - 20) < 0.5);
     // Two gas switches, marked by the timer, are in the capture's markers.
     QCOMPARE(runner.run().markersS.size(), std::size_t(2));
+}
+
+void TestProcedureRunner::lastSwitchCloseToTheSpansEnd_data()
+{
+    QTest::addColumn<double>("riseMs");
+    QTest::addColumn<StepState>("state");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("good sensor") << 100.0 << StepState::Passed << "";
+    QTest::newRow("slow sensor") << 600.0 << StepState::Failed << "fall 2 fall time";
+}
+
+// A rig's timer switches the gas a little late, so the last switch comes
+// 1.8 s before the timed span ends: a good sensor has settled by then, a
+// slow one has not. The slow one must fail on its response time, not be
+// "could not be measured" for want of the level after its last switch.
+void TestProcedureRunner::lastSwitchCloseToTheSpansEnd()
+{
+    QFETCH(double, riseMs);
+    QFETCH(StepState, state);
+    QFETCH(QString, reason);
+    const Procedure procedure = parsed(R"(
+name = "Response"
+version = "1"
+[[steps]]
+kind = "response"
+switches = 2
+interval = "4 s"
+rise = "300 ms"
+fall = "300 ms"
+)");
+    boardsim::GasSettings gas;
+    gas.schedule = {{0, 0}, {2.3, 5}, {6.3, 0}};
+    gas.riseMs = riseMs;
+    Bench bench(gas);
+    ProcedureRunner runner(procedure, bench, [&bench] { return bench.nowMs; });
+    bench.runner = &runner;
+    bench.runUntil(30000);
+
+    QVERIFY(runner.ended());
+    const StepAttempt& response = runner.records()[0].attempts.back();
+    const std::string report = reportText(runner, "");
+    QVERIFY2(runner.records()[0].state == state, report.c_str());
+    QVERIFY2(QString::fromStdString(response.reason).contains(reason), report.c_str());
+    // Both edges measured, near the simulated truth.
+    int measured = 0;
+    for (const Figure& f : response.figures) {
+        if (f.name.ends_with("rise time") || f.name.ends_with("fall time")) {
+            ++measured;
+            QVERIFY2(std::abs(f.value - riseMs) < riseMs * 0.25 + 25, report.c_str());
+        }
+    }
+    QCOMPARE(measured, 2);
 }
 
 void TestProcedureRunner::operatorChoicesAreRecorded()
