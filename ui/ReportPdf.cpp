@@ -238,7 +238,9 @@ void procedureSection(ReportLayout& layout, const ReportProcedure& procedure)
                                   withPlusMinusSign(visibleText(earlier))});
     }
     layout.table(table);
-    if (!procedure.times.isEmpty())
+    const bool repeated = std::any_of(procedure.steps.begin(), procedure.steps.end(),
+                                      [](const ReportProcedureStep& step) { return !step.earlierAttempts.isEmpty(); });
+    if (repeated && !procedure.times.isEmpty())
         layout.paragraph(QStringLiteral("Times of earlier attempts are ") + visibleText(procedure.times)
                          + QStringLiteral("."));
 }
