@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -47,6 +48,27 @@ struct ReportDamage {
     QString reason;
 };
 
+// A qualification procedure run into the capture, as text to show: every
+// step with its result, its figures and why it did not pass, and the
+// attempts before the last (repeated, or failed and repeated).
+struct ReportProcedureStep {
+    QString title; // "Warm-up (settle)"
+    QString result; // "passed", "failed", "could not be measured", "skipped", "done"
+    QString figures; // what it measured, with the limits and pass/FAIL
+    QString reason; // why it failed, could not be measured or was skipped
+    QStringList earlierAttempts; // "attempt 1: failed, …"
+};
+
+struct ReportProcedure {
+    QString name;
+    QString version;
+    QString file;
+    QString verdict; // "passed", "failed", "incomplete"
+    QString stopReason; // where and why it stopped early; empty: it ran to the end
+    QString times; // when the steps ran, counted from
+    std::vector<ReportProcedureStep> steps;
+};
+
 struct ReportContent {
     QString programVersion;
     QDateTime reportTime; // when the report was written
@@ -74,6 +96,9 @@ struct ReportContent {
     std::vector<analysis::MeasurementResult> measurements;
     std::vector<analysis::Step> steps; // the step response's details
     StepTolerance stepTolerance; // the step response's own limits
+    // The procedure the run followed, if any: then its steps are the
+    // report's verdict.
+    std::optional<ReportProcedure> procedure;
     // The waveform the plots are drawn from.
     analysis::Series waveform;
 };

@@ -9,11 +9,23 @@
 
 #include <talvo/Version.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+
+#include <memory>
 
 int runWithoutWindow(int argc, char** argv, const CommandLine& commandLine, QTextStream& err)
 {
-    QCoreApplication app(argc, argv);
+    // A procedure's report has plots, drawn offscreen: that needs a
+    // QApplication, and no display.
+    std::unique_ptr<QCoreApplication> application;
+    if (commandLine.procedureFile.isEmpty()) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationVersion(QString::fromLatin1(talvo::kVersion));
 
     // A procedure is read and checked before anything opens or is sent.
@@ -78,7 +90,7 @@ int runWithoutWindow(int argc, char** argv, const CommandLine& commandLine, QTex
     // The load sequence, as the window runs it, without the grid.
     session.openFirstPort();
     session.finishLoad();
-    const int status = app.exec();
+    const int status = QCoreApplication::exec();
     procedureRun.reset();
     return recordingFailed && status == 0 ? kNoWindowRecordingFailed : status;
 }

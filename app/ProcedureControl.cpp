@@ -1,22 +1,13 @@
 #include "app/ProcedureControl.h"
 
-#include "app/BoardSession.h"
-#include "app/ProcedureSession.h"
-#include "app/RecordingControl.h"
+#include "app/ProcedureReportPdf.h"
 #include "procedure/ProcedureFile.h"
-#include "procedure/ProcedureReport.h"
-#include "ui/DialogFolders.h"
-#include "ui/Form1.h"
-#include "ui/ProcedureWindow.h"
+#include "record/Recorder.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
-#include <QMessageBox>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QScreen>
 #include <QStandardPaths>
 
 namespace {
@@ -28,13 +19,13 @@ QString fromStd(const std::string& text)
     return QString::fromStdString(text);
 }
 
-ProcedureWindow::IdentityFields fieldsOf(const procedure::BoardIdentity& id)
+ProcedureView::IdentityFields fieldsOf(const procedure::BoardIdentity& id)
 {
     return {fromStd(id.serialNumber),     fromStd(id.firmware),         fromStd(id.hardwareRevision),
             fromStd(id.operatorName),     fromStd(id.gasConcentration), fromStd(id.gasCertificate)};
 }
 
-procedure::BoardIdentity identityOf(const ProcedureWindow::IdentityFields& f)
+procedure::BoardIdentity identityOf(const ProcedureView::IdentityFields& f)
 {
     return {f[0].toStdString(), f[1].toStdString(), f[2].toStdString(),
             f[3].toStdString(), f[4].toStdString(), f[5].toStdString()};
@@ -50,26 +41,19 @@ QString safeName(const QString& text)
 
 } // namespace
 
-ProcedureControl::ProcedureControl(Form1& view, BoardSession& session, QObject* parent)
+ProcedureControl::ProcedureControl(ProcedureView& view, ProcedureHost& host, QObject* parent)
     : QObject(parent)
     , view_(view)
-    , session_(session)
+    , host_(host)
 {
     ticker_.setInterval(kTickMs);
     connect(&ticker_, &QTimer::timeout, this, &ProcedureControl::tick);
-    connect(&view_, &Form1::procedureRequested, this, &ProcedureControl::choose);
 }
 
 ProcedureControl::~ProcedureControl()
 {
-    if (run_)
-        run_->runner().setObserver(nullptr);
-    delete window_.data();
-}
-
-const procedure::ProcedureRunner* ProcedureControl::runner() const
-{
-    return run_ ? &run_->runner() : nullptr;
+    if (runner_)
+        runner_->setObserver(nullptr);
 }
 
 QString ProcedureControl::shippedProcedures()
@@ -82,27 +66,9 @@ QString ProcedureControl::shippedProcedures()
                                   QStandardPaths::LocateDirectory);
 }
 
-void ProcedureControl::choose()
-{
-    if (run_ && !run_->runner().ended()) {
-        window_->raise();
-        window_->activateWindow();
-        return;
-    }
-    QString folder = shippedProcedures();
-    if (folder.isEmpty())
-        folder = dialogStartFolder(rememberedDialogFolder());
-    const QString file = QFileDialog::getOpenFileName(&view_, tr("Run Procedure"), folder,
-                                                      tr("Procedures (*.toml);;All files (*)"));
-    if (file.isEmpty())
-        return;
-    if (const QString why = start(file); !why.isEmpty())
-        QMessageBox::warning(&view_, tr("Run Procedure"), why);
-}
-
 QString ProcedureControl::start(const QString& file)
 {
-    if (run_ && !run_->runner().ended())
+    if (running())
         return tr("A procedure is running already.");
     procedure::ProcedureOutcome outcome = procedure::readProcedureFile(file.toStdString());
     if (const auto* error = std::get_if<procedure::ProcedureError>(&outcome))
@@ -112,131 +78,126 @@ QString ProcedureControl::start(const QString& file)
     procedure::RunnerOptions options;
     options.askIdentity = true;
     options.pauseAfterTrouble = true;
-    if (run_)
-        run_->runner().setObserver(nullptr);
-    run_ = std::make_unique<ProcedureSession>(session_, std::move(p), options);
-    run_->runner().setObserver(this);
+    if (runner_)
+        runner_->setObserver(nullptr);
+    runner_ = &host_.beginRun(std::move(p), options);
+    runner_->setObserver(this);
     recordingOurs_ = false;
-    recordingBase_.clear();
     reportPath_.clear();
 
-    if (!window_) {
-        window_ = new ProcedureWindow(&view_);
-        connect(window_, &ProcedureWindow::nextRequested, this, [this] {
-            if (!run_)
-                return;
-            procedure::ProcedureRunner& r = run_->runner();
-            if (r.started() && !r.ended() && !r.waitingAfterTrouble()
-                && std::holds_alternative<procedure::IdentityStep>(r.procedure().steps[r.currentStep()].detail))
-                r.setIdentity(identityOf(window_->identity()));
-            r.next();
-            refresh();
-        });
-        connect(window_, &ProcedureWindow::repeatRequested, this, [this] {
-            if (run_)
-                run_->runner().repeat();
-            refresh();
-        });
-        connect(window_, &ProcedureWindow::skipRequested, this, [this](const QString& reason) {
-            if (run_)
-                run_->runner().skip(reason.toStdString());
-            refresh();
-        });
-        connect(window_, &ProcedureWindow::abortRequested, this, [this](const QString& reason) {
-            if (run_)
-                run_->runner().abort(reason.toStdString());
-            refresh();
-        });
-    }
-    const procedure::Procedure& shown = run_->runner().procedure();
+    const procedure::Procedure& shown = runner_->procedure();
     QStringList titles;
     for (const procedure::Step& step : shown.steps)
         titles << fromStd(step.title);
-    window_->setProcedure(tr("%1, version %2").arg(fromStd(shown.name), fromStd(shown.version)), titles);
-    window_->setRunning(true);
-    // Beside the main window, which stays as it is.
-    QPoint at = view_.frameGeometry().topRight() + QPoint(8, 0);
-    if (const QScreen* screen = view_.screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::max(room.left(), std::min(at.x(), room.right() - window_->frameGeometry().width())));
-        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - window_->frameGeometry().height())));
-    }
-    window_->move(at);
-    window_->show();
-    window_->raise();
+    view_.setProcedure(tr("%1, version %2").arg(fromStd(shown.name), fromStd(shown.version)), titles);
+    view_.setVerdict({});
+    view_.setRunning(true);
+    view_.present();
 
     bool hasIdentity = false;
     for (const procedure::Step& step : shown.steps)
         hasIdentity = hasIdentity || std::holds_alternative<procedure::IdentityStep>(step.detail);
     if (!hasIdentity)
         startRecording();
-    run_->runner().start();
+    runner_->start();
     ticker_.start();
     refresh();
     return {};
 }
 
+void ProcedureControl::next()
+{
+    if (!runner_)
+        return;
+    procedure::ProcedureRunner& r = *runner_;
+    if (r.started() && !r.ended() && !r.waitingAfterTrouble()
+        && std::holds_alternative<procedure::IdentityStep>(r.procedure().steps[r.currentStep()].detail))
+        r.setIdentity(identityOf(view_.identity()));
+    r.next();
+    refresh();
+}
+
+void ProcedureControl::repeat()
+{
+    if (runner_)
+        runner_->repeat();
+    refresh();
+}
+
+void ProcedureControl::skip(const QString& reason)
+{
+    if (runner_)
+        runner_->skip(reason.toStdString());
+    refresh();
+}
+
+void ProcedureControl::abort(const QString& reason)
+{
+    if (runner_)
+        runner_->abort(reason.toStdString());
+    refresh();
+}
+
 void ProcedureControl::startRecording()
 {
-    if (session_.recording().isRecording())
+    if (host_.isRecording())
         return; // the operator's own recording goes on, and holds the procedure
-    const QString serial = safeName(fromStd(run_->runner().identity().serialNumber));
+    const QString serial = safeName(fromStd(runner_->identity().serialNumber));
     const QString name = (serial.isEmpty() ? QStringLiteral("board") : serial) + QLatin1Char('-')
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"));
-    const QString base = QDir(dialogStartFolder(rememberedDialogFolder())).absoluteFilePath(name);
-    if (const QString why = session_.recording().startRecording(base); !why.isEmpty()) {
-        QMessageBox::warning(window_, tr("Run Procedure"), tr("The recording could not start: %1").arg(why));
+        + host_.now().toString(QStringLiteral("yyyyMMdd-HHmm"));
+    const QString base = QDir(host_.recordingFolder()).absoluteFilePath(name);
+    if (const QString why = host_.startRecording(base); !why.isEmpty()) {
+        view_.warn(tr("The recording could not start: %1").arg(why));
         return;
     }
     recordingOurs_ = true;
-    recordingBase_ = base;
 }
 
 void ProcedureControl::tick()
 {
-    if (!run_)
+    if (!runner_)
         return;
-    run_->runner().tick();
+    runner_->tick();
     refresh();
 }
 
 void ProcedureControl::refresh()
 {
-    if (!run_ || !window_)
+    if (!runner_)
         return;
-    const procedure::ProcedureRunner& r = run_->runner();
+    const procedure::ProcedureRunner& r = *runner_;
     const auto& records = r.records();
     for (std::size_t i = 0; i < records.size(); ++i)
-        window_->setStepState(static_cast<int>(i), records[i].state == procedure::StepState::Pending
+        view_.setStepState(static_cast<int>(i), records[i].state == procedure::StepState::Pending
                                                        ? QString()
                                                        : fromStd(procedure::stateText(records[i].state)));
     if (r.ended()) {
         ticker_.stop();
-        window_->setCurrentStep(-1);
-        window_->hideIdentityForm();
-        window_->setCountdown({}, {});
-        window_->setRunning(false);
+        view_.setCurrentStep(-1);
+        view_.hideIdentityForm();
+        view_.setCountdown({}, {});
+        view_.setRunning(false);
         return;
     }
-    window_->setCurrentStep(r.currentStep());
+    view_.setCurrentStep(r.currentStep());
     const procedure::Step& step = r.procedure().steps[static_cast<std::size_t>(r.currentStep())];
-    window_->setCountdown(r.secondsLeft(), r.progress());
+    view_.setCountdown(r.secondsLeft(), r.progress());
     const bool settling = std::holds_alternative<procedure::SettleStep>(step.detail);
-    window_->setLevel(r.liveLevelMmhg(), settling ? std::optional<bool>(r.settled()) : std::nullopt);
+    view_.setLevel(r.liveLevelMmhg(), settling ? std::optional<bool>(r.settled()) : std::nullopt);
 
     if (r.waitingAfterTrouble()) {
         const auto& attempt = records[static_cast<std::size_t>(r.currentStep())].attempts.back();
-        window_->setInstruction(tr("%1: %2\n%3\nRepeat it, skip it, or go on.")
+        view_.setInstruction(tr("%1: %2\n%3\nRepeat it, skip it, or go on.")
                                     .arg(fromStd(step.title), fromStd(procedure::stateText(attempt.state)),
                                          fromStd(attempt.reason)));
-        window_->setNextAction(tr("&Go On"), true);
+        view_.setNextAction(tr("&Go On"), true);
         return;
     }
     const bool identity = std::holds_alternative<procedure::IdentityStep>(step.detail);
-    if (identity && window_->isVisible())
-        window_->showIdentityForm(fieldsOf(r.identity()));
+    if (identity)
+        view_.showIdentityForm(fieldsOf(r.identity()));
     else
-        window_->hideIdentityForm();
+        view_.hideIdentityForm();
     QString text = fromStd(step.title);
     if (const auto* instruct = std::get_if<procedure::InstructStep>(&step.detail))
         text = fromStd(instruct->text);
@@ -249,50 +210,50 @@ void ProcedureControl::refresh()
                                    : tr("Switch the gas and press Mark Switch at the moment: %1 of %2 so far.")
                                          .arg(r.switchesMarked())
                                          .arg(response->switches);
-    window_->setInstruction(text);
+    view_.setInstruction(text);
     const bool marking = std::holds_alternative<procedure::ResponseStep>(step.detail);
-    window_->setNextAction(marking ? tr("&Mark Switch") : tr("&Next"), r.waitingForOperator());
+    view_.setNextAction(marking ? tr("&Mark Switch") : tr("&Next"), r.waitingForOperator());
 }
 
 void ProcedureControl::stepEnded(int index, const procedure::StepAttempt& attempt)
 {
-    const procedure::Step& step = run_->runner().procedure().steps[static_cast<std::size_t>(index)];
+    const procedure::Step& step = runner_->procedure().steps[static_cast<std::size_t>(index)];
     // Once the board is known its recording starts, named after it, and
     // the capture's record holds who and what was tested.
     if (std::holds_alternative<procedure::IdentityStep>(step.detail) && attempt.state == procedure::StepState::Done) {
         startRecording();
-        if (const QString why = run_->keepIdentityInRecord(); !why.isEmpty())
-            QMessageBox::warning(window_, tr("Run Procedure"),
-                                 tr("The board's identity could not be kept with the recording: %1").arg(why));
+        if (const QString why = host_.keepIdentityInRecord(); !why.isEmpty())
+            view_.warn(tr("The board's identity could not be kept with the recording: %1").arg(why));
     }
 }
 
 void ProcedureControl::runEnded(procedure::Overall overall)
 {
-    const procedure::ProcedureRunner& r = run_->runner();
-    QString capture = session_.recording().recordingBase();
+    const procedure::ProcedureRunner& r = *runner_;
+    const QString recording = host_.recordingBase();
+    // Ours ends with the procedure, and the report reads all of it; the
+    // operator's own goes on, so the report names it without reading it.
     if (recordingOurs_)
-        session_.recording().stopRecording();
-    const QString base = !capture.isEmpty() ? capture
-                                            : QDir(dialogStartFolder(rememberedDialogFolder()))
-                                                  .absoluteFilePath(QStringLiteral("procedure-")
-                                                                    + QDateTime::currentDateTime().toString(
-                                                                        QStringLiteral("yyyyMMdd-HHmm")));
-    reportPath_ = base + QStringLiteral(".procedure.txt");
-    QSaveFile file(reportPath_);
-    const std::string text = procedure::reportText(r, capture.toStdString());
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Text)
-        && file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size())
-        && file.commit();
+        host_.stopRecording();
+    const QString base = !recording.isEmpty() ? recording
+                                              : QDir(host_.recordingFolder())
+                                                    .absoluteFilePath(QStringLiteral("procedure-")
+                                                                      + host_.now().toString(
+                                                                          QStringLiteral("yyyyMMdd-HHmm")));
+    const QString capture = recordingOurs_ && !recording.isEmpty() ? Recorder::capturePath(recording) : QString();
+    const QString note = !recording.isEmpty() && !recordingOurs_
+        ? tr("%1, still being recorded").arg(QFileInfo(Recorder::capturePath(recording)).fileName())
+        : QString();
+    reportPath_ = procedureReportPath(base);
+    const QString why = writeProcedureReport(r, capture, reportPath_, note);
     QString verdict = tr("Verdict: %1").arg(fromStd(procedure::overallText(overall)));
     if (!r.stopReason().empty())
         verdict += QStringLiteral(" \u2014 ") + fromStd(r.stopReason());
-    verdict += written ? tr("\nReport: %1").arg(reportPath_) : tr("\nThe report could not be written to %1: %2")
-                                                                   .arg(reportPath_, file.errorString());
-    if (!written)
+    verdict += why.isEmpty() ? tr("\nReport: %1").arg(reportPath_) : tr("\nThe report could not be written: %1").arg(why);
+    if (!why.isEmpty())
         reportPath_.clear();
-    if (window_) {
-        window_->setVerdict(verdict);
-        window_->setInstruction(tr("The procedure has ended."));
-    }
+    view_.setVerdict(verdict);
+    view_.setInstruction(tr("The procedure has ended."));
+    if (!reportPath_.isEmpty())
+        view_.showReport(reportPath_);
 }

@@ -2,10 +2,12 @@
 
 #include "app/BoardSession.h"
 #include "app/CommandLine.h"
+#include "app/ProcedureReportPdf.h"
 #include "app/ProcedureSession.h"
 #include "app/RecordingControl.h"
 #include "procedure/ProcedureFile.h"
 #include "procedure/ProcedureReport.h"
+#include "record/Recorder.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -106,30 +108,41 @@ void ProcedureNoWindow::runEnded(procedure::Overall overall)
 {
     ticker_.stop();
     const procedure::ProcedureRunner& runner = session_->runner();
-    const QString capture = board_->recording().recordingBase();
-    const QString path = reportPath(recordBase_);
-    QSaveFile file(path);
-    const std::string text = procedure::reportText(runner, capture.isEmpty() ? std::string() : capture.toStdString());
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    written = written && file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-    written = written && file.commit();
-
-    int status = overall == procedure::Overall::Passed ? kProcedurePassed
-        : overall == procedure::Overall::Failed        ? kProcedureFailed
-                                                       : kProcedureIncomplete;
+    const int status = overall == procedure::Overall::Passed ? kProcedurePassed
+        : overall == procedure::Overall::Failed              ? kProcedureFailed
+                                                             : kProcedureIncomplete;
     err_ << kProgramName << ": procedure " << QString::fromStdString(procedure::overallText(overall));
     if (!runner.stopReason().empty())
         err_ << ": " << QString::fromStdString(runner.stopReason());
     err_ << Qt::endl;
-    if (written) {
-        err_ << kProgramName << ": report: " << path << Qt::endl;
-    } else {
-        err_ << kProgramName << ": the report could not be written to " << path << ": " << file.errorString()
-             << Qt::endl;
-        if (status == kProcedurePassed)
-            status = kProcedureIncomplete;
-    }
     finish(status);
+}
+
+bool ProcedureNoWindow::writeReports()
+{
+    const procedure::ProcedureRunner& runner = session_->runner();
+    // The recording ends with the procedure, so the report reads all of it.
+    const QString capture = board_->recording().recordingBase();
+    board_->recording().stopRecording();
+
+    const QString textPath = reportPath(recordBase_);
+    QSaveFile file(textPath);
+    const std::string text = procedure::reportText(runner, capture.isEmpty() ? std::string() : capture.toStdString());
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    written = written && file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    written = written && file.commit();
+    if (!written)
+        err_ << kProgramName << ": the result could not be written to " << textPath << ": " << file.errorString()
+             << Qt::endl;
+
+    const QString pdf = procedureReportPath(recordBase_);
+    const QString why
+        = writeProcedureReport(runner, capture.isEmpty() ? QString() : Recorder::capturePath(capture), pdf);
+    if (why.isEmpty())
+        err_ << kProgramName << ": report: " << pdf << Qt::endl;
+    else
+        err_ << kProgramName << ": the report could not be written: " << why << Qt::endl;
+    return written && why.isEmpty();
 }
 
 void ProcedureNoWindow::finish(int status)
@@ -139,7 +152,9 @@ void ProcedureNoWindow::finish(int status)
     finished_ = true;
     // Out of the runner's call first: ending the program closes the port it may be telling about.
     QTimer::singleShot(0, this, [this, status] {
+        // A run whose report is missing is not reported passed.
+        const int ended = !writeReports() && status == kProcedurePassed ? kProcedureIncomplete : status;
         if (end_)
-            end_(status);
+            end_(ended);
     });
 }

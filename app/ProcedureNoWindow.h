@@ -2,8 +2,9 @@
 // talvo_to_pc --no-window --procedure FILE --record BASE: runs a procedure
 // whose waits are all timed, unattended. The file is read and checked before
 // the port opens; the run starts once the board is heard; each step's
-// verdict goes to stderr as it ends; the report is written beside the
-// recording (BASE.procedure.txt) and the program ends with a status that
+// verdict goes to stderr as it ends; the recording stops with the procedure,
+// the report is written beside it (BASE.report.pdf, and the result as text
+// for scripts, BASE.procedure.txt) and the program ends with a status that
 // tells the verdict.
 
 #include "procedure/ProcedureRunner.h"
@@ -50,6 +51,8 @@ private:
     void stepEnded(int index, const procedure::StepAttempt& attempt) override;
     void runEnded(procedure::Overall overall) override;
     void finish(int status);
+    // Stops the recording and writes the result and the report; false when one could not be written.
+    bool writeReports();
 
     procedure::Procedure procedure_;
     QTextStream& err_;

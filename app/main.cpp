@@ -6,7 +6,7 @@
 #include "app/NoWindowRun.h"
 #include "app/OrderlyEnd.h"
 #include "app/PortMapFromEnvironment.h"
-#include "app/ProcedureControl.h"
+#include "app/ProcedureMenu.h"
 #include "app/ProgramNames.h"
 #include "app/RecordingCommands.h"
 #include "app/ReportCommands.h"
@@ -109,7 +109,7 @@ int main(int argc, char* argv[])
     // View > Trends…: the run's history, kept from the start.
     TrendsControl trends(window, &session);
     // Test > Run Procedure…: a qualification, step by step.
-    ProcedureControl procedures(window, session);
+    ProcedureMenu procedures(window, session);
     // A recording or replay asked for here fails, if it must, before the
     // window opens.
     const auto refuse = [&](const QString& option, const QString& why) {
@@ -139,7 +139,7 @@ int main(int argc, char* argv[])
             return refuse(QStringLiteral("--review"), why);
     }
     if (!commandLine.procedureFile.isEmpty()) {
-        if (const QString why = procedures.start(commandLine.procedureFile); !why.isEmpty())
+        if (const QString why = procedures.control().start(commandLine.procedureFile); !why.isEmpty())
             return refuse(QStringLiteral("--procedure"), why);
     }
     return app.exec();

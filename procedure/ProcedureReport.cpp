@@ -35,6 +35,26 @@ std::string seconds(std::int64_t ms)
     return out.str();
 }
 
+std::string judgedFigureText(const Figure& f)
+{
+    return figureText(f) + (f.pass ? (*f.pass ? " pass" : " FAIL") : "");
+}
+
+// Where the procedure's times count from: its first step's start.
+std::int64_t originOf(const std::vector<StepRecord>& records)
+{
+    for (const StepRecord& r : records) {
+        if (!r.attempts.empty())
+            return r.attempts.front().startMs;
+    }
+    return 0;
+}
+
+QString qtext(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
 void line(std::ostringstream& out, const std::string& label, const std::string& value)
 {
     out << label << ": " << (value.empty() ? "(not given)" : value) << "\n";
@@ -77,13 +97,7 @@ std::string reportText(const ProcedureRunner& runner, const std::string& capture
     out << "\n";
 
     const auto& records = runner.records();
-    std::int64_t origin = -1;
-    for (const StepRecord& r : records) {
-        if (!r.attempts.empty()) {
-            origin = r.attempts.front().startMs;
-            break;
-        }
-    }
+    const std::int64_t origin = originOf(records);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Step& step = p.steps[i];
         const StepRecord& r = records[i];
@@ -97,10 +111,51 @@ std::string reportText(const ProcedureRunner& runner, const std::string& capture
             if (!attempt.reason.empty())
                 out << "   " << attempt.reason << "\n";
             for (const Figure& f : attempt.figures)
-                out << "   " << figureText(f) << (f.pass ? (*f.pass ? "  pass" : "  FAIL") : "") << "\n";
+                out << "   " << judgedFigureText(f) << "\n";
         }
     }
     return out.str();
+}
+
+ReportProcedure reportProcedure(const ProcedureRunner& runner)
+{
+    const Procedure& p = runner.procedure();
+    ReportProcedure report;
+    report.name = qtext(p.name);
+    report.version = qtext(p.version);
+    report.file = qtext(p.file);
+    report.verdict = qtext(overallText(runner.overall()));
+    report.stopReason = qtext(runner.stopReason());
+    report.times = QStringLiteral("seconds from the procedure's start");
+    const auto& records = runner.records();
+    const std::int64_t origin = originOf(records);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Step& step = p.steps[i];
+        const StepRecord& r = records[i];
+        ReportProcedureStep shown;
+        shown.title = qtext(step.title + " (" + step.kind + ")");
+        shown.result = qtext(stateText(r.state));
+        for (std::size_t a = 0; a < r.attempts.size(); ++a) {
+            const StepAttempt& attempt = r.attempts[a];
+            std::string figures;
+            for (const Figure& f : attempt.figures)
+                figures += (figures.empty() ? "" : "; ") + judgedFigureText(f);
+            if (a + 1 == r.attempts.size()) {
+                shown.figures = qtext(figures);
+                shown.reason = qtext(attempt.reason);
+                continue;
+            }
+            std::string earlier = "attempt " + std::to_string(a + 1) + ": " + stateText(attempt.state) + ", from "
+                + seconds(attempt.startMs - origin) + " to " + seconds(attempt.endMs - origin);
+            if (!attempt.reason.empty())
+                earlier += ", " + attempt.reason;
+            if (!figures.empty())
+                earlier += " (" + figures + ")";
+            shown.earlierAttempts << qtext(earlier);
+        }
+        report.steps.push_back(std::move(shown));
+    }
+    return report;
 }
 
 } // namespace procedure

@@ -4,6 +4,7 @@
 // identity, every step and every attempt, the overall verdict and, for a run
 // that stopped early, where and why.
 
+#include "analysis/ReportContent.h"
 #include "procedure/ProcedureRunner.h"
 
 #include <string>
@@ -15,5 +16,8 @@ std::string stepLine(const Procedure& procedure, int index, const StepAttempt& a
 
 // `capture` names the recording the run went into (may be empty).
 std::string reportText(const ProcedureRunner& runner, const std::string& capture);
+
+// The run for the PDF report's procedure section.
+ReportProcedure reportProcedure(const ProcedureRunner& runner);
 
 } // namespace procedure

@@ -13,6 +13,8 @@ namespace {
 
 // A settle step looks at its band no more often than this.
 constexpr std::int64_t kSettleCheckMs = 200;
+// A timed response step past its span looks at the waveform again this often.
+constexpr std::int64_t kResponseLookAgainMs = 250;
 
 std::string number(double v)
 {
@@ -91,6 +93,7 @@ void ProcedureRunner::beginStep()
     settled_ = false;
     switchesMarked_ = 0;
     lastSwitchMs_.reset();
+    responseLookedMs_.reset();
     stepOpen_ = true;
     StepRecord& record = records_[static_cast<std::size_t>(current_)];
     record.state = StepState::Running;
@@ -178,7 +181,7 @@ void ProcedureRunner::tick()
             while (switchesMarked_ < response->switches && elapsed >= (switchesMarked_ + 0.5) * *response->intervalS)
                 markSwitch();
             if (elapsed >= response->switches * *response->intervalS)
-                finishWith(evaluateResponse(*response, run(), fromS, toS));
+                finishTimedResponse(*response, fromS, toS);
         } else if (switchesMarked_ >= response->switches && lastSwitchMs_
                    && static_cast<double>(now() - *lastSwitchMs_) / 1000.0 >= options_.responseTailS) {
             finishWith(evaluateResponse(*response, run(), fromS, toS));
@@ -219,6 +222,24 @@ void ProcedureRunner::checkSettle()
                                        + number(settle.holdS) + " s within " + number(settle.longestS) + " s",
                 {{"settling time", elapsed, "s", settle.longestS, false}});
     }
+}
+
+void ProcedureRunner::finishTimedResponse(const ResponseStep& response, double fromS, double toS)
+{
+    // A slow sensor may not have reached the level after the last switch
+    // when the timer's span ends, and a step is measured between two levels
+    // that hold. So the step goes on, looking again now and then, until the
+    // waveform after the last switch holds long enough to measure, and at
+    // the most as long after the last switch as a step switched by hand.
+    const std::int64_t t = now();
+    if (responseLookedMs_ && t - *responseLookedMs_ < kResponseLookAgainMs)
+        return;
+    responseLookedMs_ = t;
+    Evaluation e = evaluateResponse(response, run(), fromS, toS);
+    const double sinceLastSwitchS = lastSwitchMs_ ? static_cast<double>(t - *lastSwitchMs_) / 1000.0 : 0.0;
+    if (e.state == StepState::NotMeasurable && lastSwitchMs_ && sinceLastSwitchS < options_.responseTailS)
+        return;
+    endStep(e.state, std::move(e.reason), std::move(e.figures));
 }
 
 void ProcedureRunner::markSwitch()

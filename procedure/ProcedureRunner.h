@@ -38,7 +38,10 @@ struct RunnerOptions {
     bool pauseAfterTrouble = false;
     // Ask the operator for the board's identity (a window); or take it as the file gives it.
     bool askIdentity = false;
-    // A response step without a timer ends this long after the last switch.
+    // A response step without a timer ends this long after the last switch;
+    // a timed one ends with its span, or up to this long after its last
+    // switch while the level after that switch has not held long enough
+    // to measure (a slow sensor).
     double responseTailS = 10;
 };
 
@@ -115,6 +118,7 @@ private:
     void finishRun(const std::string& stopReason);
     void checkSettle();
     void markSwitch();
+    void finishTimedResponse(const ResponseStep& response, double fromS, double toS);
     // The span a step measures over, if it has one.
     std::optional<double> spanS() const;
 
@@ -138,6 +142,7 @@ private:
     bool settled_ = false;
     int switchesMarked_ = 0;
     std::optional<std::int64_t> lastSwitchMs_;
+    std::optional<std::int64_t> responseLookedMs_; // a timed response step past its span last looked then
 };
 
 } // namespace procedure

@@ -1,7 +1,7 @@
 #include "ui/ProcedureWindow.h"
 
+#include <QDesktopServices>
 #include <QFormLayout>
-#include <cmath>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -9,7 +9,13 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMessageBox>
+#include <QScreen>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 ProcedureWindow::ProcedureWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -204,4 +210,31 @@ void ProcedureWindow::setRunning(bool running)
 void ProcedureWindow::setVerdict(const QString& text)
 {
     verdict_->setText(text);
+}
+
+void ProcedureWindow::present()
+{
+    // Beside the main window, which stays as it is.
+    if (const QWidget* main = parentWidget()) {
+        QPoint at = main->frameGeometry().topRight() + QPoint(8, 0);
+        if (const QScreen* screen = main->screen()) {
+            const QRect room = screen->availableGeometry();
+            at.setX(std::max(room.left(), std::min(at.x(), room.right() - frameGeometry().width())));
+            at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - frameGeometry().height())));
+        }
+        move(at);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void ProcedureWindow::warn(const QString& text)
+{
+    QMessageBox::warning(isVisible() ? this : parentWidget(), tr("Run Procedure"), text);
+}
+
+void ProcedureWindow::showReport(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

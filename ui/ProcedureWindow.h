@@ -5,6 +5,8 @@
 // when the board's identity is asked for, and Next, Repeat, Skip and Abort.
 // A view: it shows what it is given and reports what the operator asks for.
 
+#include "ui/ProcedureView.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -19,31 +21,28 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 
-class ProcedureWindow : public QWidget {
+class ProcedureWindow : public QWidget, public ProcedureView {
     Q_OBJECT
 public:
-    // The identity form's fields, in this order: serial number, firmware,
-    // hardware revision, operator, reference gas, gas certificate.
-    using IdentityFields = std::array<QString, 6>;
-
+    // `parent` is the main window: this one opens beside it.
     explicit ProcedureWindow(QWidget* parent = nullptr);
 
-    void setProcedure(const QString& title, const QStringList& steps);
-    void setStepState(int index, const QString& state);
-    void setCurrentStep(int index);
-    void setInstruction(const QString& text);
-    // Empty: nothing to count down.
-    void setCountdown(std::optional<double> secondsLeft, std::optional<double> fraction);
-    // The live level, and whether it holds (shown only while a step settles).
-    void setLevel(std::optional<double> mmhg, std::optional<bool> settled);
-    // Opens the form filled with `given`; an open form keeps what was typed.
-    void showIdentityForm(const IdentityFields& given);
-    void hideIdentityForm();
-    IdentityFields identity() const;
-    // What Next does now ("Next", "Mark Switch", "Go On"), and whether the operator may press it.
-    void setNextAction(const QString& caption, bool enabled);
-    void setRunning(bool running);
-    void setVerdict(const QString& text);
+    void setProcedure(const QString& title, const QStringList& steps) override;
+    void setStepState(int index, const QString& state) override;
+    void setCurrentStep(int index) override;
+    void setInstruction(const QString& text) override;
+    void setCountdown(std::optional<double> secondsLeft, std::optional<double> fraction) override;
+    void setLevel(std::optional<double> mmhg, std::optional<bool> settled) override;
+    void showIdentityForm(const IdentityFields& given) override;
+    void hideIdentityForm() override;
+    IdentityFields identity() const override;
+    void setNextAction(const QString& caption, bool enabled) override;
+    void setRunning(bool running) override;
+    void setVerdict(const QString& text) override;
+    void present() override;
+    void warn(const QString& text) override;
+    // Opens the PDF in the desktop's viewer.
+    void showReport(const QString& path) override;
 
 signals:
     void nextRequested();

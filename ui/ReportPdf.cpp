@@ -204,6 +204,49 @@ QString damageText(const ReportContent& content)
         .arg(visibleText(d.reason), seconds(0), seconds(content.coveredS));
 }
 
+// A step's result as the table shows it: a failure stands out.
+QString resultCell(const QString& result)
+{
+    return result == QLatin1String("failed") ? QStringLiteral("FAIL") : visibleText(result);
+}
+
+// The procedure the run followed: its verdict first, then every step, an
+// attempt before the last one on a line of its own under its step.
+void procedureSection(ReportLayout& layout, const ReportProcedure& procedure)
+{
+    layout.heading(QStringLiteral("Procedure"));
+    layout.fields({
+        {QStringLiteral("Procedure"), visibleText(procedure.name) + QStringLiteral(", version ")
+                                          + visibleText(procedure.version)},
+        {QStringLiteral("Procedure file"), orNotEntered(procedure.file)},
+    });
+    const QString verdict = procedure.verdict == QLatin1String("failed") ? QStringLiteral("FAIL")
+                                                                         : visibleText(procedure.verdict);
+    layout.paragraph(QStringLiteral("Overall verdict: %1").arg(verdict), true);
+    if (!procedure.stopReason.isEmpty())
+        layout.notice(QStringLiteral("The procedure stopped early: ") + visibleText(procedure.stopReason)
+                      + QStringLiteral(". Everything up to there is recorded and reported."));
+    ReportTable table;
+    table.headers = {QStringLiteral("#"), QStringLiteral("Step"), QStringLiteral("Result"),
+                     QStringLiteral("Measured (limit)"), QStringLiteral("Reason")};
+    table.widths = {0.6, 2.6, 1.6, 4.2, 3.6};
+    table.verdictColumn = 2;
+    int n = 0;
+    for (const ReportProcedureStep& step : procedure.steps) {
+        table.rows.push_back({QString::number(++n), visibleText(step.title), resultCell(step.result),
+                              withPlusMinusSign(visibleText(step.figures)), withPlusMinusSign(visibleText(step.reason))});
+        for (const QString& earlier : step.earlierAttempts)
+            table.rows.push_back({QString(), QStringLiteral("earlier attempt"), QString(), QString(),
+                                  withPlusMinusSign(visibleText(earlier))});
+    }
+    layout.table(table);
+    const bool repeated = std::any_of(procedure.steps.begin(), procedure.steps.end(),
+                                      [](const ReportProcedureStep& step) { return !step.earlierAttempts.isEmpty(); });
+    if (repeated && !procedure.times.isEmpty())
+        layout.paragraph(QStringLiteral("Times of earlier attempts are ") + visibleText(procedure.times)
+                         + QStringLiteral("."));
+}
+
 void firstPage(ReportLayout& layout, const ReportContent& content, const std::vector<SpreadRow>& spreads)
 {
     layout.title(QStringLiteral("CO2 board test report"));
@@ -238,13 +281,24 @@ void firstPage(ReportLayout& layout, const ReportContent& content, const std::ve
     });
 
     const std::optional<bool> steps = stepVerdict(spreads);
-    layout.heading(QStringLiteral("Measurements"));
-    // The verdict first: a long table goes on over pages.
-    layout.paragraph(overallVerdict(content, steps), true);
-    if (content.measurements.empty() && !steps)
-        layout.paragraph(QStringLiteral("No measurement was made."));
-    else
-        layout.table(measurementTable(content, steps));
+    if (content.procedure) {
+        // The procedure's steps are the verdict; measurements made besides
+        // them follow, with their own.
+        procedureSection(layout, *content.procedure);
+        if (!content.measurements.empty() || steps) {
+            layout.heading(QStringLiteral("Other measurements"));
+            layout.paragraph(overallVerdict(content, steps), true);
+            layout.table(measurementTable(content, steps));
+        }
+    } else {
+        layout.heading(QStringLiteral("Measurements"));
+        // The verdict first: a long table goes on over pages.
+        layout.paragraph(overallVerdict(content, steps), true);
+        if (content.measurements.empty() && !steps)
+            layout.paragraph(QStringLiteral("No measurement was made."));
+        else
+            layout.table(measurementTable(content, steps));
+    }
 
     layout.gap(14);
     layout.fields({

@@ -33,6 +33,16 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A PDF's text as pdftotext reads it, each run of spaces and line breaks one space.
+QString pdfText(const QString& pdf)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!reader.waitForFinished(30'000))
+        return {};
+    return QString::fromUtf8(reader.readAllStandardOutput()).simplified();
+}
+
 // Ends a process this test started, if it still runs.
 void end(QProcess& process)
 {
@@ -103,13 +113,20 @@ void TestProcedureNoWindow::runsUnattended_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("line"); // on stderr
     QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("inReport"); // in the PDF report's text
 
-    QTest::newRow("good board") << QStringList{} << false << 0 << "step 9/9 Respiration rate: passed" << "procedure passed";
+    QTest::newRow("good board") << QStringList{} << false << 0 << "step 9/9 Respiration rate: passed" << "procedure passed"
+                                << "Overall verdict: passed";
     QTest::newRow("gain error") << QStringList{QStringLiteral("--gain-error"), QStringLiteral("20")} << false << 1
-                                << "step 6/9 Accuracy: failed (reads" << "procedure failed";
+                                << "step 6/9 Accuracy: failed (reads" << "procedure failed"
+                                << "Overall verdict: FAIL";
+    QTest::newRow("slow sensor") << QStringList{QStringLiteral("--rise-ms"), QStringLiteral("600")} << false << 1
+                                 << "step 7/9 Response time: failed (" << "procedure failed"
+                                 << "Response time (response) FAIL";
     QTest::newRow("port lost") << QStringList{} << true << 3
                                << "step 6/9 Accuracy: could not be measured (the port was lost"
-                               << "procedure incomplete: the port was lost in step 6 (Accuracy)";
+                               << "procedure incomplete: the port was lost in step 6 (Accuracy)"
+                               << "The procedure stopped early: the port was lost in step 6 (Accuracy)";
 }
 
 void TestProcedureNoWindow::runsUnattended()
@@ -119,6 +136,7 @@ void TestProcedureNoWindow::runsUnattended()
     QFETCH(int, status);
     QFETCH(QString, line);
     QFETCH(QString, verdict);
+    QFETCH(QString, inReport);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -175,6 +193,16 @@ void TestProcedureNoWindow::runsUnattended()
     QVERIFY(csv.contains(",command,,,Z\r\n"));
     if (!loseThePort)
         QVERIFY(csv.contains("gas switch 2 of 2"));
+
+    // The report: the capture's PDF with the procedure's steps and verdicts.
+    const QString pdf = base + QStringLiteral(".report.pdf");
+    QVERIFY2(err.contains(("report: " + pdf).toUtf8()), err.constData());
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(inReport), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Board serial number SIM-0001")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Capture qualification.tcap")), qPrintable(text));
+    for (const char* step : {"Board identity (identity) done", "Warm-up (settle) passed", "Accuracy (accuracy)"})
+        QVERIFY2(text.contains(QLatin1String(step)), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestProcedureNoWindow)

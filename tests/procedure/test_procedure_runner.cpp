@@ -5,17 +5,12 @@
 // be measured" when the port is lost. And the operator's part: confirm,
 // mark, repeat, skip and abort, each recorded.
 
-#include "board_sim/BoardGenerator.h"
-#include "board_sim/CommandParser.h"
+#include "ProcedureBench.h"
 #include "procedure/ProcedureFile.h"
 #include "procedure/ProcedureReport.h"
 #include "procedure/ProcedureRunner.h"
-#include "telemetry/Decoder.h"
 
 #include <QTest>
-
-#include <memory>
-#include <random>
 
 using namespace procedure;
 
@@ -36,64 +31,6 @@ Procedure parsed(const char* text)
         qFatal("%s", error->text().c_str());
     return std::get<Procedure>(std::move(outcome));
 }
-
-// The simulated board on the bench, read every 40..120 ms as a PC reads a
-// port; the runner's clock is the simulated time.
-class Bench final : public ProcedureLink {
-public:
-    explicit Bench(const boardsim::GasSettings& gas, int breathsPerMinute = 20)
-        : board(settings(gas, breathsPerMinute))
-    {
-    }
-    static boardsim::BoardSettings settings(const boardsim::GasSettings& gas, int bpm)
-    {
-        boardsim::BoardSettings s;
-        s.gas = gas;
-        s.breathsPerMinute = bpm;
-        return s;
-    }
-
-    bool sendCommand(std::string_view text) override
-    {
-        if (portLost)
-            return false;
-        board.handle(boardsim::interpretCommand(text));
-        sent.push_back(std::string(text));
-        runner->commandSent(QByteArray(text.data(), static_cast<qsizetype>(text.size())), nowMs);
-        return true;
-    }
-    void setMarker(const QString& text) override { runner->markerSet(text, nowMs); }
-
-    // Runs until the runner ends or `untilMs`, ticking it after every read.
-    void runUntil(std::int64_t untilMs)
-    {
-        if (!decoder)
-            decoder = std::make_unique<Decoder>(*runner);
-        std::uniform_int_distribution<int> readEveryMs(40, 120);
-        boardsim::Bytes bytes;
-        while (nowMs < untilMs && !runner->ended()) {
-            nowMs += readEveryMs(random);
-            bytes.clear();
-            if (!portLost) {
-                board.generateUntil(boardsim::SimTime(nowMs * 1000), bytes);
-                decoder->feed(
-                    QByteArrayView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
-                    nowMs);
-            }
-            if (!runner->started())
-                runner->start();
-            runner->tick();
-        }
-    }
-
-    boardsim::BoardGenerator board;
-    ProcedureRunner* runner = nullptr;
-    std::unique_ptr<Decoder> decoder; // one for the whole run, as a port has
-    std::int64_t nowMs = 0;
-    bool portLost = false;
-    std::vector<std::string> sent;
-    std::mt19937 random{7};
-};
 
 // The schedule the timed procedure expects (see its file).
 boardsim::GasSettings timedBench()
@@ -118,6 +55,7 @@ int stepIndex(const Procedure& p, const std::string& kind)
 } // namespace
 
 Q_DECLARE_METATYPE(procedure::Overall)
+Q_DECLARE_METATYPE(procedure::StepState)
 
 class TestProcedureRunner : public QObject {
     Q_OBJECT
@@ -125,6 +63,8 @@ class TestProcedureRunner : public QObject {
 private slots:
     void timedQualification_data();
     void timedQualification();
+    void lastSwitchCloseToTheSpansEnd_data();
+    void lastSwitchCloseToTheSpansEnd();
     void operatorChoicesAreRecorded();
     void abortKeepsWhatWasDone();
 };
@@ -213,6 +153,58 @@ void TestProcedureRunner::timedQualification()
     QVERIFY(std::abs(figure("respiration", "counted rate") - 20) < 0.5);
     // Two gas switches, marked by the timer, are in the capture's markers.
     QCOMPARE(runner.run().markersS.size(), std::size_t(2));
+}
+
+void TestProcedureRunner::lastSwitchCloseToTheSpansEnd_data()
+{
+    QTest::addColumn<double>("riseMs");
+    QTest::addColumn<StepState>("state");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("good sensor") << 100.0 << StepState::Passed << "";
+    QTest::newRow("slow sensor") << 600.0 << StepState::Failed << "fall 2 fall time";
+}
+
+// A rig's timer switches the gas a little late, so the last switch comes
+// 1.8 s before the timed span ends: a good sensor has settled by then, a
+// slow one has not. The slow one must fail on its response time, not be
+// "could not be measured" for want of the level after its last switch.
+void TestProcedureRunner::lastSwitchCloseToTheSpansEnd()
+{
+    QFETCH(double, riseMs);
+    QFETCH(StepState, state);
+    QFETCH(QString, reason);
+    const Procedure procedure = parsed(R"(
+name = "Response"
+version = "1"
+[[steps]]
+kind = "response"
+switches = 2
+interval = "4 s"
+rise = "300 ms"
+fall = "300 ms"
+)");
+    boardsim::GasSettings gas;
+    gas.schedule = {{0, 0}, {2.3, 5}, {6.3, 0}};
+    gas.riseMs = riseMs;
+    Bench bench(gas);
+    ProcedureRunner runner(procedure, bench, [&bench] { return bench.nowMs; });
+    bench.runner = &runner;
+    bench.runUntil(30000);
+
+    QVERIFY(runner.ended());
+    const StepAttempt& response = runner.records()[0].attempts.back();
+    const std::string report = reportText(runner, "");
+    QVERIFY2(runner.records()[0].state == state, report.c_str());
+    QVERIFY2(QString::fromStdString(response.reason).contains(reason), report.c_str());
+    // Both edges measured, near the simulated truth.
+    int measured = 0;
+    for (const Figure& f : response.figures) {
+        if (f.name.ends_with("rise time") || f.name.ends_with("fall time")) {
+            ++measured;
+            QVERIFY2(std::abs(f.value - riseMs) < riseMs * 0.25 + 25, report.c_str());
+        }
+    }
+    QCOMPARE(measured, 2);
 }
 
 void TestProcedureRunner::operatorChoicesAreRecorded()
