@@ -1,5 +1,7 @@
 #include "analysis/SampleClock.h"
 
+#include "analysis/WorkCheckpoint.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -85,6 +87,7 @@ void placeSegment(std::span<const double> arrivalS, ClockSegment& segment, const
 
     double latenessSum = 0;
     for (std::size_t i = 0; i < arrival.size(); ++i) {
+        checkpointEvery(i, arrival.size());
         const double taken = start + static_cast<double>(i) * period;
         times[segment.first + i] = taken;
         const double late = arrival[i] - taken;
