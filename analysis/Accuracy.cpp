@@ -2,6 +2,7 @@
 
 #include "analysis/LevelHold.h"
 #include "analysis/Respiration.h"
+#include "analysis/WorkCheckpoint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,7 @@ ReadingAgreement onWaveform(const Series& waveform, TimeRange range, double refe
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
     for (int q = 0; q < kQuarters; ++q) {
+        checkpoint(std::size_t(q), kQuarters);
         const IndexRange part = indexRange(
             waveform, {from + span * q / kQuarters, q + 1 == kQuarters ? from + span : from + span * (q + 1) / kQuarters});
         const auto values = valuesIn(waveform, part);

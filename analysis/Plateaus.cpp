@@ -2,6 +2,7 @@
 
 #include "analysis/ReasonText.h"
 #include "analysis/SampleClock.h"
+#include "analysis/WorkCheckpoint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -253,6 +254,7 @@ void scan(const Series& series, const std::vector<double>& v, IndexRange indices
     std::size_t openFirst = 0;
     std::size_t openLast = 0;
     for (std::size_t i = indices.begin; i < indices.end; ++i) {
+        checkpointEvery(i - indices.begin, indices.size());
         if (j <= i) {
             j = i;
             highs.clear();

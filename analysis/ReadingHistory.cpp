@@ -97,6 +97,12 @@ bool ReadingHistory::removeMarker(int id)
     return true;
 }
 
+void ReadingHistory::removeAllMarkers()
+{
+    markers_.clear();
+    ++revision_;
+}
+
 void ReadingHistory::clear()
 {
     *this = ReadingHistory();

@@ -95,6 +95,8 @@ public:
     int addMarker(const QString& text, std::int64_t timeMs);
     bool renameMarker(int id, const QString& text);
     bool removeMarker(int id);
+    // All of them at once (a review showing its record's list again).
+    void removeAllMarkers();
 
     // Heap bytes held (blocks, texts and their bookkeeping), for the
     // benchmarks and the window's status line.

@@ -1,5 +1,7 @@
 #include "analysis/SampleClock.h"
 
+#include "analysis/WorkCheckpoint.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -94,6 +96,7 @@ void placeSegment(const Arrivals& arrivalS, ClockSegment& segment, const ClockOp
 
     double latenessSum = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        checkpointEvery(i, count);
         // The same sum SeriesTimes computes, so kept and computed times agree.
         const double taken = start + static_cast<double>(i) * period;
         if (times)

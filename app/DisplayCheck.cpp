@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,34 @@ bool unixSocketAnswers(const std::string& path, bool abstract)
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size()
                                                + (abstract ? 0 : 1));
     const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    ::close(fd);
+    return answered;
+}
+
+// A Wayland compositor answers a client's first request: a sync on the
+// display object (wl_display, object 1, request 0, a new callback object 2)
+// gets its "done" event back at once. A socket whose owner takes the
+// connection and never answers would leave Qt waiting for ever; after
+// `timeoutMs` it counts as no display.
+bool waylandSocketAnswers(const std::string& path, int timeoutMs)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool answered = false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const std::uint32_t sync[3] = {1, (12u << 16) | 0u, 2};
+        if (::send(fd, sync, sizeof sync, MSG_NOSIGNAL) == ssize_t(sizeof sync)) {
+            pollfd wait{fd, POLLIN, 0};
+            char reply[64];
+            answered = ::poll(&wait, 1, timeoutMs) == 1 && ::recv(fd, reply, sizeof reply, MSG_DONTWAIT) > 0;
+        }
+    }
     ::close(fd);
     return answered;
 }
@@ -130,20 +159,21 @@ bool xDisplayAnswers(const char* display, int timeoutMs)
 #endif
 }
 
-bool waylandDisplayAnswers(const char* wayland, const char* runtimeDir)
+bool waylandDisplayAnswers(const char* wayland, const char* runtimeDir, int timeoutMs)
 {
 #if defined(Q_OS_UNIX)
     const std::string name(wayland ? wayland : "");
     if (name.empty())
         return false;
     if (name.starts_with('/'))
-        return unixSocketAnswers(name, false);
+        return waylandSocketAnswers(name, timeoutMs);
     if (!runtimeDir || !*runtimeDir)
         return false;
-    return unixSocketAnswers(std::string(runtimeDir) + '/' + name, false);
+    return waylandSocketAnswers(std::string(runtimeDir) + '/' + name, timeoutMs);
 #else
     Q_UNUSED(wayland);
     Q_UNUSED(runtimeDir);
+    Q_UNUSED(timeoutMs);
     return true;
 #endif
 }
@@ -170,7 +200,15 @@ bool displayAvailable(int argc, char** argv)
         return x();
     if (platform.starts_with("wayland"))
         return wayland();
-    return wayland() || x();
+    if (wayland())
+        return true;
+    if (!x())
+        return false;
+    // Qt may still choose the Wayland display that did not answer (in a
+    // Wayland session) and wait there for ever: the X display it is.
+    if (platform.empty() && isSet("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
 #else
     Q_UNUSED(argc);
     Q_UNUSED(argv);

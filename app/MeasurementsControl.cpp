@@ -25,12 +25,7 @@ namespace {
 
 MeasurementsPanel::Data dataOf(const ReadingHistory& history, std::int64_t fromMs, std::int64_t toMs)
 {
-    analysis::RunInput input = analysis::runInputFromHistory(history, fromMs, toMs);
-    MeasurementsPanel::Data data;
-    data.waveform = analysis::waveformOnBoardClock(input, {}, nullptr);
-    data.readouts = std::move(input.readouts);
-    data.markersS = std::move(input.markersS);
-    return data;
+    return {analysis::runInputFromHistory(history, fromMs, toMs)};
 }
 
 void askReport(MeasurementsPanel& panel, const MeasurementsSubject& subject)
@@ -90,7 +85,8 @@ void keepInRecord(MeasurementsPanel& panel, TrendsWindow& window, const QString&
 
 analysis::Series reportWaveformOf(const ReadingHistory& history)
 {
-    return dataOf(history, MeasurementsPanel::kWholeRun.first, MeasurementsPanel::kWholeRun.second).waveform;
+    return analysis::waveformOnBoardClock(
+        dataOf(history, MeasurementsPanel::kWholeRun.first, MeasurementsPanel::kWholeRun.second).input, {}, nullptr);
 }
 
 ReportConditions reportConditionsOf(const ReadingHistory& history)

@@ -250,11 +250,7 @@ void TrendsReview::askQualification()
 
 void TrendsReview::showMarkers(const std::vector<RecordMarker>& markers)
 {
-    std::vector<int> shown;
-    for (const ReadingHistory::Marker& marker : history_.markers())
-        shown.push_back(marker.id);
-    for (int id : shown)
-        history_.removeMarker(id);
+    history_.removeAllMarkers();
     recordIds_.clear();
     for (const RecordMarker& marker : markers)
         recordIds_[history_.addMarker(marker.text, marker.timeMs)] = marker.id;

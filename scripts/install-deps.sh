@@ -42,6 +42,9 @@ test_packages=(
     poppler-utils qpdf stress-ng
     # A serial device server in front of the simulator, for the network link's test.
     ser2net
+    # Qt's Wayland platform, for the start-up test of a Wayland display
+    # that takes the connection and never answers.
+    qt6-wayland
     # Packaging: the package test validates the desktop entry
     # (desktop-file-utils) and the AppStream file (appstream), reads the man
     # pages (man-db, col from bsdextrautils) and the icons (file), builds the

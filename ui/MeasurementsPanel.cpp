@@ -3,6 +3,7 @@
 #include "analysis/ElapsedText.h"
 #include "analysis/MeasurementText.h"
 #include "analysis/ResultsJson.h"
+#include "analysis/WorkCheckpoint.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -13,12 +14,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 using analysis::MeasurementKind;
 
@@ -92,9 +95,27 @@ MeasurementsPanel::MeasurementsPanel(DataSource source, QWidget* parent)
 
     rangeText_ = new QLabel;
     rangeText_->setWordWrap(true);
-    auto* measureButton = new QPushButton(tr("&Measure"));
-    measureButton->setObjectName(QStringLiteral("measureButton"));
-    connect(measureButton, &QPushButton::clicked, this, &MeasurementsPanel::measure);
+    measureButton_ = new QPushButton(tr("&Measure"));
+    measureButton_->setObjectName(QStringLiteral("measureButton"));
+    connect(measureButton_, &QPushButton::clicked, this, &MeasurementsPanel::startMeasure);
+    // While a measurement is made: how far it is, and a way to stop it.
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("measureProgress"));
+    progress_->setRange(0, 100);
+    auto* cancel = new QPushButton(tr("Cancel"));
+    cancel->setObjectName(QStringLiteral("measureCancel"));
+    connect(cancel, &QPushButton::clicked, this, &MeasurementsPanel::cancelMeasure);
+    measuring_ = new QWidget;
+    auto* measuringLayout = new QHBoxLayout(measuring_);
+    measuringLayout->setContentsMargins(0, 0, 0, 0);
+    measuringLayout->addWidget(progress_, 1);
+    measuringLayout->addWidget(cancel);
+    measuring_->hide();
+    job_ = new analysis::MeasurementJob(this);
+    connect(job_, &analysis::MeasurementJob::progressed, progress_, &QProgressBar::setValue);
+    connect(job_, &analysis::MeasurementJob::failed, this,
+            [this](const QString& why) { details_->setText(tr("Not measured: %1").arg(why.toHtmlEscaped())); });
+    connect(job_, &analysis::MeasurementJob::ended, this, [this] { showMeasuring(false); });
 
     table_ = new QTableWidget(0, ColumnCount);
     table_->setHorizontalHeaderLabels(
@@ -162,7 +183,8 @@ MeasurementsPanel::MeasurementsPanel(DataSource source, QWidget* parent)
     layout->addWidget(breathOptions_);
     layout->addWidget(readoutOptions_);
     layout->addWidget(rangeText_);
-    layout->addWidget(measureButton);
+    layout->addWidget(measureButton_);
+    layout->addWidget(measuring_);
     layout->addWidget(table_, 1);
     layout->addWidget(details_);
     layout->addWidget(new QLabel(tr("Notes")));
@@ -230,19 +252,86 @@ void MeasurementsPanel::showDetails()
     details_->setText(row >= 0 && row < int(records.size()) ? recordText(records[std::size_t(row)]) : QString());
 }
 
+namespace {
+
+// The measurement's work on its copy of the data: the waveform put on the
+// board's clock, then the measurement, a stage each.
+std::vector<analysis::MeasurementResult> measureOn(const MeasurementsPanel::Data& data, MeasurementKind kind,
+                                                   const analysis::MeasurementSettings& settings,
+                                                   analysis::TimeRange range)
+{
+    analysis::WorkScope::stage(0, 2);
+    const analysis::Series waveform = analysis::waveformOnBoardClock(data.input, {}, nullptr);
+    analysis::WorkScope::stage(1, 2);
+    return analysis::measure(kind, settings, {waveform, data.input.readouts, data.input.markersS}, range);
+}
+
+} // namespace
+
 void MeasurementsPanel::measure()
 {
+    if (measuring())
+        return;
     QElapsedTimer timer;
     timer.start();
     const auto [fromMs, toMs] = selected_.value_or(kWholeRun);
-    const Data runData = source_(fromMs, toMs);
     const analysis::TimeRange range
         = selected_ ? analysis::TimeRange{double(fromMs) / 1000, double(toMs) / 1000} : analysis::TimeRange{};
-    const auto records
-        = analysis::measure(kind(), settings(), {runData.waveform, runData.readouts, runData.markersS}, range);
+    add(measureOn(source_(fromMs, toMs), kind(), settings(), range), double(timer.nsecsElapsed()) / 1e6);
+}
+
+void MeasurementsPanel::startMeasure()
+{
+    if (measuring())
+        return;
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    const auto [fromMs, toMs] = selected_.value_or(kWholeRun);
+    const analysis::TimeRange range
+        = selected_ ? analysis::TimeRange{double(fromMs) / 1000, double(toMs) / 1000} : analysis::TimeRange{};
+    // The data is copied here, where the run's history is kept and grows;
+    // the work then reads only its copy.
+    auto copy = std::make_shared<const Data>(source_(fromMs, toMs));
+    const MeasurementKind k = kind();
+    const analysis::MeasurementSettings s = settings();
+    // This measurement's results, not an earlier one's.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(job_, &analysis::MeasurementJob::finished, this,
+                          [this, timer, connection](const std::vector<analysis::MeasurementResult>& records) {
+                              disconnect(*connection);
+                              add(records, double(timer->nsecsElapsed()) / 1e6);
+                          });
+    connect(job_, &analysis::MeasurementJob::ended, this, [connection] { QObject::disconnect(*connection); },
+            Qt::SingleShotConnection);
+    showMeasuring(true);
+    job_->start([copy, k, s, range] { return measureOn(*copy, k, s, range); });
+}
+
+void MeasurementsPanel::cancelMeasure()
+{
+    job_->cancel();
+    // Nothing of it is shown any more; the Measure button comes back when
+    // the work has stopped.
+    measuring_->hide();
+}
+
+bool MeasurementsPanel::measuring() const
+{
+    return job_->running();
+}
+
+void MeasurementsPanel::showMeasuring(bool on)
+{
+    progress_->setValue(0);
+    measuring_->setVisible(on);
+    measureButton_->setEnabled(!on);
+}
+
+void MeasurementsPanel::add(const std::vector<analysis::MeasurementResult>& records, double tookMs)
+{
     log_.add(records);
     showRecords(records);
-    lastMeasureMs_ = double(timer.nsecsElapsed()) / 1e6;
+    lastMeasureMs_ = tookMs;
     emit measured();
 }
 

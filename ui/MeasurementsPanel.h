@@ -5,6 +5,7 @@
 // listed for the report. The numbers come from analysis/Measurements; the
 // panel only asks for them and shows them.
 
+#include "analysis/MeasurementJob.h"
 #include "analysis/Measurements.h"
 
 #include <QWidget>
@@ -16,18 +17,19 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
 class MeasurementsPanel : public QWidget {
     Q_OBJECT
 public:
-    // The run's data over a range (source times in ms), in seconds; the
-    // whole run is asked for as kWholeRun.
+    // The run's data over a range (source times in ms), in seconds, as
+    // read (the waveform is put on the board's clock by the measurement);
+    // the whole run is asked for as kWholeRun. A copy: the measurement
+    // reads it on a thread of its own.
     struct Data {
-        analysis::Series waveform; // on the board's clock
-        analysis::ReadoutSeries readouts;
-        std::vector<double> markersS;
+        analysis::RunInput input;
     };
     using DataSource = std::function<Data(std::int64_t fromMs, std::int64_t toMs)>;
     static constexpr std::pair<std::int64_t, std::int64_t> kWholeRun{-(std::int64_t(1) << 60), std::int64_t(1) << 60};
@@ -46,8 +48,15 @@ public:
     // The whole of a record, as its tooltip and the details line show it.
     QString recordText(const analysis::MeasurementResult& result) const;
 
-    // Applies the chosen measurement to the selected range (or the whole run).
+    // Applies the chosen measurement to the selected range (or the whole
+    // run), at once.
     void measure();
+    // The same beside the event loop, as the Measure button does it: the
+    // progress shows with a Cancel button, and the results are listed when
+    // it ends, unless it was cancelled. Nothing while one is made.
+    void startMeasure();
+    void cancelMeasure();
+    bool measuring() const;
 
     analysis::MeasurementKind kind() const;
     void setKind(analysis::MeasurementKind kind);
@@ -77,6 +86,8 @@ signals:
 
 private:
     void showRecords(const std::vector<analysis::MeasurementResult>& records);
+    void add(const std::vector<analysis::MeasurementResult>& records, double tookMs);
+    void showMeasuring(bool on);
     void showOptions();
     void showDetails();
 
@@ -102,4 +113,8 @@ private:
     QTableWidget* table_ = nullptr;
     QLabel* details_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
+    QPushButton* measureButton_ = nullptr;
+    QWidget* measuring_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    analysis::MeasurementJob* job_ = nullptr;
 };

@@ -267,8 +267,10 @@ void TrendPlotArea::rebuild()
 
 int TrendPlotArea::minimumPlotsHeight() const
 {
-    // The events' strip, each plot at its least, and the time axis' labels.
-    return 54 + int(plots_.size()) * (kMinPlotHeight + 6) + 2 * QFontMetrics(font()).height() + 16;
+    // The events' strip, each plot at its least with its top margin and the
+    // spacing between the rows, and the time axis' labels.
+    const int perPlot = kMinPlotHeight + 6 + plotLayout()->rowSpacing();
+    return 54 + int(plots_.size()) * perPlot + 2 * QFontMetrics(font()).height() + 16;
 }
 
 void TrendPlotArea::placeLegend(Plot& plot)

@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -106,6 +107,8 @@ void TestNoWindow::noDisplayIsOneLineAndStatus2_data()
     QTest::newRow("dead X display") << QStringLiteral("dead X");
     QTest::newRow("dead X display, X11 asked for") << QStringLiteral("xcb dead X");
     QTest::newRow("Wayland display that does not answer") << QStringLiteral("dead Wayland");
+    QTest::newRow("Wayland display that takes the connection and never answers") << QStringLiteral("mute Wayland");
+    QTest::newRow("mute Wayland display, Wayland asked for") << QStringLiteral("wayland mute Wayland");
 }
 
 void TestNoWindow::noDisplayIsOneLineAndStatus2()
@@ -117,8 +120,15 @@ void TestNoWindow::noDisplayIsOneLineAndStatus2()
         const QString display = deadDisplay();
         QVERIFY(!display.isEmpty());
         env.insert(QStringLiteral("DISPLAY"), display);
-    } else if (platform == QStringLiteral("dead Wayland")) {
-        // A socket left behind by a compositor that has ended: bound, never listened on.
+    }
+    // A socket left behind by a compositor that has ended: bound, never
+    // listened on; or one whose owner takes connections and never answers.
+    int listening = -1;
+    const auto closeListening = qScopeGuard([&listening] {
+        if (listening >= 0)
+            ::close(listening);
+    });
+    if (platform.contains(QStringLiteral("Wayland"))) {
         const QByteArray socket = QFile::encodeName(runtime.filePath(QStringLiteral("wayland-7")));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -127,14 +137,19 @@ void TestNoWindow::noDisplayIsOneLineAndStatus2()
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         QVERIFY(fd >= 0);
         QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        ::close(fd);
+        if (platform.contains(QStringLiteral("mute"))) {
+            QCOMPARE(::listen(fd, 4), 0);
+            listening = fd;
+        } else {
+            ::close(fd);
+        }
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-7"));
     }
     if (platform.startsWith(QStringLiteral("xcb")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    else if (!platform.contains(QStringLiteral("dead")) && !platform.isEmpty())
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    else if (platform.startsWith(QStringLiteral("wayland")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(TALVO_TO_PC_PATH), {QStringLiteral("--port"), QStringLiteral("/dev/null")});

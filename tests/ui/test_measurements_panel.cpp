@@ -12,8 +12,11 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +49,8 @@ private slots:
     void initTestCase();
     void measuresTheSelectedRange();
     void resultsShowInANarrowPanel();
+    void theMeasureButtonMeasuresBesideTheEventLoop();
+    void aCancelledMeasurementListsNothing();
 
 private:
     QTemporaryDir settingsDir_;
@@ -93,6 +98,59 @@ void TestMeasurementsPanel::measuresTheSelectedRange()
     // The reference used is remembered.
     QSettings settings;
     QCOMPARE(analysis::loadMeasurementSettings(settings).reference.value, 38.0);
+}
+
+// The button's measurement: its progress and Cancel show meanwhile, the
+// button waits, and the results are the same as a measurement made at once.
+void TestMeasurementsPanel::theMeasureButtonMeasuresBesideTheEventLoop()
+{
+    ReadingHistory history;
+    fill(history);
+    TrendsWindow window(history);
+    MeasurementsPanel* panel = attachMeasurementsPanel(window, history, {[] { return ReportContent(); }, QString()});
+    panel->setKind(analysis::MeasurementKind::Steps);
+    panel->measure();
+    const int atOnce = panel->table()->rowCount();
+    const std::vector<analysis::MeasurementResult> first = panel->log().records();
+
+    QSignalSpy measured(panel, &MeasurementsPanel::measured);
+    auto* button = panel->findChild<QPushButton*>(QStringLiteral("measureButton"));
+    auto* progress = panel->findChild<QProgressBar*>(QStringLiteral("measureProgress"));
+    QVERIFY(button && progress);
+    QVERIFY(!progress->isVisibleTo(panel));
+    button->click();
+    QVERIFY(panel->measuring());
+    QVERIFY(progress->isVisibleTo(panel));
+    QVERIFY(!button->isEnabled());
+    panel->startMeasure(); // nothing while one is made
+    QVERIFY(measured.wait(20'000));
+    QTRY_VERIFY(!panel->measuring());
+    QCOMPARE(measured.count(), 1);
+    QVERIFY(!progress->isVisibleTo(panel));
+    QVERIFY(button->isEnabled());
+    QCOMPARE(panel->table()->rowCount(), 2 * atOnce);
+    for (std::size_t i = 0; i < first.size(); ++i)
+        QCOMPARE(analysis::measurementText(panel->log().records()[first.size() + i]).result,
+                 analysis::measurementText(first[i]).result);
+}
+
+void TestMeasurementsPanel::aCancelledMeasurementListsNothing()
+{
+    ReadingHistory history;
+    fill(history);
+    TrendsWindow window(history);
+    MeasurementsPanel* panel = attachMeasurementsPanel(window, history, {[] { return ReportContent(); }, QString()});
+    panel->setKind(analysis::MeasurementKind::Steps);
+    QSignalSpy measured(panel, &MeasurementsPanel::measured);
+    panel->startMeasure();
+    QVERIFY(panel->measuring());
+    panel->findChild<QPushButton*>(QStringLiteral("measureCancel"))->click();
+    QVERIFY(!panel->findChild<QProgressBar*>(QStringLiteral("measureProgress"))->isVisibleTo(panel));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->measuring(), 20'000);
+    QVERIFY(panel->findChild<QPushButton*>(QStringLiteral("measureButton"))->isEnabled());
+    QCOMPARE(measured.count(), 0);
+    QCOMPARE(panel->table()->rowCount(), 0);
+    QVERIFY(panel->log().records().empty());
 }
 
 // However narrow the panel, each result and its verdict show without

@@ -728,7 +728,7 @@ void TestTrendsWindow::fitsASmallScreen()
     QCoreApplication::processEvents();
     const QRect inside = window.rect();
     for (QCPAxisRect* rect : window.plotArea()->plotRects())
-        QVERIFY2(rect->height() >= 56, // four ticks, no overlap
+        QVERIFY2(rect->height() >= TrendPlotArea::kMinPlotHeight, // four ticks, no overlap
                  qPrintable(QStringLiteral("%1: %2 px").arg(rect->objectName()).arg(rect->height())));
     const auto within = [&](QWidget* w) {
         const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
