@@ -18,8 +18,10 @@ std::vector<LimitOf> limitsFor(ResultKind kind, const StepTolerance& t)
     const QString delay = QStringLiteral("delay");
     const QString total = QStringLiteral("total response");
     switch (kind) {
-    case ResultKind::Rise: return {{QStringLiteral("rise time"), t.maxRiseS}, {delay, t.maxDelayS}, {total, t.maxTotalS}};
-    case ResultKind::Fall: return {{QStringLiteral("fall time"), t.maxFallS}, {delay, t.maxDelayS}, {total, t.maxTotalS}};
+    case ResultKind::Rise:
+        return {{QStringLiteral("rise time"), t.maxRiseS}, {delay, t.maxDelayS}, {total, t.maxTotalS}};
+    case ResultKind::Fall:
+        return {{QStringLiteral("fall time"), t.maxFallS}, {delay, t.maxDelayS}, {total, t.maxTotalS}};
     case ResultKind::RiseTimes: return {{QStringLiteral("maximum"), t.maxRiseS}};
     case ResultKind::FallTimes: return {{QStringLiteral("maximum"), t.maxFallS}};
     default: return {};

@@ -61,8 +61,10 @@ QualificationDialog::QualificationDialog(QWidget* parent, const Entry& initial)
 
     QFormLayout* board = group(layout, tr("Board"));
     serial_ = textField(board, tr("Serial number:"), QStringLiteral("serialNumber"), initial.serialNumber);
-    firmware_ = textField(board, tr("Firmware revision:"), QStringLiteral("firmwareRevision"), initial.firmwareRevision);
-    hardware_ = textField(board, tr("Hardware revision:"), QStringLiteral("hardwareRevision"), initial.hardwareRevision);
+    firmware_
+        = textField(board, tr("Firmware revision:"), QStringLiteral("firmwareRevision"), initial.firmwareRevision);
+    hardware_
+        = textField(board, tr("Hardware revision:"), QStringLiteral("hardwareRevision"), initial.hardwareRevision);
 
     QFormLayout* test = group(layout, tr("Test"));
     operator_ = textField(test, tr("Operator:"), QStringLiteral("operatorName"), initial.operatorName);
@@ -74,8 +76,8 @@ QualificationDialog::QualificationDialog(QWidget* parent, const Entry& initial)
     QFormLayout* limits = group(layout, tr("Step response limits"));
     maxRise_ = limitField(limits, tr("Rise time (10-90 %) at most:"), QStringLiteral("maxRiseMs"), initial.maxRiseMs);
     maxFall_ = limitField(limits, tr("Fall time (90-10 %) at most:"), QStringLiteral("maxFallMs"), initial.maxFallMs);
-    maxDelay_ = limitField(limits, tr("Delay (marker to 10 %) at most:"), QStringLiteral("maxDelayMs"),
-                           initial.maxDelayMs);
+    maxDelay_
+        = limitField(limits, tr("Delay (marker to 10 %) at most:"), QStringLiteral("maxDelayMs"), initial.maxDelayMs);
     maxTotal_ = limitField(limits, tr("Total response (marker to 90 %) at most:"), QStringLiteral("maxTotalMs"),
                            initial.maxTotalMs);
 
@@ -87,15 +89,9 @@ QualificationDialog::QualificationDialog(QWidget* parent, const Entry& initial)
 
 QualificationDialog::Entry QualificationDialog::entry() const
 {
-    return {serial_->text().trimmed(),
-            firmware_->text().trimmed(),
-            hardware_->text().trimmed(),
-            operator_->text().trimmed(),
-            gas_->text().trimmed(),
-            certificate_->text().trimmed(),
-            limitOf(maxRise_),
-            limitOf(maxFall_),
-            limitOf(maxDelay_),
+    return {serial_->text().trimmed(),   firmware_->text().trimmed(), hardware_->text().trimmed(),
+            operator_->text().trimmed(), gas_->text().trimmed(),      certificate_->text().trimmed(),
+            limitOf(maxRise_),           limitOf(maxFall_),           limitOf(maxDelay_),
             limitOf(maxTotal_)};
 }
 
