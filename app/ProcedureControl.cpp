@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
@@ -97,7 +96,7 @@ void ProcedureControl::choose()
     if (file.isEmpty())
         return;
     if (const QString why = start(file); !why.isEmpty())
-        QMessageBox::warning(&view_, tr("Run Procedure"), why);
+        view_.showWarning(tr("Run Procedure"), why);
 }
 
 QString ProcedureControl::start(const QString& file)
@@ -185,7 +184,7 @@ void ProcedureControl::startRecording()
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"));
     const QString base = QDir(dialogStartFolder(rememberedDialogFolder())).absoluteFilePath(name);
     if (const QString why = session_.recording().startRecording(base); !why.isEmpty()) {
-        QMessageBox::warning(window_, tr("Run Procedure"), tr("The recording could not start: %1").arg(why));
+        view_.showWarning(tr("Run Procedure"), tr("The recording could not start: %1").arg(why));
         return;
     }
     recordingOurs_ = true;

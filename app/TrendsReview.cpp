@@ -2,18 +2,12 @@
 
 #include "app/MeasurementsControl.h"
 #include "record/CaptureRecordFile.h"
-#include "ui/MarkerDialog.h"
+#include "ui/ReviewTools.h"
 #include "ui/TrendTimeText.h"
 #include "ui/TrendsWindow.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QMenu>
-#include <QStatusBar>
-#include <QToolBar>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -77,25 +71,23 @@ void TrendsReview::show()
         });
         connect(window_, &QObject::destroyed, this, &TrendsReview::closed);
 
-        if (auto* bar = window_->findChild<QToolBar*>()) {
-            markersMenu_ = new QMenu(tr("Markers"), window_);
-            markersMenu_->setObjectName(QStringLiteral("reviewMarkers"));
-            connect(markersMenu_, &QMenu::aboutToShow, this, &TrendsReview::fillMarkersMenu);
-            auto* button = new QToolButton(bar);
-            button->setText(tr("Markers"));
-            button->setToolTip(tr("Rename or delete a marker; changes are saved beside the capture"));
-            button->setMenu(markersMenu_);
-            button->setPopupMode(QToolButton::InstantPopup);
-            button->setFocusPolicy(Qt::NoFocus);
-            bar->addWidget(button);
-            QAction* board = bar->addAction(tr("Board\u2026"));
-            board->setObjectName(QStringLiteral("reviewBoardIdentity"));
-            board->setToolTip(tr("The board's serial number and revisions, kept with the capture for its report"));
-            connect(board, &QAction::triggered, this, &TrendsReview::askBoardIdentity);
-        }
+        tools_ = new ReviewTools(
+            *window_,
+            [this] {
+                std::vector<ReviewTools::Marker> markers;
+                for (const ReadingHistory::Marker& marker : history_.markers())
+                    markers.push_back({marker.id, markerCaption(history_, marker), marker.text, marker.timeMs});
+                return markers;
+            },
+            history_.firstMs());
+        connect(tools_, &ReviewTools::renameRequested, this, &TrendsReview::renameMarker);
+        connect(tools_, &ReviewTools::moveRequested, this,
+                [this](int id, std::int64_t timeMs, const QString& text) { moveMarker(id, timeMs, text); });
+        connect(tools_, &ReviewTools::removeRequested, this, &TrendsReview::removeMarker);
+        connect(tools_, &ReviewTools::boardIdentityRequested, this, &TrendsReview::askBoardIdentity);
         attachMeasurementsPanel(*window_, history_, {{}, capture_});
         if (!problem_.isEmpty())
-            window_->statusBar()->showMessage(problem_);
+            tools_->showMessage(problem_);
     }
     window_->show();
     window_->fitAll();
@@ -163,8 +155,8 @@ QString TrendsReview::setBoardIdentity(const BoardIdentity& board)
 {
     const CaptureRecordChange result
         = changeCaptureRecord(capture_, [&board](CaptureRecord& record) { record.board = board; });
-    if (window_)
-        window_->statusBar()->showMessage(result.error.isEmpty()
+    if (tools_)
+        tools_->showMessage(result.error.isEmpty()
                                               ? tr("Board identity saved to %1")
                                                     .arg(QDir::toNativeSeparators(recordPathFor(capture_)))
                                               : tr("Board identity not saved: %1").arg(result.error));
@@ -175,20 +167,14 @@ void TrendsReview::askBoardIdentity()
 {
     const CaptureRecordRead read = readCaptureRecord(capture_);
     BoardIdentity board = read.record ? read.record->board : BoardIdentity{};
-    const struct {
-        QString label;
-        QString* field;
-    } fields[] = {{tr("Serial number:"), &board.serialNumber},
-                  {tr("Firmware revision:"), &board.firmwareRevision},
-                  {tr("Hardware revision:"), &board.hardwareRevision}};
-    for (const auto& [label, field] : fields) {
-        bool ok = false;
-        const QString text
-            = QInputDialog::getText(window_, tr("Board Identity"), label, QLineEdit::Normal, *field, &ok);
-        if (!ok)
-            return;
-        *field = text.trimmed();
-    }
+    if (!tools_)
+        return;
+    const auto fields = tools_->askBoardIdentity({board.serialNumber, board.firmwareRevision, board.hardwareRevision});
+    if (!fields)
+        return;
+    board.serialNumber = (*fields)[0];
+    board.firmwareRevision = (*fields)[1];
+    board.hardwareRevision = (*fields)[2];
     setBoardIdentity(board);
 }
 
@@ -209,7 +195,8 @@ void TrendsReview::changed(const QString& error)
     if (!window_)
         return;
     window_->refresh();
-    window_->statusBar()->showMessage(
+    if (tools_)
+        tools_->showMessage(
         error.isEmpty() ? tr("Markers saved to %1").arg(QDir::toNativeSeparators(recordPathFor(capture_)))
                         : tr("Markers not saved: %1").arg(error));
 }
@@ -240,37 +227,10 @@ QString TrendsReview::moveMarker(int id, std::int64_t timeMs, const std::optiona
 
 void TrendsReview::askMarker(std::int64_t timeMs)
 {
-    if (const auto entry = MarkerDialog::ask(window_, tr("Add Marker"), {QString(), timeMs}, history_.firstMs(), true))
-        addMarker(entry->text, entry->timeMs);
-}
-
-void TrendsReview::fillMarkersMenu()
-{
-    markersMenu_->clear();
-    if (history_.markers().empty()) {
-        markersMenu_->addAction(tr("No markers"))->setEnabled(false);
+    if (!tools_)
         return;
-    }
-    for (const ReadingHistory::Marker& marker : history_.markers()) {
-        QMenu* item = markersMenu_->addMenu(markerCaption(history_, marker));
-        const int id = marker.id;
-        const QString oldText = marker.text;
-        connect(item->addAction(tr("Rename\u2026")), &QAction::triggered, this, [this, id, oldText] {
-            bool ok = false;
-            const QString text = QInputDialog::getText(window_, tr("Rename Marker"), tr("Marker text:"),
-                                                       QLineEdit::Normal, oldText, &ok);
-            if (ok)
-                renameMarker(id, text.trimmed());
-        });
-        const std::int64_t at = marker.timeMs;
-        connect(item->addAction(tr("Move\u2026")), &QAction::triggered, this, [this, id, oldText, at] {
-            if (const auto entry
-                = MarkerDialog::ask(window_, tr("Move Marker"), {oldText, at}, history_.firstMs(), true)) {
-                moveMarker(id, entry->timeMs, entry->text);
-            }
-        });
-        connect(item->addAction(tr("Delete")), &QAction::triggered, this, [this, id] { removeMarker(id); });
-    }
+    if (const auto entry = tools_->askNewMarker(timeMs))
+        addMarker(entry->text, entry->timeMs);
 }
 
 TrendsWindow* TrendsReview::window() const

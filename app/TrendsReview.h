@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-class QMenu;
+class ReviewTools;
 class TrendsWindow;
 
 class TrendsReview : public QObject {
@@ -70,11 +70,10 @@ private:
     // Add Marker: the text and the time, at `timeMs` to begin with.
     void askMarker(std::int64_t timeMs);
     void askBoardIdentity();
-    void fillMarkersMenu();
 
     ReadingHistory history_;
     QPointer<TrendsWindow> window_;
-    QMenu* markersMenu_ = nullptr;
+    QPointer<ReviewTools> tools_;
     QString capture_;
     QString problem_;
     std::optional<std::int64_t> cursorMs_;

@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QToolBar;
 class StatisticsPanel;
 class TrendPlotArea;
 
@@ -54,6 +55,8 @@ public:
     // Which plots show (by trendPlotDefs() order) and the waveform; remembered.
     void setShownPlots(const std::vector<bool>& shown, bool waveform);
 
+    // The toolbar, where a review adds its own tools.
+    QToolBar* toolBar() const { return toolBar_; }
     // A File menu item above Close (Save Report… is the Measurements panel's).
     QAction* addFileAction(const QString& text);
 
@@ -123,6 +126,7 @@ private:
     QAction* follow_ = nullptr;
     QMenu* plotsMenu_ = nullptr;
     QMenu* fileMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
     QAction* fileEnd_ = nullptr;
     std::vector<QAction*> plotActions_;
     QAction* waveformAction_ = nullptr;
