@@ -4,6 +4,7 @@
 #include "app/CaptureReportContent.h"
 #include "app/ReportCommands.h"
 #include "record/CaptureRecordFile.h"
+#include "ui/MeasurementsDock.h"
 #include "ui/MeasurementsPanel.h"
 #include "ui/ReportPathDialog.h"
 #include "ui/TrendPlotArea.h"
@@ -11,10 +12,7 @@
 
 #include <talvo/Version.h>
 
-#include <QAction>
 #include <QDir>
-#include <QDockWidget>
-#include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -34,7 +32,7 @@ void askReport(MeasurementsPanel& panel, const MeasurementsSubject& subject)
     if (path.isEmpty())
         return;
     if (const QString why = saveSubjectReport(panel, subject, path); !why.isEmpty())
-        QMessageBox::warning(&panel, QObject::tr("Save Report"), why);
+        showReportNotSaved(panel, why);
 }
 
 // A review's measurements and notes: shown again from the capture's record,
@@ -134,10 +132,7 @@ MeasurementsPanel* attachMeasurementsPanel(TrendsWindow& window, const ReadingHi
         QSettings settings;
         panel->setSettings(analysis::loadMeasurementSettings(settings));
     }
-    auto* dock = new QDockWidget(QObject::tr("Measurements"), &window);
-    dock->setObjectName(QStringLiteral("measurementsDock"));
-    dock->setWidget(panel);
-    window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    dockMeasurementsPanel(window, *panel);
 
     panel->setTimeOrigin([&history] { return history.firstMs(); });
     QObject::connect(window.plotArea(), &TrendPlotArea::rangeSelected, panel,
@@ -147,9 +142,6 @@ MeasurementsPanel* attachMeasurementsPanel(TrendsWindow& window, const ReadingHi
     QObject::connect(&window, &TrendsWindow::selectionCleared, panel, [panel] { panel->setSelectedRange(std::nullopt); });
     QObject::connect(panel, &MeasurementsPanel::reportRequested, panel,
                      [panel, subject] { askReport(*panel, subject); });
-    QAction* report = window.addFileAction(QObject::tr("Save &Report\u2026"));
-    report->setObjectName(QStringLiteral("trendsSaveReport"));
-    QObject::connect(report, &QAction::triggered, panel, &MeasurementsPanel::reportRequested);
     // The references and tolerances used are kept for the next time.
     QObject::connect(panel, &MeasurementsPanel::measured, panel, [panel] {
         QSettings settings;

@@ -4,6 +4,7 @@
 #include "app/OrderlyEnd.h"
 #include "app/ProcedureNoWindow.h"
 #include "app/PortMapFromEnvironment.h"
+#include "app/Program.h"
 #include "app/RecordingControl.h"
 #include "link/QtSerialBackend.h"
 
@@ -36,13 +37,13 @@ int runWithoutWindow(int argc, char** argv, const CommandLine& commandLine, QTex
             return kCommandLineUsageError;
     }
 
-    NoView view;
     // Nothing is drawn, so received bytes can come in batches a few times a
     // second instead of waking the program at every sample. A quarter
     // second is as long as a recording keeps bytes in its buffer anyway.
     auto backend = std::make_unique<QtSerialBackend>();
     backend->setReadBatching(kNoWindowReadBatchBytes, kNoWindowReadBatchMs);
-    BoardSession session(view, std::move(backend), portMapFromEnvironment());
+    Program program(std::move(backend), portMapFromEnvironment());
+    BoardSession& session = program.session();
     if (!commandLine.recordBase.isEmpty()) {
         if (const QString why = session.recording().startRecording(commandLine.recordBase); !why.isEmpty()) {
             err << kProgramName << ": --record: " << why << Qt::endl;

@@ -4,9 +4,6 @@
 #include "ui/Form1.h"
 #include "ui/ProcedureWindow.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
-
 ProcedureMenu::ProcedureMenu(Form1& view, BoardSession& session, QObject* parent)
     : QObject(parent)
     , view_(view)
@@ -35,10 +32,9 @@ void ProcedureMenu::choose()
     QString folder = ProcedureControl::shippedProcedures();
     if (folder.isEmpty())
         folder = dialogStartFolder(rememberedDialogFolder());
-    const QString file = QFileDialog::getOpenFileName(&view_, tr("Run Procedure"), folder,
-                                                      tr("Procedures (*.toml);;All files (*)"));
+    const QString file = ProcedureWindow::chooseFile(&view_, folder);
     if (file.isEmpty())
         return;
     if (const QString why = control_.start(file); !why.isEmpty())
-        QMessageBox::warning(&view_, tr("Run Procedure"), why);
+        view_.showWarning(tr("Run Procedure"), why);
 }

@@ -4,8 +4,7 @@
 
 #include "link/PortMap.h"
 #include "ui/ChartImage.h"
-#include "ui/Form1.h"
-#include "ui/WaveformChart.h"
+#include "ui/RecordingView.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -58,33 +57,38 @@ RecordingControl::RecordingControl(RecordingSession& session)
     });
 }
 
-void RecordingControl::attachWindow(Form1& window)
+void RecordingControl::attachWindow(RecordingView& view)
 {
-    view_ = &window;
-    connect(view_, &Form1::recordRequested, this, [this](const QString& base, bool replace) {
-        if (const QString error = startRecording(base, replace); !error.isEmpty())
-            view_->showFileMessage(tr("Recording not started: %1").arg(error));
-    });
-    connect(view_, &Form1::stopRecordingRequested, this, &RecordingControl::stopRecording);
-    connect(view_, &Form1::openRecordingRequested, this, [this](const QString& capture) {
-        if (const QString error = startReplay(capture); !error.isEmpty())
-            view_->showFileMessage(tr("Replay not started: %1").arg(error));
-    });
-    connect(view_, &Form1::stopReplayRequested, this, [this] { stopReplay(ReturnToPorts); });
-    connect(view_, &Form1::replaySpeedChosen, this, &RecordingControl::setReplaySpeed);
-    connect(view_, &Form1::pauseReplayRequested, this, [this] {
-        if (replay_ && replay_->isPaused())
-            resumeReplay();
-        else
-            pauseReplay();
-    });
-    connect(view_, &Form1::replaySeekRequested, this, &RecordingControl::seekReplay);
-    connect(view_, &Form1::saveChartRequested, this, [this](const QString& path) {
-        const QString error = saveChart(path);
+    view_ = &view;
+    showState();
+}
+
+void RecordingControl::recordAsked(const QString& base, bool replaceAgreed)
+{
+    if (const QString error = startRecording(base, replaceAgreed); !error.isEmpty() && view_)
+        view_->showFileMessage(tr("Recording not started: %1").arg(error));
+}
+
+void RecordingControl::replayAsked(const QString& capture)
+{
+    if (const QString error = startReplay(capture); !error.isEmpty() && view_)
+        view_->showFileMessage(tr("Replay not started: %1").arg(error));
+}
+
+void RecordingControl::pauseOrResumeAsked()
+{
+    if (replay_ && replay_->isPaused())
+        resumeReplay();
+    else
+        pauseReplay();
+}
+
+void RecordingControl::saveChartAsked(const QString& path)
+{
+    const QString error = saveChart(path);
+    if (view_)
         view_->showFileMessage(error.isEmpty() ? tr("Chart saved to %1").arg(QDir::toNativeSeparators(path))
                                                : tr("Chart not saved: %1").arg(error));
-    });
-    showState();
 }
 
 void RecordingControl::end()
@@ -227,7 +231,7 @@ void RecordingControl::showReplay()
         tip += QStringLiteral("\n") + replay_->problem()->reason;
     view_->showReplayIndicator(text, tip);
 
-    ReplayBar::State state;
+    ReplayState state;
     state.positionMs = replay_->positionMs();
     state.lengthMs = replay_->lengthMs();
     state.paused = replay_->isPaused();
@@ -366,7 +370,7 @@ QString RecordingControl::chartSource() const
 
 QImage RecordingControl::chartImageAt(const QDateTime& when) const
 {
-    return chartImage(*view_, chartImageCaption(chartSource(), when));
+    return view_ ? view_->chartImage(chartImageCaption(chartSource(), when)) : QImage();
 }
 
 QString RecordingControl::saveChart(const QString& path)

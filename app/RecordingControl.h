@@ -22,15 +22,21 @@
 
 #include <memory>
 
-class Form1;
+class RecordingView;
 
 class RecordingControl : public QObject {
     Q_OBJECT
 public:
     explicit RecordingControl(RecordingSession& session);
 
-    // The window whose File menu and indicators this serves.
-    void attachWindow(Form1& window);
+    // The view whose indicators and File menu this serves.
+    void attachWindow(RecordingView& view);
+    // The File menu's and replay bar's intents: each tells the view why it
+    // could not be done, where it could not.
+    void recordAsked(const QString& base, bool replaceAgreed);
+    void replayAsked(const QString& capture);
+    void pauseOrResumeAsked();
+    void saveChartAsked(const QString& path);
     // The load sequence has reached its end: a recording asked for before
     // begins now.
     void loadDone();
@@ -96,7 +102,7 @@ private:
     void replayRestarted();
     void onRecordingFailed(const QString& reason);
 
-    Form1* view_ = nullptr;
+    RecordingView* view_ = nullptr;
     RecordingSession& session_;
     Recorder recorder_;
     // The status bar shows a marker's text as the replay passes it.

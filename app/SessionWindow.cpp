@@ -8,7 +8,17 @@ SessionWindow::SessionWindow(BoardSession& session, Form1& window)
     , window_(window)
 {
     session.addReadingConsumer(window_);
-    session.recording().attachWindow(window_);
+    RecordingControl* recording = &session.recording();
+    recording->attachWindow(window_);
+    QObject::connect(&window_, &Form1::recordRequested, recording, &RecordingControl::recordAsked);
+    QObject::connect(&window_, &Form1::stopRecordingRequested, recording, &RecordingControl::stopRecording);
+    QObject::connect(&window_, &Form1::openRecordingRequested, recording, &RecordingControl::replayAsked);
+    QObject::connect(&window_, &Form1::stopReplayRequested, recording,
+                     [recording] { recording->stopReplay(RecordingControl::ReturnToPorts); });
+    QObject::connect(&window_, &Form1::replaySpeedChosen, recording, &RecordingControl::setReplaySpeed);
+    QObject::connect(&window_, &Form1::pauseReplayRequested, recording, &RecordingControl::pauseOrResumeAsked);
+    QObject::connect(&window_, &Form1::replaySeekRequested, recording, &RecordingControl::seekReplay);
+    QObject::connect(&window_, &Form1::saveChartRequested, recording, &RecordingControl::saveChartAsked);
     BoardSession* s = &session;
     QObject::connect(&window_, &Form1::probeRequested, s, &BoardSession::openFirstPort);
     QObject::connect(&window_, &Form1::boardSetUpRequested, s, &BoardSession::finishLoad);

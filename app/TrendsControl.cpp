@@ -6,7 +6,7 @@
 #include "app/TrendsReview.h"
 #include "link/PortMap.h"
 #include "record/Recorder.h"
-#include "ui/Form1.h"
+#include "ui/MainWindowView.h"
 #include "ui/MarkerDialog.h"
 #include "ui/MeasurementsPanel.h"
 #include "ui/TrendTimeText.h"
@@ -18,35 +18,32 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QShortcut>
 #include <QSysInfo>
 
-TrendsControl::TrendsControl(Form1& view, BoardSession* session, QObject* parent)
+TrendsControl::TrendsControl(MainWindowView& view, BoardSession* session, QObject* parent)
     : QObject(parent)
     , view_(view)
     , session_(session)
 {
-    connect(&view_, &Form1::trendsRequested, this, &TrendsControl::showWindow);
-    connect(&view_, &Form1::reportRequested, this, [this](const QString& path) {
-        if (const QString why = saveReport(path); !why.isEmpty())
-            QMessageBox::warning(&view_, tr("Save Report"), why);
-        else
-            view_.showFileMessage(tr("Report saved to %1").arg(QDir::toNativeSeparators(path)));
-    });
-    connect(&view_, &Form1::reviewRequested, this, [this](const QString& capture) {
-        if (const QString error = openReview(capture); !error.isEmpty())
-            view_.showFileMessage(tr("Recording not opened: %1").arg(error));
-    });
     if (session_) {
         session_->addReadingConsumer(history_);
         connect(&session_->recording(), &RecordingControl::replayStarted, this, &TrendsControl::startReplayRun);
         connect(&session_->recording(), &RecordingControl::replayStopped, this, &TrendsControl::backToLiveRun);
     }
-    // M in the main window; the Trends window has its own.
-    auto* marker = new QShortcut(QKeySequence(Qt::Key_M), &view_);
-    marker->setObjectName(QStringLiteral("addMarkerShortcut"));
-    connect(marker, &QShortcut::activated, this, &TrendsControl::askMarker);
+}
+
+void TrendsControl::saveReportAsked(const QString& path)
+{
+    if (const QString why = saveReport(path); !why.isEmpty())
+        view_.showWarning(tr("Save Report"), why);
+    else
+        view_.showFileMessage(tr("Report saved to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void TrendsControl::reviewAsked(const QString& capturePath)
+{
+    if (const QString error = openReview(capturePath); !error.isEmpty())
+        view_.showFileMessage(tr("Recording not opened: %1").arg(error));
 }
 
 TrendsControl::~TrendsControl()
@@ -84,8 +81,13 @@ void TrendsControl::askMarker()
 {
     // The moment M was pressed, whatever time the text takes to type.
     const std::int64_t at = markerNowMs();
-    QWidget* parent = window_ && window_->isActiveWindow() ? static_cast<QWidget*>(window_) : &view_;
-    if (const auto entry = MarkerDialog::ask(parent, tr("Add Marker"), {QString(), at}, history_.firstMs(), false))
+    // Over the Trends window where M was pressed there, else over the main window.
+    const MarkerEntry initial{QString(), at};
+    const std::optional<MarkerEntry> entry
+        = window_ && window_->isActiveWindow()
+              ? MarkerDialog::ask(window_, tr("Add Marker"), initial, history_.firstMs(), false)
+              : view_.askMarker(tr("Add Marker"), initial, history_.firstMs());
+    if (entry)
         addMarkerAt(entry->text, entry->timeMs);
 }
 
@@ -94,7 +96,7 @@ void TrendsControl::makeWindow()
     // A top-level window of its own (no parent), so the main window's fixed
     // layout and its place are untouched; it goes with the control.
     window_ = new TrendsWindow(history_);
-    window_->setWindowIcon(view_.windowIcon());
+    window_->setWindowIcon(view_.icon());
     connect(window_, &TrendsWindow::markerRequested, this, &TrendsControl::askMarker);
     panel_ = attachMeasurementsPanel(*window_, history_, {[this] { return liveReportBase(); }, QString()});
 }
@@ -121,8 +123,9 @@ QString TrendsControl::openReview(const QString& capturePath)
         return error;
     }
     connect(review, &TrendsReview::closed, review, &QObject::deleteLater);
+    reviews_.append(review);
     review->show();
-    review->window()->setWindowIcon(view_.windowIcon());
+    review->window()->setWindowIcon(view_.icon());
     view_.showFileMessage(review->problem().isEmpty() ? tr("Reviewing %1").arg(QDir::toNativeSeparators(capturePath))
                                                       : review->problem());
     return {};
@@ -130,7 +133,12 @@ QString TrendsControl::openReview(const QString& capturePath)
 
 QList<TrendsReview*> TrendsControl::reviews() const
 {
-    return findChildren<TrendsReview*>(Qt::FindDirectChildrenOnly);
+    QList<TrendsReview*> open;
+    for (const QPointer<TrendsReview>& review : reviews_) {
+        if (review)
+            open.append(review);
+    }
+    return open;
 }
 
 ReportContent TrendsControl::liveReportBase() const

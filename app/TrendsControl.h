@@ -14,7 +14,7 @@
 #include <optional>
 
 class BoardSession;
-class Form1;
+class MainWindowView;
 class MeasurementsPanel;
 class TrendsReview;
 class TrendsWindow;
@@ -24,7 +24,7 @@ class TrendsControl : public QObject {
 public:
     // With a session, the history reads its pipeline from now on and
     // markers go into it; without one (tests) the history is fed directly.
-    explicit TrendsControl(Form1& view, BoardSession* session = nullptr, QObject* parent = nullptr);
+    explicit TrendsControl(MainWindowView& view, BoardSession* session = nullptr, QObject* parent = nullptr);
     ~TrendsControl() override;
 
     ReadingHistory& history() { return history_; }
@@ -52,6 +52,10 @@ public:
     // with the Trends window's measurements and notes. Returns why not, or
     // an empty text.
     QString saveReport(const QString& path);
+    // The main window's intents: File > Save Report… and File > Open
+    // Recording…, what came of them told in the window.
+    void saveReportAsked(const QString& path);
+    void reviewAsked(const QString& capturePath);
     // The live session's report apart from the notes and measurements:
     // what is recorded or replayed, the port and device, the history's
     // start and end, its markers and waveform.
@@ -66,11 +70,13 @@ public:
 private:
     void makeWindow();
 
-    Form1& view_;
+    MainWindowView& view_;
     BoardSession* session_ = nullptr;
     ReadingHistory history_;
     // The live run's history while a replay fills history_.
     std::optional<ReadingHistory> liveHistory_;
     QPointer<TrendsWindow> window_;
     QPointer<MeasurementsPanel> panel_;
+    // The reviews opened; each goes when its window closes.
+    QList<QPointer<TrendsReview>> reviews_;
 };

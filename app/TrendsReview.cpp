@@ -2,19 +2,13 @@
 
 #include "app/MeasurementsControl.h"
 #include "record/CaptureRecordFile.h"
-#include "ui/MarkerDialog.h"
 #include "ui/QualificationDialog.h"
+#include "ui/ReviewTools.h"
 #include "ui/TrendTimeText.h"
 #include "ui/TrendsWindow.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QMenu>
-#include <QStatusBar>
-#include <QToolBar>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -125,28 +119,25 @@ void TrendsReview::show()
         });
         connect(window_, &QObject::destroyed, this, &TrendsReview::closed);
 
-        if (auto* bar = window_->findChild<QToolBar*>()) {
-            markersMenu_ = new QMenu(tr("Markers"), window_);
-            markersMenu_->setObjectName(QStringLiteral("reviewMarkers"));
-            connect(markersMenu_, &QMenu::aboutToShow, this, &TrendsReview::fillMarkersMenu);
-            auto* button = new QToolButton(bar);
-            button->setText(tr("Markers"));
-            button->setToolTip(tr("Rename or delete a marker; changes are saved beside the capture"));
-            button->setMenu(markersMenu_);
-            button->setPopupMode(QToolButton::InstantPopup);
-            button->setFocusPolicy(Qt::NoFocus);
-            bar->addWidget(button);
-            QAction* qualification = bar->addAction(tr("Qualification\u2026"));
-            qualification->setObjectName(QStringLiteral("reviewQualification"));
-            qualification->setToolTip(tr("The board's identity, the operator, the reference gas and the step "
-                                         "response's limits, kept with the capture for its report"));
-            connect(qualification, &QAction::triggered, this, &TrendsReview::askQualification);
-        }
+        tools_ = new ReviewTools(
+            *window_,
+            [this] {
+                std::vector<ReviewTools::Marker> markers;
+                for (const ReadingHistory::Marker& marker : history_.markers())
+                    markers.push_back({marker.id, markerCaption(history_, marker), marker.text, marker.timeMs});
+                return markers;
+            },
+            history_.firstMs());
+        connect(tools_, &ReviewTools::renameRequested, this, &TrendsReview::renameMarker);
+        connect(tools_, &ReviewTools::moveRequested, this,
+                [this](int id, std::int64_t timeMs, const QString& text) { moveMarker(id, timeMs, text); });
+        connect(tools_, &ReviewTools::removeRequested, this, &TrendsReview::removeMarker);
+        connect(tools_, &ReviewTools::qualificationRequested, this, &TrendsReview::askQualification);
         attachMeasurementsPanel(*window_, history_, {{}, capture_});
         if (!damage_.isEmpty())
             window_->setNotice(damage_, problem_);
         if (!problem_.isEmpty())
-            window_->statusBar()->showMessage(problem_);
+            tools_->showMessage(problem_);
     }
     window_->show();
     window_->fitAll();
@@ -228,8 +219,8 @@ QString TrendsReview::changeQualification(const Qualification& before, const Qua
 
 void TrendsReview::qualificationSaved(const QString& error)
 {
-    if (window_)
-        window_->statusBar()->showMessage(
+    if (tools_)
+        tools_->showMessage(
             error.isEmpty()
                 ? tr("Qualification saved to %1").arg(QDir::toNativeSeparators(recordPathFor(capture_)))
                 : tr("Qualification not saved: %1").arg(error));
@@ -244,7 +235,7 @@ void TrendsReview::askQualification()
         return;
     }
     const Qualification before = read.record ? read.record->qualification() : Qualification{};
-    if (const auto entered = QualificationDialog::ask(window_, entryOf(before)))
+    if (const auto entered = tools_ ? tools_->askQualification(entryOf(before)) : std::nullopt)
         changeQualification(before, qualificationOf(*entered));
 }
 
@@ -261,7 +252,8 @@ void TrendsReview::changed(const QString& error)
     if (!window_)
         return;
     window_->refresh();
-    window_->statusBar()->showMessage(
+    if (tools_)
+        tools_->showMessage(
         error.isEmpty() ? tr("Markers saved to %1").arg(QDir::toNativeSeparators(recordPathFor(capture_)))
                         : tr("Markers not saved: %1").arg(error));
 }
@@ -292,37 +284,10 @@ QString TrendsReview::moveMarker(int id, std::int64_t timeMs, const std::optiona
 
 void TrendsReview::askMarker(std::int64_t timeMs)
 {
-    if (const auto entry = MarkerDialog::ask(window_, tr("Add Marker"), {QString(), timeMs}, history_.firstMs(), true))
-        addMarker(entry->text, entry->timeMs);
-}
-
-void TrendsReview::fillMarkersMenu()
-{
-    markersMenu_->clear();
-    if (history_.markers().empty()) {
-        markersMenu_->addAction(tr("No markers"))->setEnabled(false);
+    if (!tools_)
         return;
-    }
-    for (const ReadingHistory::Marker& marker : history_.markers()) {
-        QMenu* item = markersMenu_->addMenu(markerCaption(history_, marker));
-        const int id = marker.id;
-        const QString oldText = marker.text;
-        connect(item->addAction(tr("Rename\u2026")), &QAction::triggered, this, [this, id, oldText] {
-            bool ok = false;
-            const QString text = QInputDialog::getText(window_, tr("Rename Marker"), tr("Marker text:"),
-                                                       QLineEdit::Normal, oldText, &ok);
-            if (ok)
-                renameMarker(id, text.trimmed());
-        });
-        const std::int64_t at = marker.timeMs;
-        connect(item->addAction(tr("Move\u2026")), &QAction::triggered, this, [this, id, oldText, at] {
-            if (const auto entry
-                = MarkerDialog::ask(window_, tr("Move Marker"), {oldText, at}, history_.firstMs(), true)) {
-                moveMarker(id, entry->timeMs, entry->text);
-            }
-        });
-        connect(item->addAction(tr("Delete")), &QAction::triggered, this, [this, id] { removeMarker(id); });
-    }
+    if (const auto entry = tools_->askNewMarker(timeMs))
+        addMarker(entry->text, entry->timeMs);
 }
 
 TrendsWindow* TrendsReview::window() const

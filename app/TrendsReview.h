@@ -23,7 +23,7 @@
 #include <optional>
 #include <vector>
 
-class QMenu;
+class ReviewTools;
 class TrendsWindow;
 
 class TrendsReview : public QObject {
@@ -78,11 +78,10 @@ private:
     void askMarker(std::int64_t timeMs);
     void askQualification();
     void qualificationSaved(const QString& error);
-    void fillMarkersMenu();
 
     ReadingHistory history_;
     QPointer<TrendsWindow> window_;
-    QMenu* markersMenu_ = nullptr;
+    QPointer<ReviewTools> tools_;
     QString capture_;
     QString problem_;
     QString damage_;

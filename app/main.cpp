@@ -7,11 +7,11 @@
 #include "app/OrderlyEnd.h"
 #include "app/PortMapFromEnvironment.h"
 #include "app/ProcedureMenu.h"
+#include "app/Program.h"
 #include "app/ProgramNames.h"
 #include "app/RecordingCommands.h"
 #include "app/ReportCommands.h"
 #include "app/RecordingControl.h"
-#include "app/SessionWindow.h"
 #include "app/TrendsControl.h"
 #include "app/TrendsReview.h"
 #include "link/QtSerialBackend.h"
@@ -104,12 +104,12 @@ int main(int argc, char* argv[])
         return reviewWithoutBoard(commandLine.reviewCapture, err);
 
     Form1 window;
-    BoardSession session(window, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());
-    const SessionWindow sessionWindow(session, window);
-    // View > Trends…: the run's history, kept from the start.
-    TrendsControl trends(window, &session);
-    // Test > Run Procedure…: a qualification, step by step.
-    ProcedureMenu procedures(window, session);
+    // The session, and with it View > Trends… (the run's history, kept from
+    // the start) and Test > Run Procedure… (a qualification, step by step).
+    Program program(window, std::make_unique<QtSerialBackend>(), portMapFromEnvironment());
+    BoardSession& session = program.session();
+    TrendsControl& trends = *program.trends();
+    ProcedureMenu& procedures = *program.procedures();
     // A recording or replay asked for here fails, if it must, before the
     // window opens.
     const auto refuse = [&](const QString& option, const QString& why) {

@@ -5,7 +5,9 @@
 #include "ui/Artwork.h"
 #include "ui/CaptionButton.h"
 #include "ui/Fonts.h"
+#include "ui/ChartImage.h"
 #include "ui/FormLayout.h"
+#include "ui/MarkerDialog.h"
 #include "ui/ReadingText.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/ReadoutNames.h"
@@ -20,8 +22,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -79,6 +83,10 @@ Form1::Form1(QWidget* parent)
     statusBar_ = new StatusBarView(*statusBar());
     connect(replayBar(), &ReplayBar::pauseToggled, this, &Form1::pauseReplayRequested);
     connect(replayBar(), &ReplayBar::seekRequested, this, &Form1::replaySeekRequested);
+    // M in the main window; the Trends window has its own.
+    auto* marker = new QShortcut(QKeySequence(Qt::Key_M), this);
+    marker->setObjectName(QStringLiteral("addMarkerShortcut"));
+    connect(marker, &QShortcut::activated, this, &Form1::markerRequested);
 
     setFixedSize(client->width(), menuBar()->sizeHint().height() + client->height() + statusBar()->height());
 }
@@ -288,6 +296,21 @@ void Form1::showReplayControls(bool shown, const ReplayBar::State& state)
 void Form1::showFileMessage(const QString& text, const QString& full)
 {
     statusBar_->showFileMessage(text, full);
+}
+
+void Form1::showWarning(const QString& title, const QString& text)
+{
+    QMessageBox::warning(this, title, text);
+}
+
+std::optional<MarkerEntry> Form1::askMarker(const QString& title, const MarkerEntry& initial, std::int64_t originMs)
+{
+    return MarkerDialog::ask(this, title, initial, originMs, false);
+}
+
+QImage Form1::chartImage(const QString& caption) const
+{
+    return ::chartImage(*this, caption);
 }
 
 void Form1::showRecordingFolder(const QString& folder)

@@ -11,8 +11,10 @@
 #include "telemetry/ReadingConsumer.h"
 #include "ui/AboutBox.h"
 #include "ui/BoardView.h"
+#include "ui/MainWindowView.h"
 #include "ui/OtherPortDialog.h"
 #include "ui/PortMenu.h"
+#include "ui/RecordingView.h"
 #include "ui/ReplayBar.h"
 #include "ui/StatusBarView.h"
 
@@ -30,7 +32,11 @@ class ReadoutLabel;
 class RecordingMenu;
 class WaveformChart;
 
-class Form1 : public QMainWindow, public BoardView, public ReadingConsumer {
+class Form1 : public QMainWindow,
+              public BoardView,
+              public MainWindowView,
+              public RecordingView,
+              public ReadingConsumer {
     Q_OBJECT
 public:
     static constexpr int kClockIntervalMs = StatusBarView::kClockIntervalMs;
@@ -74,20 +80,27 @@ public:
 
     // Recording and replay: the status bar's indicators (an empty text hides
     // one), the File menu's items, and the view a replay starts from.
-    void showRecordingIndicator(const QString& text, const QString& tip);
-    void showReplayIndicator(const QString& text, const QString& tip);
-    void setRecordingState(bool recording, bool replaying);
-    void showReplaySpeed(int speed);
+    void showRecordingIndicator(const QString& text, const QString& tip) override;
+    void showReplayIndicator(const QString& text, const QString& tip) override;
+    void setRecordingState(bool recording, bool replaying) override;
+    void showReplaySpeed(int speed) override;
     // The replay's controls in the status bar (hidden when `shown` is false)
     // and the File menu's Pause/Resume Replay.
-    void showReplayControls(bool shown, const ReplayBar::State& state);
+    void showReplayControls(bool shown, const ReplayBar::State& state) override;
     // A passing message about a file, in the status bar.
-    void showFileMessage(const QString& text, const QString& full = {});
+    void showFileMessage(const QString& text, const QString& full = {}) override;
     // The folder File > Open Recording Folder opens.
-    void showRecordingFolder(const QString& folder);
+    void showRecordingFolder(const QString& folder) override;
     // Every decoder readout back to its initial text and the chart to its
     // freshly drawn grid: what the window shows before the first byte.
-    void showInitialBoardView();
+    void showInitialBoardView() override;
+    QImage chartImage(const QString& caption) const override;
+
+    // For the controllers beside the session.
+    void showWarning(const QString& title, const QString& text) override;
+    std::optional<MarkerEntry> askMarker(const QString& title, const MarkerEntry& initial,
+                                         std::int64_t originMs) override;
+    QIcon icon() const override { return windowIcon(); }
 
     WaveformChart* chart() const { return graph_; }
     ReadoutLabel* readout(Readout r) const { return readouts_[readoutIndex(r)]; }
@@ -151,6 +164,8 @@ signals:
     void trendsRequested();
     // Test > Run Procedure…
     void procedureRequested();
+    // M: Add Marker.
+    void markerRequested();
     // Shutdown has begun: close the port now.
     void shuttingDown();
     // The program has ended: the port is closed and no further event runs.

@@ -4,6 +4,8 @@
 // typed exactly as the window shows times: h:mm:ss.mmm from the run's
 // first reading.
 
+#include "ui/MarkerEntry.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -16,10 +18,7 @@ class QPushButton;
 class MarkerDialog : public QDialog {
     Q_OBJECT
 public:
-    struct Entry {
-        QString text;
-        std::int64_t timeMs = 0; // source time
-    };
+    using Entry = MarkerEntry;
 
     // `originMs` is the run's first reading; without `timeEditable` the
     // time is shown but not changed.

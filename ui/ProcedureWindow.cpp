@@ -1,6 +1,7 @@
 #include "ui/ProcedureWindow.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -237,4 +238,9 @@ void ProcedureWindow::warn(const QString& text)
 void ProcedureWindow::showReport(const QString& path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString ProcedureWindow::chooseFile(QWidget* parent, const QString& folder)
+{
+    return QFileDialog::getOpenFileName(parent, tr("Run Procedure"), folder, tr("Procedures (*.toml);;All files (*)"));
 }

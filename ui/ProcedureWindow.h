@@ -40,6 +40,10 @@ public:
     void setRunning(bool running) override;
     void setVerdict(const QString& text) override;
     void present() override;
+
+    // Test > Run Procedure…: asks for a procedure file, starting in
+    // `folder`; empty when the operator cancels.
+    static QString chooseFile(QWidget* parent, const QString& folder);
     void warn(const QString& text) override;
     // Opens the PDF in the desktop's viewer.
     void showReport(const QString& path) override;

@@ -6,6 +6,8 @@
 // the groove) asks to seek there. It only shows and asks: the replay is
 // the session's business.
 
+#include "ui/ReplayState.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -15,14 +17,7 @@ class SeekSlider;
 class ReplayBar : public QWidget {
     Q_OBJECT
 public:
-    struct State {
-        qint64 positionMs = 0;
-        qint64 lengthMs = -1; // -1: not known yet
-        bool paused = false;
-        bool seeking = false;
-        qint64 seekTargetMs = 0;
-        bool finished = false;
-    };
+    using State = ReplayState;
 
     explicit ReplayBar(QWidget* parent = nullptr);
 

@@ -152,6 +152,7 @@ TrendsWindow::~TrendsWindow()
 void TrendsWindow::buildToolBar()
 {
     QToolBar* bar = addToolBar(tr("Trends"));
+    toolBar_ = bar;
     bar->setObjectName(QStringLiteral("trendsToolBar"));
     bar->setMovable(false);
 

@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QToolBar;
 class StatisticsPanel;
 class TrendPlotArea;
 
@@ -60,6 +61,8 @@ public:
     void setNotice(const QString& text, const QString& details = {});
     QString notice() const;
 
+    // The toolbar, where a review adds its own tools.
+    QToolBar* toolBar() const { return toolBar_; }
     // A File menu item above Close (Save Report… is the Measurements panel's).
     QAction* addFileAction(const QString& text);
 
@@ -130,6 +133,7 @@ private:
     QAction* follow_ = nullptr;
     QMenu* plotsMenu_ = nullptr;
     QMenu* fileMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
     QAction* fileEnd_ = nullptr;
     std::vector<QAction*> plotActions_;
     QAction* waveformAction_ = nullptr;

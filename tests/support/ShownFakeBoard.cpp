@@ -34,8 +34,7 @@ ShownFakeBoard::ShownFakeBoard()
 
 ShownFakeBoard::~ShownFakeBoard()
 {
-    shown.reset();
-    session.reset();
+    program.reset();
     window.reset();
 }
 

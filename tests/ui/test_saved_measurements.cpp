@@ -341,7 +341,7 @@ void TestSavedMeasurements::liveReportNamesPortDeviceAndRecording()
     QTemporaryDir dir;
     FakeBoard board;
     board.window->Load();
-    TrendsControl trends(*board.window, board.session.get());
+    TrendsControl& trends = *board.trends;
     QVERIFY(board.window->findChild<QAction*>(QStringLiteral("menSaveReport")));
     const QString base = dir.filePath(QStringLiteral("live"));
     QCOMPARE(board.session->recording().startRecording(base), QString());

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QCryptographicHash>
 #include <QLabel>
@@ -114,6 +115,7 @@ private slots:
     void unreadableMarkersAreNotWrittenOver_data();
     void unreadableMarkersAreNotWrittenOver();
     void twoReviewsKeepEachOthersMarkers();
+    void markersListDeletesAMarker();
     void openRecordingReviewsAndReplayIsItsOwnItem();
     void aReplayIsARunOfItsOwnAndTheLiveRunStays();
     void mainWindowShowsTheBoardWhateverAReviewsCursorDoes();
@@ -139,7 +141,7 @@ void TestTrendsReview::reviewHoldsTheLiveRunsReadings()
     const QString base = dir.filePath(QStringLiteral("run"));
     FakeBoard board;
     board.window->Load();
-    TrendsControl trends(*board.window, board.session.get());
+    TrendsControl& trends = *board.trends;
     QCOMPARE(board.session->recording().startRecording(base), QString());
     ReadingLog live;
     live.keepEvents(true);
@@ -384,6 +386,37 @@ void TestTrendsReview::twoReviewsKeepEachOthersMarkers()
     QCOMPARE(markerTexts(again.history()), both);
 }
 
+void TestTrendsReview::markersListDeletesAMarker()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.tcap"));
+    QVERIFY(writeFile(path, markedCapture().bytes));
+    TrendsReview review;
+    QCOMPARE(review.open(path), QString());
+    QCOMPARE(review.addMarker(QStringLiteral("second"), 1500), QString());
+    review.show();
+    auto* list = review.window()->findChild<QMenu*>(QStringLiteral("reviewMarkers"));
+    QVERIFY(list);
+    emit list->aboutToShow();
+    // One item per marker, in time order, its text in its caption.
+    const QList<QAction*> items = list->actions();
+    QCOMPARE(items.size(), 2);
+    QVERIFY(items[0]->text().endsWith(QStringLiteral("flow 150")));
+    QVERIFY(items[1]->text().endsWith(QStringLiteral("second")));
+    QMenu* first = items[0]->menu();
+    QVERIFY(first);
+    QAction* remove = first->actions().last();
+    QCOMPARE(remove->text(), QStringLiteral("Delete"));
+    remove->trigger();
+    QCOMPARE(markerTexts(review.history()), std::vector<QString>{QStringLiteral("second")});
+    // Kept beside the capture: a review opened again shows the same.
+    TrendsReview again;
+    QCOMPARE(again.open(path), QString());
+    QCOMPARE(markerTexts(again.history()), std::vector<QString>{QStringLiteral("second")});
+    emit list->aboutToShow();
+    QCOMPARE(list->actions().size(), 1);
+}
+
 void TestTrendsReview::openRecordingReviewsAndReplayIsItsOwnItem()
 {
     QTemporaryDir dir;
@@ -391,7 +424,7 @@ void TestTrendsReview::openRecordingReviewsAndReplayIsItsOwnItem()
     QVERIFY(writeFile(path, markedCapture().bytes));
     FakeBoard board;
     board.window->Load();
-    TrendsControl trends(*board.window, board.session.get());
+    TrendsControl& trends = *board.trends;
     QVERIFY(board.window->findChild<QAction*>(QStringLiteral("menReviewOpen")));
     QVERIFY(board.window->findChild<QAction*>(QStringLiteral("menReplayOpen")));
 
@@ -422,7 +455,7 @@ void TestTrendsReview::aReplayIsARunOfItsOwnAndTheLiveRunStays()
     QVERIFY(writeFile(path, markedCapture().bytes));
     FakeBoard board;
     board.window->Load();
-    TrendsControl trends(*board.window, board.session.get());
+    TrendsControl& trends = *board.trends;
     board.fake->receive(QByteArray("\x81\x10", 2));
     trends.addMarker(QStringLiteral("live one"));
     QCOMPARE(trends.history().values(Readout::Etco2).size(), 1u);
@@ -483,7 +516,7 @@ void TestTrendsReview::mainWindowShowsTheBoardWhateverAReviewsCursorDoes()
     const LocaleForTest german(QLocale(QLocale::German, QLocale::Germany));
     FakeBoard board;
     board.window->Load();
-    TrendsControl trends(*board.window, board.session.get());
+    TrendsControl& trends = *board.trends;
     board.fake->receive(valueBytes(wire::Etco2, 301));
     const auto label = [&](Readout r) { return board.window->readout(r)->text(); };
     QCOMPARE(label(Readout::Etco2), QStringLiteral("30,1"));
@@ -611,7 +644,7 @@ void TestTrendsReview::markerDuringReplayIsWhereTheDataAre()
     QVERIFY(writeFile(path, c.bytes));
     FakeBoard board;
     board.window->Load();
-    TrendsControl trends(*board.window, board.session.get());
+    TrendsControl& trends = *board.trends;
     RecordingControl& recording = board.session->recording();
     recording.setReplaySpeed(1);
     QCOMPARE(recording.startReplay(path), QString());

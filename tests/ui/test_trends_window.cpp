@@ -128,7 +128,7 @@ void TestTrendsWindow::init()
 void TestTrendsWindow::opensFromTheMainWindow()
 {
     FakeBoard board;
-    TrendsControl trends(*board.window);
+    TrendsControl& trends = *board.trends;
     QVERIFY(!trends.window());
     board.window->findChild<QAction*>(QStringLiteral("menTrends"))->trigger();
     QVERIFY(trends.window());
@@ -150,7 +150,7 @@ void TestTrendsWindow::markerAddedLiveIsEverywhere()
     const QString base = dir.filePath(QStringLiteral("run"));
     FakeBoard board;
     board.window->Load();
-    TrendsControl trends(*board.window, board.session.get());
+    TrendsControl& trends = *board.trends;
     QCOMPARE(board.session->recording().startRecording(base), QString());
     board.fake->receive(QByteArray("\x81\x10", 2)); // etCO2 27.2
     trends.addMarker(QStringLiteral("5 % CO2, on"));
