@@ -84,7 +84,8 @@ void TestCompactRun::sameNumbersAsPlainVectors()
         const Series& a = plainInput.readouts[readoutIndex(r)];
         const Series& b = compactInput.readouts[readoutIndex(r)];
         QCOMPARE(b.size(), a.size());
-        QVERIFY(b.t.computed()); // kept as milliseconds, read as seconds
+        // Kept as milliseconds and read as seconds; past 32 bits as seconds.
+        QCOMPARE(b.t.computed(), jumpMs == 0);
         for (std::size_t i = 0; i < a.size(); ++i) {
             QVERIFY(sameBits(b.t[i], a.t[i]));
             QVERIFY(sameBits(b.v[i], a.v[i]));
