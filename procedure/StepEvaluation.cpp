@@ -209,7 +209,10 @@ Evaluation evaluateResponse(const ResponseStep& step, const analysis::RunInput& 
 
 Evaluation evaluateRespiration(const RespirationStep& step, const analysis::RunInput& run, double fromS, double toS)
 {
-    const Series waveform = slice(run.waveformArrivalS, run.waveformMmhg, fromS, toS);
+    // On the board's clock: bytes that arrive in bunches (a busy machine, a
+    // batched read) are not gaps, and breaths are never counted across a
+    // real one.
+    const Series waveform = analysis::waveformOnBoardClock(run, {}, nullptr);
     analysis::RespirationOptions options;
     options.referenceBpm = step.rateBpm;
     options.toleranceBpm = step.toleranceBpm;

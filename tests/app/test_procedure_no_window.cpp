@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -113,7 +114,9 @@ void TestProcedureNoWindow::runsUnattended_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("line"); // on stderr
     QTest::addColumn<QString>("verdict");
-    QTest::addColumn<QString>("inReport"); // in the PDF report's text
+    // In the PDF report's text, as a pattern: a step's kind may wrap below
+    // its result where the figures beside it take several lines.
+    QTest::addColumn<QString>("inReport");
 
     QTest::newRow("good board") << QStringList{} << false << 0 << "step 9/9 Respiration rate: passed" << "procedure passed"
                                 << "Overall verdict: passed";
@@ -122,11 +125,11 @@ void TestProcedureNoWindow::runsUnattended_data()
                                 << "Overall verdict: FAIL";
     QTest::newRow("slow sensor") << QStringList{QStringLiteral("--rise-ms"), QStringLiteral("600")} << false << 1
                                  << "step 7/9 Response time: failed (" << "procedure failed"
-                                 << "Response time (response) FAIL";
+                                 << "7 Response time (\\(response\\) )?FAIL";
     QTest::newRow("port lost") << QStringList{} << true << 3
                                << "step 6/9 Accuracy: could not be measured (the port was lost"
                                << "procedure incomplete: the port was lost in step 6 (Accuracy)"
-                               << "The procedure stopped early: the port was lost in step 6 (Accuracy)";
+                               << "The procedure stopped early: the port was lost in step 6 \\(Accuracy\\)";
 }
 
 void TestProcedureNoWindow::runsUnattended()
@@ -198,7 +201,7 @@ void TestProcedureNoWindow::runsUnattended()
     const QString pdf = base + QStringLiteral(".report.pdf");
     QVERIFY2(err.contains(("report: " + pdf).toUtf8()), err.constData());
     const QString text = pdfText(pdf);
-    QVERIFY2(text.contains(inReport), qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression(inReport)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Board serial number SIM-0001")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Capture qualification.tcap")), qPrintable(text));
     for (const char* step : {"Board identity (identity) done", "Warm-up (settle) passed", "Accuracy (accuracy)"})

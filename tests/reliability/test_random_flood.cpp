@@ -3,6 +3,7 @@
 // crashes, memory stays flat, and the window keeps serving its events while
 // the bytes pour in.
 
+#include "app/TrendsControl.h"
 #include "link/QtSerialBackend.h"
 #include "tests/reliability/NoiseWriter.h"
 #include "tests/reliability/ProcessMeter.h"
@@ -96,13 +97,17 @@ void TestRandomFlood::tenMegabytesOfNoise()
 
     // Memory: the decoder keeps its Status and Error texts by design; random
     // bytes clear them at every header of their channel, so they stay short.
-    // Everything else must not have grown with the ten megabytes.
+    // The Trends keep the run's history, every value decoded, also by design.
+    // Everything else must
+    // not have grown with the ten megabytes.
     const qint64 textsKb = (session.decoder().statusText().size() + session.decoder().errorText().size()) * 2 / 1024;
+    const qint64 historyKb = static_cast<qint64>(board.trends->history().bytes() / 1024);
     const qint64 grownKb = residentKilobytes() - residentBefore;
-    qInfo("resident memory grew by %lld kB over %lld MB of noise; the texts hold %lld kB", grownKb,
-          noise.written() / (1024 * 1024), textsKb);
+    qInfo("resident memory grew by %lld kB over %lld MB of noise; the texts hold %lld kB, the history %lld kB",
+          grownKb, noise.written() / (1024 * 1024), textsKb, historyKb);
     if (kResidentMemoryIsMeaningful)
-        QVERIFY2(grownKb < textsKb + 6 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grownKb)));
+        QVERIFY2(grownKb < textsKb + historyKb + 6 * 1024,
+                 qPrintable(QStringLiteral("grew by %1 kB").arg(grownKb)));
 
     // Still a working window: a button's command reaches the board.
     QTest::mouseClick(w.findChild<QWidget*>(QStringLiteral("Zero")), Qt::LeftButton);
