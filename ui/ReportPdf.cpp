@@ -79,6 +79,10 @@ std::vector<SpreadRow> spreadRows(const ReportContent& content)
     SpreadRow delay{QStringLiteral("Delay (marker to 10 %)"), {}, content.stepTolerance.maxDelayS};
     SpreadRow total{QStringLiteral("Total response (marker to 90 %)"), {}, content.stepTolerance.maxTotalS};
     for (const analysis::Step& s : content.steps) {
+        // A step whose edge could not be timed has no times to count: the
+        // measurement table says why.
+        if (!s.measurable())
+            continue;
         (s.rising() ? rise : fall).values.push_back(s.responseS());
         if (const auto d = s.delayS())
             delay.values.push_back(*d);
@@ -311,9 +315,16 @@ void details(ReportLayout& layout, const ReportContent& content, const std::vect
 {
     if (!content.steps.empty()) {
         layout.heading(QStringLiteral("Step response"));
-        layout.paragraph(QStringLiteral("%1 steps of the CO2 waveform. Delay and total response count from the "
+        const auto timed = std::count_if(content.steps.begin(), content.steps.end(),
+                                         [](const analysis::Step& s) { return s.measurable(); });
+        const auto untimed = static_cast<std::ptrdiff_t>(content.steps.size()) - timed;
+        layout.paragraph(QStringLiteral("%1 steps of the CO2 waveform%2. Delay and total response count from the "
                                         "marker set when the gas was switched, as exact as the hand that set it.")
-                             .arg(content.steps.size()));
+                             .arg(content.steps.size())
+                             .arg(untimed > 0 ? QStringLiteral(", of which %1 could not be timed and are not "
+                                                               "counted here (the measurements above say why)")
+                                                    .arg(untimed)
+                                              : QString()));
         layout.table(stepTable(spreads));
     }
 

@@ -156,7 +156,8 @@ std::vector<std::size_t> stepsToPlot(const std::vector<analysis::Step>& steps)
         std::optional<std::size_t> first;
         std::optional<std::size_t> slowest;
         for (std::size_t i = 0; i < steps.size(); ++i) {
-            if (steps[i].rising() != rising)
+            // Only timed steps: their 10 % and 90 % points are drawn.
+            if (steps[i].rising() != rising || !steps[i].measurable())
                 continue;
             if (!first)
                 first = i;

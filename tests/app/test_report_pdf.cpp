@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <limits>
+
 namespace {
 
 // What `program` prints on stdout; its exit status in `status`.
@@ -109,6 +111,7 @@ private slots:
     void damagedCapture();
     void archiveFormatAndPageNumbers();
     void manyMeasurementsAsATable();
+    void untimedStepsAreNotCounted();
 
 private:
     QString capture(const QString& name);
@@ -486,6 +489,34 @@ void TestReportPdf::manyMeasurementsAsATable()
     // The verdict on page 1, before the table's pages.
     QVERIFY(pdfLines(pdf, 1, 1).simplified().contains(
         QStringLiteral("Overall verdict: FAIL (1 of 600 judged measurements failed)")));
+}
+
+// A step whose edge the noise hid has levels but no times: the step table
+// counts only the timed ones, and says how many were left out.
+void TestReportPdf::untimedStepsAreNotCounted()
+{
+    ReportContent content;
+    content.programVersion = QStringLiteral("9.9.9");
+    content.captureName = QStringLiteral("steps.tcap");
+    analysis::Step timed;
+    timed.levelBefore = 0;
+    timed.levelAfter = 38;
+    timed.size = 38;
+    timed.at10S = 10.0;
+    timed.at90S = 10.12;
+    analysis::Step untimed = timed;
+    untimed.at10S = 20.0;
+    untimed.at90S = std::numeric_limits<double>::quiet_NaN();
+    untimed.notMeasurableReason = "noise";
+    content.steps = {timed, untimed};
+    const QString pdf = written(content, QStringLiteral("steps.pdf"));
+    QVERIFY(!pdf.isEmpty());
+    const QString rows
+        = QString::fromUtf8(output(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}))
+              .simplified();
+    QVERIFY2(rows.contains(QStringLiteral("Rise time (10-90 %) 1 120 120 120 120 120")), qPrintable(rows));
+    QVERIFY2(!rows.contains(QStringLiteral("nan"), Qt::CaseInsensitive), qPrintable(rows));
+    QVERIFY2(rows.contains(QStringLiteral("2 steps of the CO2 waveform, of which 1 could not be timed")), qPrintable(rows));
 }
 
 QTEST_MAIN(TestReportPdf)
