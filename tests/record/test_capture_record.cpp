@@ -220,7 +220,7 @@ void TestCaptureRecord::recordRoundTrip()
     QCOMPARE(read.error, QString());
     QVERIFY(read.record);
     QCOMPARE(read.record->qualification(), change.record.qualification());
-    QCOMPARE(read.record->stepTolerance.maxFallS, std::optional<double>());
+    QVERIFY(!read.record->stepTolerance.maxFallS.has_value());
     QCOMPARE(read.record->notes, change.record.notes);
     QCOMPARE(read.record->markers, change.record.markers);
     QCOMPARE(read.record->measurements, change.record.measurements);

@@ -315,7 +315,7 @@ void TestSavedMeasurements::qualificationEnteredInTheWindowIsReported()
     QCOMPARE(record.operatorName, QStringLiteral("B. Tester"));
     QCOMPARE(record.referenceGas.certificate, QStringLiteral("Cert 4711-B"));
     QCOMPARE(record.stepTolerance.maxDelayS, std::optional<double>(0.05));
-    QCOMPARE(record.stepTolerance.maxFallS, std::optional<double>());
+    QVERIFY(!record.stepTolerance.maxFallS.has_value());
     QVERIFY(!record.measurements.empty());
 
     const QString fromWindow = dir.filePath(QStringLiteral("window.pdf"));
