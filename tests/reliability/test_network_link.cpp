@@ -186,7 +186,7 @@ void TestNetworkLink::serverStoppedAndStartedAgainMidRun()
     QTRY_VERIFY_WITH_TIMEOUT(indicator->toolTip().startsWith(addressOf(port) + QStringLiteral(" open on 127.0.0.1:")),
                              kStartMs);
     // The start-up commands reach the board through the server.
-    QTRY_VERIFY_WITH_TIMEOUT(sim.allOutput().contains("t7"), kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.allOutput().contains("command: t7 "), kStartMs);
     QTRY_VERIFY_WITH_TIMEOUT(values.flows.size() >= 3, kStartMs);
 
     // The server goes away: the loss and its reason are told.
@@ -201,9 +201,10 @@ void TestNetworkLink::serverStoppedAndStartedAgainMidRun()
     QTRY_VERIFY_WITH_TIMEOUT(indicator->toolTip().startsWith(addressOf(port) + QStringLiteral(" reopened on")),
                              kStartMs);
     QTRY_VERIFY_WITH_TIMEOUT(values.flows.size() >= flowsBefore + 3, kStartMs);
-    // A command after the reopening reaches the board too.
+    // A command after the reopening reaches the board too. (The simulator's
+    // log names its temporary folder, so look for the whole log line.)
     board.session->zero();
-    QTRY_VERIFY_WITH_TIMEOUT(sim.allOutput().contains("Z"), kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.allOutput().contains("command: Z "), kStartMs);
 
     board.session->link().close();
     recording.stopRecording();
