@@ -18,6 +18,17 @@ analysis::Moments readoutMoments(const CaptureRun& run, Readout readout)
 
 } // namespace
 
+void takeRecordEntries(ReportContent& content, const CaptureRecord& record)
+{
+    content.board.serialNumber = record.board.serialNumber;
+    content.board.firmware = record.board.firmwareRevision;
+    content.board.hardwareRevision = record.board.hardwareRevision;
+    content.operatorName = record.operatorName;
+    content.conditions.referenceGas = record.referenceGas.concentration;
+    content.conditions.certificate = record.referenceGas.certificate;
+    content.stepTolerance = record.stepTolerance;
+}
+
 ReportContent captureReportContent(CaptureRun& run, const std::optional<CaptureRecord>& record,
                                    const QString& programVersion)
 {
@@ -49,13 +60,7 @@ ReportContent captureReportContent(CaptureRun& run, const std::optional<CaptureR
             content.markers.push_back({m.atS, m.text});
     }
     if (record) {
-        content.board.serialNumber = record->board.serialNumber;
-        content.board.firmware = record->board.firmwareRevision;
-        content.board.hardwareRevision = record->board.hardwareRevision;
-        content.operatorName = record->operatorName;
-        content.conditions.referenceGas = record->referenceGas.concentration;
-        content.conditions.certificate = record->referenceGas.certificate;
-        content.stepTolerance = record->stepTolerance;
+        takeRecordEntries(content, *record);
         content.notes = record->notes;
         content.measurements = record->results();
     }

@@ -20,6 +20,12 @@
 ReportContent captureReportContent(CaptureRun& run, const std::optional<CaptureRecord>& record,
                                    const QString& programVersion);
 
+// What the operator entered for a capture, kept in its record: the board's
+// identity, the operator, the reference gas and its certificate, and the
+// step response's limits. The same for a finished capture's report and for
+// the report of a recording still going on.
+void takeRecordEntries(ReportContent& content, const CaptureRecord& record);
+
 struct CaptureReport {
     ReportContent content;
     QString error; // the capture or its record could not be read: no report

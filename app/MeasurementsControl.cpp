@@ -1,6 +1,7 @@
 #include "app/MeasurementsControl.h"
 
 #include "analysis/HistoryInput.h"
+#include "analysis/StepTolerance.h"
 #include "app/CaptureReportContent.h"
 #include "app/ReportCommands.h"
 #include "record/CaptureRecordFile.h"
@@ -109,6 +110,7 @@ QString savePanelReport(const MeasurementsPanel& panel, ReportContent base, cons
 {
     base.notes = panel.notes();
     base.measurements = panel.log().records();
+    analysis::judgeSteps(base.measurements, base.stepTolerance);
     return saveReport(base, path);
 }
 

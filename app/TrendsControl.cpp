@@ -1,10 +1,12 @@
 #include "app/TrendsControl.h"
 
 #include "app/BoardSession.h"
+#include "app/CaptureReportContent.h"
 #include "app/MeasurementsControl.h"
 #include "app/RecordingControl.h"
 #include "app/TrendsReview.h"
 #include "link/PortMap.h"
+#include "record/CaptureRecordFile.h"
 #include "record/Recorder.h"
 #include "ui/MainWindowView.h"
 #include "ui/MarkerDialog.h"
@@ -152,6 +154,7 @@ ReportContent TrendsControl::liveReportBase() const
     // Times count from the first reading, or for a recording from its start.
     content.clockOrigin = tr("the session's first reading");
     content.clockOffsetS = double(history_.firstMs()) / 1000;
+    QString recordingPath;
     if (session_) {
         RecordingControl& recording = session_->recording();
         if (recording.isReplaying()) {
@@ -160,6 +163,7 @@ ReportContent TrendsControl::liveReportBase() const
             content.clockOrigin = tr("the first reading replayed");
         } else if (!recording.recordingBase().isEmpty()) {
             const QString path = Recorder::capturePath(recording.recordingBase());
+            recordingPath = path;
             content.captureName = QFileInfo(path).fileName();
             content.clockOrigin = tr("the capture's start");
             content.clockOffsetS = double(recording.recorder().clockAtStartMs()) / 1000;
@@ -193,6 +197,12 @@ ReportContent TrendsControl::liveReportBase() const
     }
     content.coveredS = double(history_.lastMs()) / 1000 - content.clockOffsetS;
     content.conditions = reportConditionsOf(history_);
+    // What was entered for the recording (the procedure's identity step, or
+    // Qualification… on its capture) is reported as from its capture.
+    if (!recordingPath.isEmpty()) {
+        if (const CaptureRecordRead kept = readCaptureRecord(recordingPath); kept.record)
+            takeRecordEntries(content, *kept.record);
+    }
     content.markers = reportMarkersOf(history_);
     content.waveform = reportWaveformOf(history_);
     return content;

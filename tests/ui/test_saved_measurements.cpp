@@ -348,7 +348,22 @@ void TestSavedMeasurements::liveReportNamesPortDeviceAndRecording()
     board.fake->receive(variedBoardStream(2000));
     trends.addMarker(QStringLiteral("flow 150"));
 
+    // Entered for the recording (as a procedure's identity step does):
+    // reported as the capture's own report will.
+    const CaptureRecordChange entered
+        = changeCaptureRecord(Recorder::capturePath(base), [](CaptureRecord& record) {
+              record.board.serialNumber = QStringLiteral("SN 0042");
+              record.operatorName = QStringLiteral("B. Tester");
+              record.referenceGas.concentration = QStringLiteral("5.00 % CO2 in N2");
+              record.stepTolerance.maxRiseS = 0.3;
+          });
+    QCOMPARE(entered.error, QString());
+
     const ReportContent content = trends.liveReportBase();
+    QCOMPARE(content.board.serialNumber, QStringLiteral("SN 0042"));
+    QCOMPARE(content.operatorName, QStringLiteral("B. Tester"));
+    QCOMPARE(content.conditions.referenceGas, QStringLiteral("5.00 % CO2 in N2"));
+    QCOMPARE(content.stepTolerance.maxRiseS, std::optional<double>(0.3));
     QCOMPARE(content.port, QStringLiteral("COM1"));
     QCOMPARE(content.device, board.port().deviceName());
     QCOMPARE(content.captureName, QStringLiteral("live.tcap"));
