@@ -191,14 +191,15 @@ double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t
         return 0.5 * std::erfc(z / std::sqrt(2.0));
     };
     const auto belowLevel = [&](std::size_t i) { return line.intercept + line.slope * (t[i] - t[c]) < level; };
+    // The time from the window of `pair`. The flipped sample lies just past
+    // the level, inside the window, so the time stays within its samples.
     const auto takenFrom = [&](std::size_t pair, Replaced replaced) {
         const auto [f, l] = windowOf(pair, halfWidth);
         const Line fit = lineThrough(n, f, l, t[pair], replaced);
-        const double middle = (t[pair] + t[std::min(high, pair + 1)]) / 2;
         if (!(fit.slope > 0))
-            return middle;
+            return (t[pair] + t[std::min(high, pair + 1)]) / 2;
         const double when = t[pair] + (level - fit.intercept) / fit.slope;
-        return when < t[f] || when > t[l] ? middle : when;
+        return std::clamp(when, t[f], t[l]);
     };
     const std::size_t reach = 2 * halfWidth + 2;
     const std::size_t countedFrom = c >= low + reach ? c - reach : low;
