@@ -22,6 +22,9 @@ constexpr std::size_t kMaxFitHalfWidth = 50;
 // Noise up to this is the readout's rounding, not noise that moves samples
 // across a level at random.
 constexpr double kDigitNoiseMmhg = 0.2;
+// A sample this unlikely to lie on the other side of a level (3.7 noise
+// deviations from it) adds nothing to a crossing's uncertainty.
+constexpr double kNegligibleFlip = 1e-4;
 // Plateaus looked for again on a fast square wave last at least this long.
 constexpr double kShortestPlateauS = 0.1;
 
@@ -207,7 +210,7 @@ double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t
     double jumps = 0;
     for (std::size_t i = countedFrom; i <= countedTo; ++i) {
         const double flip = flipChance(i);
-        if (flip < 1e-4)
+        if (flip < kNegligibleFlip)
             continue;
         const bool below = belowLevel(i);
         if (below ? c <= low : c + 1 >= high)
