@@ -22,6 +22,9 @@ constexpr std::size_t kMaxFitHalfWidth = 50;
 // Noise up to this is the readout's rounding, not noise that moves samples
 // across a level at random.
 constexpr double kDigitNoiseMmhg = 0.2;
+// A sample this unlikely to lie on the other side of a level (3.7 noise
+// deviations from it) adds nothing to a crossing's uncertainty.
+constexpr double kNegligibleFlip = 1e-4;
 // Plateaus looked for again on a fast square wave last at least this long.
 constexpr double kShortestPlateauS = 0.1;
 
@@ -54,9 +57,16 @@ struct Line {
     double residualSd = 0;
 };
 
-Line lineThrough(const Normalised& n, std::size_t first, std::size_t last, double origin)
+// A sample given another value than the series holds: none by default.
+struct Replaced {
+    std::size_t index = std::numeric_limits<std::size_t>::max();
+    double y = 0;
+};
+
+Line lineThrough(const Normalised& n, std::size_t first, std::size_t last, double origin, Replaced replaced = {})
 {
     const SeriesTimes& t = n.series.t;
+    const auto yAt = [&](std::size_t i) { return i == replaced.index ? replaced.y : n.y(i); };
     double sx = 0;
     double sy = 0;
     double sxx = 0;
@@ -64,7 +74,7 @@ Line lineThrough(const Normalised& n, std::size_t first, std::size_t last, doubl
     const double count = static_cast<double>(last - first + 1);
     for (std::size_t i = first; i <= last; ++i) {
         const double x = t[i] - origin;
-        const double y = n.y(i);
+        const double y = yAt(i);
         sx += x;
         sy += y;
         sxx += x * x;
@@ -82,7 +92,7 @@ Line lineThrough(const Normalised& n, std::size_t first, std::size_t last, doubl
     if (line.count > 2) {
         double squares = 0;
         for (std::size_t i = first; i <= last; ++i) {
-            const double off = n.y(i) - (line.intercept + line.slope * (t[i] - origin));
+            const double off = yAt(i) - (line.intercept + line.slope * (t[i] - origin));
             squares += off * off;
         }
         line.residualSd = std::sqrt(squares / (count - 2));
@@ -158,30 +168,81 @@ double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t
     const double scatter = std::max(noise, line.residualSd);
     const double x = at - t[c] - line.meanX;
     const double leverage = 1.0 / static_cast<double>(line.count) + (line.sxx > 0 ? x * x / line.sxx : 0);
-    sigmaS = scatter / line.slope * std::sqrt(leverage);
+    // Two noisy samples next to each other can make the edge look steeper
+    // than it is, and the time better known than it is: the noise is
+    // divided by the smaller of the line's slope and that of a line through
+    // twice as many samples.
+    const auto [wideFrom, wideTo] = windowOf(c, std::max<std::size_t>(2, 2 * halfWidth));
+    const Line wide = lineThrough(n, wideFrom, wideTo, t[c]);
+    if (wide.slope > 0)
+        sigmaS = scatter / std::min(line.slope, wide.slope) * std::sqrt(leverage);
+    if (!countMayFlip)
+        return at;
+
     // The window is built around a count of the samples below the level,
-    // and each sample near the crossing may fall on either side by the
-    // noise: one on the other side moves the window by a sample, and where
-    // the signal curves (near the ends of a change) the line fitted in it
-    // moves with it. The chance of such a move, from how near each sample
-    // lies to the level against the noise, times how far the crossing moves
-    // then, is part of how well the time is known.
-    double flips = 0;
-    for (std::size_t i = from; i <= to && countMayFlip; ++i) {
-        const double z = (level - (line.intercept + line.slope * (t[i] - t[c]))) / noise;
-        const double below = 0.5 * std::erfc(-z / std::sqrt(2.0));
-        flips += below * (1 - below);
-    }
-    double moved = 0;
-    for (const std::size_t other : {c > low ? c - 1 : c, std::min(high > 0 ? high - 1 : c, c + 1)}) {
-        if (other == c)
+    // and each sample near the level may lie on either side of it by the
+    // noise, with the chance `flip` from how near the line puts it to the
+    // level. A sample below that the noise puts above moves the counted pair
+    // down by one, a sample above put below moves it up. The time then
+    // changes by a jump: where the line is straight and the fit narrow
+    // (a sample on either side) by none, for the sample passes the level
+    // just where the time moves to. Each sample adds its own chance of
+    // flipping, flip * (1 - flip), times the square of its jump, taken with
+    // that sample at the level.
+    const auto flipChance = [&](std::size_t i) {
+        const double z = std::abs(level - (line.intercept + line.slope * (t[i] - t[c]))) / noise;
+        return 0.5 * std::erfc(z / std::sqrt(2.0));
+    };
+    const auto belowLevel = [&](std::size_t i) { return line.intercept + line.slope * (t[i] - t[c]) < level; };
+    // The time from the window of `pair`. The flipped sample lies just past
+    // the level, inside the window, so the time stays within its samples.
+    const auto takenFrom = [&](std::size_t pair, Replaced replaced) {
+        const auto [f, l] = windowOf(pair, halfWidth);
+        const Line fit = lineThrough(n, f, l, t[pair], replaced);
+        if (!(fit.slope > 0))
+            return (t[pair] + t[std::min(high, pair + 1)]) / 2;
+        const double when = t[pair] + (level - fit.intercept) / fit.slope;
+        return std::clamp(when, t[f], t[l]);
+    };
+    const std::size_t reach = 2 * halfWidth + 2;
+    const std::size_t countedFrom = c >= low + reach ? c - reach : low;
+    const std::size_t countedTo = std::min(high, c + 1 + reach);
+    double jumps = 0;
+    for (std::size_t i = countedFrom; i <= countedTo; ++i) {
+        const double flip = flipChance(i);
+        if (flip < kNegligibleFlip)
             continue;
-        const auto [otherFrom, otherTo] = windowOf(other, halfWidth);
-        const Line shifted = lineThrough(n, otherFrom, otherTo, t[other]);
-        if (shifted.slope > 0)
-            moved = std::max(moved, std::abs(t[other] + (level - shifted.intercept) / shifted.slope - at));
+        const bool below = belowLevel(i);
+        if (below ? c <= low : c + 1 >= high)
+            continue;
+        const Replaced atLevel{i, level};
+        const double jump = takenFrom(below ? c - 1 : c + 1, atLevel) - takenFrom(c, atLevel);
+        jumps += flip * (1 - flip) * jump * jump;
     }
-    sigmaS = std::hypot(sigmaS, moved * std::sqrt(std::min(1.0, flips)));
+    // A wider fit on a curved stretch (near the ends of a change) moves
+    // with its window besides: the crossing of the line fitted one sample
+    // down or up, on the samples as they are, weighted by the chance of the
+    // samples in the window that would move the count that way.
+    double moves = 0;
+    if (halfWidth >= 2) {
+        double downChance = 0;
+        double upChance = 0;
+        for (std::size_t i = from; i <= to; ++i) {
+            const double flip = flipChance(i);
+            (belowLevel(i) ? downChance : upChance) += flip * (1 - flip);
+        }
+        for (const std::size_t other : {c > low ? c - 1 : c, std::min(high > 0 ? high - 1 : c, c + 1)}) {
+            if (other == c)
+                continue;
+            const auto [otherFrom, otherTo] = windowOf(other, halfWidth);
+            const Line shifted = lineThrough(n, otherFrom, otherTo, t[other]);
+            if (!(shifted.slope > 0))
+                continue;
+            const double move = t[other] + (level - shifted.intercept) / shifted.slope - at;
+            moves += (other < c ? downChance : upChance) * move * move;
+        }
+    }
+    sigmaS = std::sqrt(sigmaS * sigmaS + jumps + moves);
     return at;
 }
 

@@ -60,6 +60,8 @@ private slots:
     void gasSteps_data();
     void gasSteps();
     void noiseThatHidesEveryLevel();
+    void ordinaryNoise_data();
+    void ordinaryNoise();
     void breathSimulator_data();
     void breathSimulator();
     void respirationAcrossGaps_data();
@@ -172,6 +174,58 @@ void TestMeasurementTruth::noiseThatHidesEveryLevel()
     QVERIFY(found.plateaus.empty());
     QVERIFY(found.steps.empty());
     QVERIFY2(found.notMeasurableReason.find("noise") != std::string::npos, found.notMeasurableReason.c_str());
+}
+
+void TestMeasurementTruth::ordinaryNoise_data()
+{
+    QTest::addColumn<int>("bpm"); // 0: four gas steps of 38 mmHg above 19.8 mmHg, 20 s apart
+    QTest::addColumn<double>("riseMs");
+    QTest::addColumn<int>("rate");
+
+    // 0.3 mmHg of noise on 38 mmHg steps: the times scatter by 3-5 ms over
+    // the noise, far inside their tolerance of 20 ms, so (nearly) every one
+    // is given, and right.
+    QTest::newRow("gas steps 100 ms") << 0 << 100.0 << 50;
+    QTest::newRow("gas steps 150 ms at 25") << 0 << 150.0 << 25;
+    QTest::newRow("breath simulator 15 bpm 1:2 150 ms") << 15 << 150.0 << 50;
+}
+
+void TestMeasurementTruth::ordinaryNoise()
+{
+    QFETCH(int, bpm);
+    QFETCH(double, riseMs);
+    QFETCH(int, rate);
+
+    const double tolerance = std::max(0.020, 1.0 / rate);
+    std::size_t steps = 0;
+    std::size_t notMeasured = 0;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        boardsim::BoardSettings settings = gasBench(bpm > 0 ? "5" : "2.6@0,7.6@20,2.6@40,7.6@60,2.6@80", riseMs, 0.3);
+        settings.seed = seed;
+        if (bpm > 0) {
+            settings.breathsPerMinute = bpm;
+            settings.gas->breathing = boardsim::BreathRatio{1, 2};
+        }
+        const RunInput capture = simbench::run(settings, bpm > 0 ? 32 : 100, rate, seed);
+        const Series wave = simbench::waveformOnBoardClock(capture, rate);
+        const StepSearch found = searchSteps(wave, indexRange(wave, bpm > 0 ? TimeRange{2, 32} : TimeRange{}));
+        if (bpm == 0)
+            QCOMPARE(found.steps.size(), std::size_t(4));
+        for (const Step& s : found.steps) {
+            const QString seen = QStringLiteral("seed %1: %2").arg(seed).arg(describe(s));
+            ++steps;
+            if (!s.measurable()) {
+                QVERIFY2(s.notMeasurableReason.find("noise") != std::string::npos, qPrintable(seen));
+                ++notMeasured;
+                continue;
+            }
+            QVERIFY2(std::abs(s.responseS() - riseMs / 1000) <= tolerance, qPrintable(seen));
+        }
+    }
+    // A few may come out unlucky enough to be called not measurable (the
+    // uncertainty is itself judged from the noisy samples); not one in ten.
+    QVERIFY2(notMeasured * 10 < steps,
+             qPrintable(QStringLiteral("%1 of %2 not measurable").arg(notMeasured).arg(steps)));
 }
 
 void TestMeasurementTruth::breathSimulator_data()
