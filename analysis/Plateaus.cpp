@@ -71,19 +71,27 @@ double typicalPeriod(const SeriesTimes& t, IndexRange indices)
 }
 
 // The mean of the `width` samples centred on each sample of `indices`
-// (fewer at its ends), in a vector as long as `v`.
+// (fewer at its ends), in a vector as long as `v`. Each mean is the
+// difference of two running sums from the range's start; both ends of the
+// window only move forward, so the two sums are carried along rather than
+// kept for every sample (a week's waveform would need another 240 MB).
 std::vector<double> movingMean(const std::vector<double>& v, IndexRange indices, std::size_t width)
 {
     std::vector<double> out(v.size());
-    std::vector<double> sums(indices.size() + 1, 0.0);
-    for (std::size_t i = 0; i < indices.size(); ++i)
-        sums[i + 1] = sums[i] + v[indices.begin + i];
     const std::size_t before = width / 2;
     const std::size_t after = width - 1 - before;
+    double sumTo = 0; // of the samples before `summedTo`
+    double sumFrom = 0; // of the samples before `summedFrom`
+    std::size_t summedTo = 0;
+    std::size_t summedFrom = 0;
     for (std::size_t i = 0; i < indices.size(); ++i) {
         const std::size_t from = i >= before ? i - before : 0;
         const std::size_t to = std::min(indices.size(), i + after + 1);
-        out[indices.begin + i] = (sums[to] - sums[from]) / static_cast<double>(to - from);
+        for (; summedTo < to; ++summedTo)
+            sumTo += v[indices.begin + summedTo];
+        for (; summedFrom < from; ++summedFrom)
+            sumFrom += v[indices.begin + summedFrom];
+        out[indices.begin + i] = (sumTo - sumFrom) / static_cast<double>(to - from);
     }
     return out;
 }

@@ -362,15 +362,17 @@ double middleOf(const Step& s)
 
 // Why a measured step's response time cannot be given, if it cannot:
 // a phase beside it too short for the signal to settle, or noise.
-std::string judged(const std::vector<Measured>& all, std::size_t k, const StepOptions& options)
+// `tolerancesS` holds each step's tolerance (Measured::toleranceS).
+std::string judged(const std::vector<Step>& steps, std::span<const double> tolerancesS, std::size_t k,
+                   const StepOptions& options)
 {
-    const Step& s = all[k].step;
+    const Step& s = steps[k];
     double phase = std::numeric_limits<double>::infinity();
     if (k > 0)
-        phase = std::min(phase, middleOf(s) - middleOf(all[k - 1].step));
-    if (k + 1 < all.size())
-        phase = std::min(phase, middleOf(all[k + 1].step) - middleOf(s));
-    const bool uncertain = s.uncertaintyS > all[k].toleranceS;
+        phase = std::min(phase, middleOf(s) - middleOf(steps[k - 1]));
+    if (k + 1 < steps.size())
+        phase = std::min(phase, middleOf(steps[k + 1]) - middleOf(s));
+    const bool uncertain = s.uncertaintyS > tolerancesS[k];
     const std::string noisy = "noise of " + fixedText(s.noiseMmhg, 1) + " mmHg on a step of "
         + fixedText(std::abs(s.size), 1) + " mmHg: the response time is known only to +-"
         + fixedText(s.uncertaintyS * 1000, 0) + " ms";
@@ -462,6 +464,25 @@ ResponseSpread spreadOf(std::vector<double> times)
 
 } // namespace
 
+namespace {
+
+// The plateaus found with `plateauOptions` and the steps between them;
+// `noiseMmhg`, if given, is set to the noise the plateaus were judged by.
+StepSearch searchAt(const Series& waveform, IndexRange indices, const PlateauOptions& plateauOptions,
+                    const StepOptions& options, std::span<const double> markersS, double* noiseMmhg = nullptr)
+{
+    StepSearch found;
+    PlateauSearch plateaus = searchPlateaus(waveform, indices, plateauOptions);
+    found.steps = stepsBetween(waveform, plateaus.plateaus, options, markersS);
+    found.plateaus = std::move(plateaus.plateaus);
+    found.notMeasurableReason = std::move(plateaus.notMeasurableReason);
+    if (noiseMmhg)
+        *noiseMmhg = plateaus.noiseMmhg;
+    return found;
+}
+
+} // namespace
+
 PlateauOptions StepOptions::plateauOptions() const
 {
     PlateauOptions p;
@@ -494,27 +515,33 @@ std::optional<double> Step::measuredResponseS() const
 std::vector<Step> stepsBetween(const Series& waveform, const std::vector<Plateau>& plateaus, const StepOptions& options,
                                std::span<const double> markersS)
 {
-    std::vector<Measured> all;
+    // The steps are judged where they were measured, in one vector: a
+    // week's run has hundreds of thousands. Judging step k reads only where
+    // its neighbours' changes lie, which judging them leaves as it was.
+    std::vector<Step> steps;
+    std::vector<double> tolerancesS;
     std::vector<double> plateauStarts;
+    const std::size_t most = plateaus.empty() ? 0 : plateaus.size() - 1;
+    steps.reserve(most);
+    tolerancesS.reserve(most);
+    plateauStarts.reserve(most);
     for (std::size_t k = 1; k < plateaus.size(); ++k) {
         if (auto m = measure(waveform, plateaus[k - 1], plateaus[k], options)) {
-            all.push_back(std::move(*m));
+            steps.push_back(std::move(m->step));
+            tolerancesS.push_back(m->toleranceS);
             plateauStarts.push_back(plateaus[k - 1].startS);
         }
     }
-    std::vector<Step> steps;
-    steps.reserve(all.size());
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        Step step = all[k].step;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        Step& step = steps[k];
         if (step.measurable())
-            step.notMeasurableReason = judged(all, k, options);
+            step.notMeasurableReason = judged(steps, tolerancesS, k, options);
         if (step.measurable()) {
             placeMarker(step, plateauStarts[k], markersS);
         } else {
             step.at10S = step.at90S = std::numeric_limits<double>::quiet_NaN();
             step.uncertaintyS = 0;
         }
-        steps.push_back(std::move(step));
     }
     return steps;
 }
@@ -522,17 +549,19 @@ std::vector<Step> stepsBetween(const Series& waveform, const std::vector<Plateau
 StepSearch searchSteps(const Series& waveform, IndexRange indices, const StepOptions& options,
                        std::span<const double> markersS)
 {
-    StepSearch found;
-    PlateauSearch plateaus = searchPlateaus(waveform, indices, options.plateauOptions());
-    found.steps = stepsBetween(waveform, plateaus.plateaus, options, markersS);
-    found.plateaus = std::move(plateaus.plateaus);
-    found.notMeasurableReason = std::move(plateaus.notMeasurableReason);
+    double noiseMmhg = 0;
+    StepSearch found = searchAt(waveform, indices, options.plateauOptions(), options, markersS, &noiseMmhg);
 
     // A square wave faster than the plateaus allow: more edges than steps.
     const Alternation alternation = alternationIn(waveform, indices, options.minStepMmhg);
     // (With noise over an eighteenth of the swing, noise alone crosses.)
     if (alternation.edges > found.steps.size() + 2 && alternation.shortPhaseS < 2 * options.minPlateauS
-        && 18 * plateaus.noiseMmhg < alternation.swingMmhg) {
+        && 18 * noiseMmhg < alternation.swingMmhg) {
+        // A week of such a wave has hundreds of thousands of plateaus and
+        // steps either way: the first search's are let go of while the
+        // second runs, and found again in the rare case they are kept.
+        const std::size_t firstSteps = found.steps.size();
+        found = {};
         PlateauOptions faster = options.plateauOptions();
         faster.shortPhases = true;
         faster.minDurationS = std::clamp(alternation.shortPhaseS / 3, kShortestPlateauS, options.minPlateauS);
@@ -545,12 +574,16 @@ StepSearch searchSteps(const Series& waveform, IndexRange indices, const StepOpt
             return p.first == indices.begin || p.last + 1 == indices.end;
         });
         std::vector<Step> steps = stepsBetween(waveform, again.plateaus, options, markersS);
-        if (steps.size() > found.steps.size()) {
+        if (steps.size() > firstSteps) {
             found.steps = std::move(steps);
             found.plateaus = std::move(again.plateaus);
-            found.notMeasurableReason.clear();
-        } else if (found.steps.empty()) {
-            found.notMeasurableReason = again.notMeasurableReason;
+        } else {
+            const std::string againReason = std::move(again.notMeasurableReason);
+            steps = {};
+            again = {};
+            found = searchAt(waveform, indices, options.plateauOptions(), options, markersS);
+            if (found.steps.empty())
+                found.notMeasurableReason = againReason;
         }
     }
     if (found.steps.empty() && found.notMeasurableReason.empty() && alternation.edges > 2)

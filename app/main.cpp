@@ -27,7 +27,25 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+// A command that reads a long capture whole holds its values in many blocks
+// of 64 or 128 KB until the analysis has made its series of them, then lets
+// them go. By default glibc's allocator raises its threshold for giving a
+// large block memory of its own as the run goes on, so those blocks come
+// from its heap, and let go of they stay resident to the end: 140 MB of a
+// week's capture, beside the series made from them. With the threshold
+// fixed, each such block comes from the system and goes back to it.
+void returnBlocksOfLongReadsToTheSystem()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
+}
 
 // --review alone: the capture in a Trends window of its own, and no board.
 // No port is probed or opened and nothing is sent; the program ends when the
@@ -68,6 +86,8 @@ int main(int argc, char* argv[])
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     QTextStream err(stderr);
+    if (commandLine.action == CommandLine::Action::Analyze || commandLine.action == CommandLine::Action::Report)
+        returnBlocksOfLongReadsToTheSystem();
     if (commandLine.action == CommandLine::Action::ExportCsv)
         return exportCsv(commandLine.exportCapture, commandLine.exportOut, err);
     if (commandLine.action == CommandLine::Action::Analyze) {

@@ -10,9 +10,15 @@
 //             waveform rate between 50 and 25 samples a second again and
 //             again (--rate-commands of them), each switch a new stretch of
 //             the sample clock
+//   program   talvo_to_pc --analyze of the long capture as a process of its
+//             own, as an operator runs it: its wall time and peak memory
+//             (maximum resident set)
 //
 //   talvo_bench_analyze_capture [--hours H] [--runs N] [--rate-commands N]
 //   talvo_bench_analyze_capture --only-rates      (the rates case alone)
+//   talvo_bench_analyze_capture --only-program [--hours H | --capture F]
+//                                 (the program case alone, e.g. a week's
+//                                 peak memory: --hours 168)
 //   talvo_bench_analyze_capture --write-rates F   (its capture, for --analyze)
 //   talvo_bench_analyze_capture --hours H --write F   (the long capture)
 
@@ -21,6 +27,7 @@
 #include "analysis/ReadingHistory.h"
 #include "app/AnalysisCommands.h"
 #include "bench/BenchReport.h"
+#include "bench/ProgramRun.h"
 #include "record/CaptureFile.h"
 #include "record/CapturePlayback.h"
 #include "record/CaptureReader.h"
@@ -32,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -108,6 +116,24 @@ void timeAnalyze(const QString& path, int runs, const QString& name)
     benchreport::result("analyze", name + " CPU", benchreport::median(cpu) * 1000, "ms");
 }
 
+// talvo_to_pc --analyze of `path`, a process of its own, `runs` times:
+// the median wall time and the largest peak memory.
+void runAnalyzeProgram(const QString& path, int runs, const QString& name)
+{
+    std::vector<double> wall;
+    double peakMb = 0;
+    for (int i = 0; i < runs; ++i) {
+        const benchreport::ProgramRun r
+            = benchreport::runProgram(QStringLiteral(TALVO_TO_PC_PATH), {QStringLiteral("--analyze"), path});
+        if (r.status != 0)
+            std::fprintf(stderr, "talvo_to_pc --analyze: status %d\n", r.status);
+        wall.push_back(r.seconds);
+        peakMb = std::max(peakMb, r.peakMb);
+    }
+    benchreport::result("analyze", name + " as a program", benchreport::median(wall) * 1000, "ms");
+    benchreport::result("analyze", name + " as a program, peak memory", peakMb, "MB");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -124,6 +150,8 @@ int main(int argc, char* argv[])
     parser.addOption({"read-max-ms", "... and at most this far (default 120).", "MS", "120"});
     parser.addOption({"write-rates", "Write the rates case's capture to FILE and stop.", "FILE"});
     parser.addOption({"write", "Write the long capture to FILE and stop.", "FILE"});
+    parser.addOption({"only-program", "Only the program case: talvo_to_pc --analyze of the long capture."});
+    parser.addOption({"capture", "With --only-program: this capture instead of one made for --hours.", "FILE"});
     parser.process(app);
     const double hours = std::max(1.0, parser.value("hours").toDouble());
     const int runs = std::max(1, parser.value("runs").toInt());
@@ -131,6 +159,20 @@ int main(int argc, char* argv[])
 
     if (parser.isSet("write"))
         return gascapture::write(parser.value("write"), gascapture::make(gascapture::breathSimulatorHours(hours))) ? 0 : 1;
+    if (parser.isSet("only-program")) {
+        if (parser.isSet("capture")) {
+            runAnalyzeProgram(parser.value("capture"), runs, QStringLiteral("--analyze %1").arg(parser.value("capture")));
+            return 0;
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.cap"));
+        const QByteArray bytes = gascapture::make(gascapture::breathSimulatorHours(hours));
+        if (!gascapture::write(path, bytes))
+            return 1;
+        std::fprintf(stderr, "capture of %.0f h: %.1f MB\n", hours, bytes.size() / 1e6);
+        runAnalyzeProgram(path, runs, QStringLiteral("--analyze %1 h capture").arg(hours));
+        return 0;
+    }
     {
         // An hour's capture with its rate commands.
         const QByteArray bytes = rateCommandCapture(parser.value("rates-hours").toDouble() * 3600, rateCommands,
@@ -160,6 +202,7 @@ int main(int argc, char* argv[])
     }
 
     timeAnalyze(path, runs, QStringLiteral("--analyze %1 h capture").arg(hours));
+    runAnalyzeProgram(path, runs, QStringLiteral("--analyze %1 h capture").arg(hours));
 
     // The history the Trends window holds, filled from the capture (not timed).
     ReadingHistory history;

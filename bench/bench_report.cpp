@@ -9,6 +9,7 @@
 //   talvo_bench_report [--hours H] [--measurements N]
 
 #include "bench/BenchReport.h"
+#include "bench/ProgramRun.h"
 #include "tests/app/GasCapture.h"
 
 #include <QCommandLineParser>
@@ -20,41 +21,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 
 namespace {
 
-struct Run {
-    int status = -1;
-    double seconds = 0;
-    double peakMb = 0;
-};
-
-// The program on `args`; its peak memory from wait4(), which reports the
-// one child alone.
-Run report(const QStringList& args)
+// The program on `args`.
+benchreport::ProgramRun report(const QStringList& args)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    Run r;
-    const double start = benchreport::wallSeconds();
-    p.start(QStringLiteral(TALVO_TO_PC_PATH), args);
-    if (!p.waitForStarted())
-        return r;
-    const pid_t pid = pid_t(p.processId());
-    // Reaped here, not by QProcess, to have its own rusage.
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) == pid) {
-        r.seconds = benchreport::wallSeconds() - start;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.peakMb = double(usage.ru_maxrss) / 1024;
-    }
-    p.waitForFinished(1000);
-    return r;
+    return benchreport::runProgram(QStringLiteral(TALVO_TO_PC_PATH), args);
 }
 
 int pagesOf(const QString& pdf)
@@ -100,7 +74,7 @@ int main(int argc, char* argv[])
         review[QLatin1String("measurements")] = records;
         gascapture::write(cap + QStringLiteral(".review.json"), QJsonDocument(review).toJson());
         const QString pdf = dir.filePath(QStringLiteral("many.pdf"));
-        const Run r = report({QStringLiteral("--report"), cap, pdf});
+        const benchreport::ProgramRun r = report({QStringLiteral("--report"), cap, pdf});
         const QString name = QStringLiteral("--report of %1 measurements").arg(count);
         benchreport::result("report", name, r.seconds * 1000, "ms");
         benchreport::result("report", name + " peak memory", r.peakMb, "MB");
@@ -120,7 +94,7 @@ int main(int argc, char* argv[])
                      benchreport::wallSeconds() - made);
     }
     const QString pdf = dir.filePath(QStringLiteral("week.pdf"));
-    const Run r = report({QStringLiteral("--report"), cap, pdf});
+    const benchreport::ProgramRun r = report({QStringLiteral("--report"), cap, pdf});
     const QString name = QStringLiteral("--report of a %1 h capture").arg(hours);
     benchreport::result("report", name, r.seconds * 1000, "ms");
     benchreport::result("report", name + " peak memory", r.peakMb, "MB");

@@ -56,6 +56,7 @@ private slots:
     void markerGivesDelayAndTotalResponse();
     void squareWaveRunHasMedianAndSpread();
     void noisyBoardStillHasPlateaus();
+    void swingsTooFastToSettleLeaveTheSlowSteps();
 };
 
 void TestStepTruth::responseTimes_data()
@@ -270,6 +271,29 @@ void TestStepTruth::noisyBoardStillHasPlateaus()
     QVERIFY2(step.measurable() ? std::abs(step.responseS() - 0.3) <= 0.02
                                : step.notMeasurableReason.find("noise") != std::string::npos,
              step.notMeasurableReason.c_str());
+}
+
+void TestStepTruth::swingsTooFastToSettleLeaveTheSlowSteps()
+{
+    // Six gas steps 5 s apart, then, on the last level, a burst of twenty
+    // swings of 40 ms each: many more edges than steps, so the plateaus are
+    // looked for again at the burst's pace; that search finds no more steps
+    // (a 40 ms phase holds no plateau), so the steps are those of the first.
+    synthetic::GasLevels g;
+    g.tauS = synthetic::tauForRise(0.02);
+    for (int k = 1; k <= 6; ++k)
+        g.changes.push_back({5.0 * k, k % 2 == 1 ? 38.0 : 0.0});
+    for (int k = 0; k < 20; ++k)
+        g.changes.push_back({33.0 + 0.04 * k, k % 2 == 0 ? 38.0 : 0.0});
+    const Series s = synthetic::sampled(g, 50, 0.0, 40.0, 0.1, 6);
+    const auto steps = findSteps(s, {});
+    QCOMPARE(steps.size(), std::size_t(6));
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const bool rise = k % 2 == 0;
+        QVERIFY(std::abs(steps[k].levelBefore - (rise ? 0.0 : 38.0)) < 0.5);
+        QVERIFY(std::abs(steps[k].levelAfter - (rise ? 38.0 : 0.0)) < 0.5);
+        QVERIFY(steps[k].leavesS <= 5.0 * double(k + 1) + 0.1 && steps[k].reachesS >= 5.0 * double(k + 1));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStepTruth)
