@@ -7,22 +7,34 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 
-inline QString elapsedText(std::int64_t ms, bool withMs = true)
+// Elapsed time as hours, minutes and seconds, the one formatter for every
+// such time the program shows: "1:02:03.456", or "1:02:03" without the
+// milliseconds; the hours take at least `hourDigits` digits ("01:02:03").
+inline QString elapsedText(std::int64_t ms, bool withMs = true, int hourDigits = 1)
 {
     const bool negative = ms < 0;
     const std::int64_t a = std::llabs(ms);
     QString text = QStringLiteral("%1:%2:%3")
-                       .arg(a / 3'600'000)
+                       .arg(a / 3'600'000, hourDigits, 10, QLatin1Char('0'))
                        .arg((a / 60'000) % 60, 2, 10, QLatin1Char('0'))
                        .arg((a / 1000) % 60, 2, 10, QLatin1Char('0'));
     if (withMs)
         text += QStringLiteral(".%1").arg(a % 1000, 3, 10, QLatin1Char('0'));
     return negative ? u'-' + text : text;
+}
+
+// A place in a recording or its length, as the replay's controls and the
+// status bar's recording and replay indicators show it: "00:12:03", whole
+// seconds, never before the start.
+inline QString recordingTimeText(std::int64_t ms)
+{
+    return elapsedText(std::max<std::int64_t>(ms, 0), false, 2);
 }
 
 // A duration in the largest unit that keeps it readable: "850 ms", "42.5 s",

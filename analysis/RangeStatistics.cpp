@@ -1,5 +1,6 @@
 #include "analysis/RangeStatistics.h"
 
+#include "analysis/SeriesMath.h"
 #include "analysis/TrendReadouts.h"
 
 #include <QStringList>
@@ -21,28 +22,16 @@ ReadoutStatistics readoutStatistics(const ReadingHistory& history, Readout reado
     if (first >= end)
         return s;
 
-    // The values are whole numbers: their sums are exact in 64 bits, and so
-    // the mean and the variance come out as exact as a double holds them.
-    std::int64_t sum = 0;
-    for (std::size_t i = first; i < end; ++i)
-        sum += series.value(i);
     const auto n = static_cast<std::int64_t>(end - first);
-    const double mean = double(sum) / double(n);
-    // The second pass about the mean keeps the variance accurate for large
-    // values with little spread.
-    long double squares = 0;
-    for (std::size_t i = first; i < end; ++i) {
-        const long double d = series.value(i) - static_cast<long double>(mean);
-        squares += d * d;
-    }
-    const auto range = series.minMax(first, end);
+    const analysis::Moments m
+        = analysis::momentsOf(end - first, [&series, first](std::size_t i) { return double(series.value(first + i)); });
     const auto scaled = [readout](double raw) { return readoutScaled(readout, raw); };
 
     s.count = n;
-    s.mean = scaled(mean);
-    s.sd = n > 1 ? scaled(std::sqrt(double(squares / (n - 1)))) : nan;
-    s.min = scaled(range.min);
-    s.max = scaled(range.max);
+    s.mean = scaled(m.mean);
+    s.sd = scaled(m.sd);
+    s.min = scaled(m.min);
+    s.max = scaled(m.max);
     s.first = scaled(series.value(first));
     s.last = scaled(series.value(end - 1));
     s.change = scaled(double(series.value(end - 1)) - double(series.value(first)));

@@ -7,9 +7,10 @@
 //
 // The standard deviation is the sample standard deviation (divided by
 // n − 1): a stretch of a bench run is a sample of what the board reads in
-// that condition. With fewer than two values it is not a number (NaN), and
-// with no value every figure but the count is NaN; the texts show those
-// cells empty.
+// that condition. The figures follow the one rule of analysis::Moments
+// (SeriesMath.h): with fewer than two values the standard deviation is
+// missing (NaN), and with no value every figure but the count is; the
+// texts show those cells empty.
 
 #include "analysis/ReadingHistory.h"
 

@@ -124,7 +124,8 @@ MeasurementResult accuracyResult(const AccuracyResult& a, GasReference reference
             r.values.push_back(level(name + QStringLiteral(" expiratory plateaus"), *g.level, readout));
         } else {
             r.values.push_back(level(name + QStringLiteral(" mean"), *g.level, readout));
-            r.values.push_back(level(QStringLiteral("sd"), g.stats.sd, readout));
+            if (g.stats.count > 1)
+                r.values.push_back(level(QStringLiteral("sd"), g.stats.sd, readout));
         }
         r.values.push_back(level(QStringLiteral("difference"), g.difference, readout));
     };

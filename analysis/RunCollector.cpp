@@ -1,5 +1,6 @@
 #include "analysis/RunCollector.h"
 
+#include "analysis/TrendReadouts.h"
 #include "protocol/CommandTexts.h"
 #include "protocol/ReadoutTable.h"
 
@@ -10,17 +11,6 @@ namespace {
 double seconds(std::int64_t ms)
 {
     return static_cast<double>(ms) / 1000.0;
-}
-
-// Whether the board sends the readout in tenths (etCO2 385 is 38.5 mmHg).
-bool inTenths(Readout readout)
-{
-    return readoutInfo(readout).scale == ReadoutScale::Tenths;
-}
-
-double valueOf(Readout readout, int value)
-{
-    return inTenths(readout) ? value / 10.0 : static_cast<double>(value);
 }
 
 } // namespace
@@ -34,7 +24,7 @@ void RunCollector::reading(const Reading& reading)
         return;
     }
     input_.readouts[readoutIndex(reading.readout)].append(seconds(reading.timeMs),
-                                                          valueOf(reading.readout, reading.value));
+                                                          readoutScaled(reading.readout, reading.value));
 }
 
 analysis::RunInput RunCollector::take()
@@ -47,7 +37,7 @@ analysis::RunInput RunCollector::take()
             kept.dropTimes();
             s.v.resize(kept.size());
             for (std::size_t i = 0; i < s.v.size(); ++i)
-                s.v[i] = valueOf(static_cast<Readout>(r), kept.value(i));
+                s.v[i] = readoutScaled(static_cast<Readout>(r), kept.value(i));
             kept = {};
         }
         s.t.shrink_to_fit();

@@ -7,30 +7,7 @@ namespace analysis {
 
 Moments momentsOf(std::span<const double> values)
 {
-    Moments m;
-    m.count = values.size();
-    if (values.empty())
-        return m;
-    // Shifted sums keep the variance exact for values far from zero.
-    const double shift = values.front();
-    double sum = 0;
-    double sumSquares = 0;
-    double low = values.front();
-    double high = values.front();
-    for (const double v : values) {
-        const double d = v - shift;
-        sum += d;
-        sumSquares += d * d;
-        low = std::min(low, v);
-        high = std::max(high, v);
-    }
-    const double n = static_cast<double>(values.size());
-    m.mean = shift + sum / n;
-    if (values.size() > 1)
-        m.sd = std::sqrt(std::max(0.0, (sumSquares - sum * sum / n) / (n - 1)));
-    m.min = low;
-    m.max = high;
-    return m;
+    return momentsOf(values.size(), [values](std::size_t i) { return values[i]; });
 }
 
 double quantileOf(std::vector<double> values, double q)

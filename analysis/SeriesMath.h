@@ -3,20 +3,64 @@
 
 #include "analysis/SeriesTimes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
 
 namespace analysis {
 
+// The count, mean, sample standard deviation (n − 1), minimum and maximum
+// of a stretch of values, the one rule for every such figure the program
+// gives: a figure that does not exist is missing (NaN), not 0. With no
+// value every figure but the count is missing; with one, the standard
+// deviation is.
 struct Moments {
     std::size_t count = 0;
-    double mean = 0;
-    double sd = 0; // sample standard deviation (n - 1); 0 below two values
-    double min = 0;
-    double max = 0;
+    double mean = std::numeric_limits<double>::quiet_NaN();
+    double sd = std::numeric_limits<double>::quiet_NaN();
+    double min = std::numeric_limits<double>::quiet_NaN();
+    double max = std::numeric_limits<double>::quiet_NaN();
 };
+
+// The moments of `count` values, the i-th of them `valueAt(i)`, wherever
+// they are held. Two passes: the mean (summed about the first value), then
+// the squares about it, which keep the spread of large values that vary
+// little.
+template <typename ValueAt>
+Moments momentsOf(std::size_t count, ValueAt valueAt)
+{
+    Moments m;
+    m.count = count;
+    if (count == 0)
+        return m;
+    const double shift = static_cast<double>(valueAt(std::size_t{0}));
+    double sum = 0;
+    double low = shift;
+    double high = shift;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = static_cast<double>(valueAt(i));
+        sum += v - shift;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    const double n = static_cast<double>(count);
+    m.mean = shift + sum / n;
+    m.min = low;
+    m.max = high;
+    if (count > 1) {
+        double squares = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double d = static_cast<double>(valueAt(i)) - m.mean;
+            squares += d * d;
+        }
+        m.sd = std::sqrt(squares / (n - 1));
+    }
+    return m;
+}
 
 Moments momentsOf(std::span<const double> values);
 

@@ -3,7 +3,7 @@
 #include "analysis/RunCollector.h"
 #include "record/CaptureDamage.h"
 #include "record/CaptureFile.h"
-#include "record/CaptureReview.h"
+#include "record/WholeCapture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -80,7 +80,7 @@ QString readCaptureRun(const QString& path, CaptureRun& run, const CaptureRunPro
     MarkerTexts markers(run.markers);
     const CaptureProgress shown
         = progress ? CaptureProgress([&](qint64 read) { progress(size + read, 2 * size); }) : CaptureProgress();
-    CaptureReviewResult played;
+    WholeCaptureResult played;
     if (damage) {
         BoundedDevice good(in, damage->goodEnd);
         played = playWholeCapture(good, {&collector, &markers}, shown);

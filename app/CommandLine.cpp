@@ -212,7 +212,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
 
     line.action = CommandLine::Action::RunWindow;
     line.procedureFile = parser.value(procedureFile);
-    line.reviewCapture = parser.value(review);
+    line.trendsCapture = parser.value(review);
     line.noWindow = parser.isSet(noWindow);
     line.port = parser.value(port);
     line.recordBase = parser.value(record);

@@ -40,7 +40,7 @@ struct CommandLine {
     // (and --record) run it unattended
     QString procedureFile;
     QString replayCapture; // --replay CAPTURE; empty: read a serial port
-    QString reviewCapture; // --review CAPTURE: also open it whole in a Trends window
+    QString trendsCapture; // --review CAPTURE: also open it whole in a Trends window
     QString exportCapture; // --export-csv CAPTURE OUT
     QString exportOut;
     QString analyzeCapture; // --analyze CAPTURE

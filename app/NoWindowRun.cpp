@@ -1,11 +1,11 @@
 #include "app/NoWindowRun.h"
 
 #include "app/BoardSession.h"
-#include "app/OrderlyEnd.h"
-#include "app/ProcedureNoWindow.h"
 #include "app/PortMapFromEnvironment.h"
+#include "app/ProcedureNoWindow.h"
 #include "app/Program.h"
 #include "app/RecordingControl.h"
+#include "app/SignalBridge.h"
 #include "link/QtSerialBackend.h"
 
 #include <talvo/Version.h>

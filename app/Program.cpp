@@ -4,6 +4,7 @@
 #include "app/SessionWindow.h"
 #include "app/TrendsControl.h"
 #include "ui/Form1.h"
+#include "ui/RecordingMenu.h"
 
 Program::Program(std::unique_ptr<SerialBackend> backend, PortMap ports, std::unique_ptr<SystemPorts> systemPorts)
     : session_(std::make_unique<BoardSession>(noView_, std::move(backend), std::move(ports), std::move(systemPorts)))
@@ -19,8 +20,9 @@ Program::Program(Form1& window, std::unique_ptr<SerialBackend> backend, PortMap 
 {
     TrendsControl* trends = trends_.get();
     QObject::connect(&window, &Form1::trendsRequested, trends, &TrendsControl::showWindow);
-    QObject::connect(&window, &Form1::reportRequested, trends, &TrendsControl::saveReportAsked);
-    QObject::connect(&window, &Form1::reviewRequested, trends, &TrendsControl::reviewAsked);
+    RecordingMenu* file = window.recordingMenu();
+    QObject::connect(file, &RecordingMenu::saveReportRequested, trends, &TrendsControl::saveReportAsked);
+    QObject::connect(file, &RecordingMenu::captureTrendsRequested, trends, &TrendsControl::captureTrendsAsked);
     QObject::connect(&window, &Form1::markerRequested, trends, &TrendsControl::askMarker);
 }
 

@@ -2,9 +2,12 @@
 
 #include <talvo/Version.h>
 
+#include "analysis/ElapsedText.h"
 #include "link/PortMap.h"
 #include "ui/ChartImage.h"
+#include "ui/RecordingMenu.h"
 #include "ui/RecordingView.h"
+#include "ui/ReplayBar.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,15 +16,6 @@
 #include <QImageWriter>
 
 namespace {
-
-QString duration(qint64 ms)
-{
-    const qint64 s = ms / 1000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QChar(u'0'))
-        .arg(s / 60 % 60, 2, 10, QChar(u'0'))
-        .arg(s % 60, 2, 10, QChar(u'0'));
-}
 
 QString speedText(int speed)
 {
@@ -60,6 +54,19 @@ RecordingControl::RecordingControl(RecordingSession& session)
 void RecordingControl::attachWindow(RecordingView& view)
 {
     view_ = &view;
+    if (RecordingMenu* menu = view.recordingMenu()) {
+        connect(menu, &RecordingMenu::recordRequested, this, &RecordingControl::recordAsked);
+        connect(menu, &RecordingMenu::stopRecordingRequested, this, &RecordingControl::stopRecording);
+        connect(menu, &RecordingMenu::openRecordingRequested, this, &RecordingControl::replayAsked);
+        connect(menu, &RecordingMenu::stopReplayRequested, this, [this] { stopReplay(ReturnToPorts); });
+        connect(menu, &RecordingMenu::replaySpeedChosen, this, &RecordingControl::setReplaySpeed);
+        connect(menu, &RecordingMenu::pauseReplayRequested, this, &RecordingControl::pauseOrResumeAsked);
+        connect(menu, &RecordingMenu::saveChartRequested, this, &RecordingControl::saveChartAsked);
+    }
+    if (ReplayBar* bar = view.replayBar()) {
+        connect(bar, &ReplayBar::pauseToggled, this, &RecordingControl::pauseOrResumeAsked);
+        connect(bar, &ReplayBar::seekRequested, this, &RecordingControl::seekReplay);
+    }
     showState();
 }
 
@@ -197,7 +204,7 @@ void RecordingControl::showRecording()
         return;
     }
     const QString file = QFileInfo(Recorder::capturePath(recorder_.base())).fileName();
-    view_->showRecordingIndicator(tr("\u25CF REC %1 %2").arg(duration(recorder_.elapsedMs()), file),
+    view_->showRecordingIndicator(tr("\u25CF REC %1 %2").arg(recordingTimeText(recorder_.elapsedMs()), file),
                                   tr("Recording to %1 and %2")
                                       .arg(QDir::toNativeSeparators(Recorder::capturePath(recorder_.base())),
                                            QDir::toNativeSeparators(Recorder::csvPath(recorder_.base()))));
@@ -216,7 +223,7 @@ void RecordingControl::showReplay()
     QString text;
     if (replay_->isFinished()) {
         text = replay_->problem() ? tr("REPLAY %1 stopped at byte %2").arg(file).arg(replay_->problem()->offset)
-                                  : tr("REPLAY %1 ended at %2").arg(file, duration(replay_->positionMs()));
+                                  : tr("REPLAY %1 ended at %2").arg(file, recordingTimeText(replay_->positionMs()));
     } else if (replay_->isPaused()) {
         text = tr("\u2016 REPLAY %1 paused").arg(file);
     } else {

@@ -29,7 +29,8 @@ class RecordingControl : public QObject {
 public:
     explicit RecordingControl(RecordingSession& session);
 
-    // The view whose indicators and File menu this serves.
+    // The view whose indicators and File menu this serves; its File menu's
+    // recording items and its replay bar reach this directly. Once only.
     void attachWindow(RecordingView& view);
     // The File menu's and replay bar's intents: each tells the view why it
     // could not be done, where it could not.

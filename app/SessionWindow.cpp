@@ -2,6 +2,7 @@
 
 #include "app/RecordingControl.h"
 #include "ui/Form1.h"
+#include "ui/PortMenu.h"
 
 SessionWindow::SessionWindow(BoardSession& session, Form1& window)
     : session_(&session)
@@ -10,22 +11,14 @@ SessionWindow::SessionWindow(BoardSession& session, Form1& window)
     session.addReadingConsumer(window_);
     RecordingControl* recording = &session.recording();
     recording->attachWindow(window_);
-    QObject::connect(&window_, &Form1::recordRequested, recording, &RecordingControl::recordAsked);
-    QObject::connect(&window_, &Form1::stopRecordingRequested, recording, &RecordingControl::stopRecording);
-    QObject::connect(&window_, &Form1::openRecordingRequested, recording, &RecordingControl::replayAsked);
-    QObject::connect(&window_, &Form1::stopReplayRequested, recording,
-                     [recording] { recording->stopReplay(RecordingControl::ReturnToPorts); });
-    QObject::connect(&window_, &Form1::replaySpeedChosen, recording, &RecordingControl::setReplaySpeed);
-    QObject::connect(&window_, &Form1::pauseReplayRequested, recording, &RecordingControl::pauseOrResumeAsked);
-    QObject::connect(&window_, &Form1::replaySeekRequested, recording, &RecordingControl::seekReplay);
-    QObject::connect(&window_, &Form1::saveChartRequested, recording, &RecordingControl::saveChartAsked);
     BoardSession* s = &session;
     QObject::connect(&window_, &Form1::probeRequested, s, &BoardSession::openFirstPort);
     QObject::connect(&window_, &Form1::boardSetUpRequested, s, &BoardSession::finishLoad);
-    QObject::connect(&window_, &Form1::portChosen, s, &BoardSession::chooseComPort);
-    QObject::connect(&window_, &Form1::systemPortChosen, s, &BoardSession::chooseDevice);
-    QObject::connect(&window_, &Form1::otherPortChosen, s, &BoardSession::chooseDevice);
-    QObject::connect(&window_, &Form1::rescanRequested, s, &BoardSession::rescanPorts);
+    PortMenu* ports = window_.portItems();
+    QObject::connect(ports, &PortMenu::portChosen, s, &BoardSession::chooseComPort);
+    QObject::connect(ports, &PortMenu::systemPortChosen, s, &BoardSession::chooseDevice);
+    QObject::connect(ports, &PortMenu::otherPortChosen, s, &BoardSession::chooseDevice);
+    QObject::connect(ports, &PortMenu::rescanRequested, s, &BoardSession::rescanPorts);
     QObject::connect(&window_, &Form1::zeroClicked, s, &BoardSession::zero);
     QObject::connect(&window_, &Form1::fiveCalClicked, s, &BoardSession::fivePercentCal);
     QObject::connect(&window_, &Form1::sampleRateClicked, s, &BoardSession::nextSampleFlow);

@@ -5,7 +5,7 @@
 // Windows has no such signals: there this installs nothing, and the program
 // ends through its window (closing it, or Exit), as Windows asks programs to.
 
-#include "app/OrderlyEnd.h"
+#include "app/SignalBridge.h"
 
 #include <QObject>
 

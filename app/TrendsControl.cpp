@@ -2,16 +2,15 @@
 
 #include "app/BoardSession.h"
 #include "app/CaptureReportContent.h"
+#include "app/CaptureTrends.h"
 #include "app/MeasurementsControl.h"
 #include "app/RecordingControl.h"
-#include "app/TrendsReview.h"
 #include "link/PortMap.h"
 #include "record/CaptureRecordFile.h"
 #include "record/Recorder.h"
 #include "ui/MainWindowView.h"
 #include "ui/MarkerDialog.h"
 #include "ui/MeasurementsPanel.h"
-#include "ui/TrendTimeText.h"
 #include "ui/TrendsWindow.h"
 
 #include <talvo/Version.h>
@@ -42,9 +41,9 @@ void TrendsControl::saveReportAsked(const QString& path)
         view_.showFileMessage(tr("Report saved to %1").arg(QDir::toNativeSeparators(path)));
 }
 
-void TrendsControl::reviewAsked(const QString& capturePath)
+void TrendsControl::captureTrendsAsked(const QString& capturePath)
 {
-    if (const QString error = openReview(capturePath); !error.isEmpty())
+    if (const QString error = openCaptureTrends(capturePath); !error.isEmpty())
         view_.showFileMessage(tr("Recording not opened: %1").arg(error));
 }
 
@@ -117,15 +116,15 @@ TrendsWindow* TrendsControl::window() const
     return window_;
 }
 
-QString TrendsControl::openReview(const QString& capturePath)
+QString TrendsControl::openCaptureTrends(const QString& capturePath)
 {
-    auto* review = new TrendsReview(this);
+    auto* review = new CaptureTrends(this);
     if (const QString error = review->open(capturePath); !error.isEmpty()) {
         delete review;
         return error;
     }
-    connect(review, &TrendsReview::closed, review, &QObject::deleteLater);
-    reviews_.append(review);
+    connect(review, &CaptureTrends::closed, review, &QObject::deleteLater);
+    captureTrends_.append(review);
     review->show();
     review->window()->setWindowIcon(view_.icon());
     view_.showFileMessage(review->problem().isEmpty() ? tr("Reviewing %1").arg(QDir::toNativeSeparators(capturePath))
@@ -133,10 +132,10 @@ QString TrendsControl::openReview(const QString& capturePath)
     return {};
 }
 
-QList<TrendsReview*> TrendsControl::reviews() const
+QList<CaptureTrends*> TrendsControl::captureTrends() const
 {
-    QList<TrendsReview*> open;
-    for (const QPointer<TrendsReview>& review : reviews_) {
+    QList<CaptureTrends*> open;
+    for (const QPointer<CaptureTrends>& review : captureTrends_) {
         if (review)
             open.append(review);
     }

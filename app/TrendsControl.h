@@ -16,7 +16,7 @@
 class BoardSession;
 class MainWindowView;
 class MeasurementsPanel;
-class TrendsReview;
+class CaptureTrends;
 class TrendsWindow;
 
 class TrendsControl : public QObject {
@@ -43,11 +43,11 @@ public:
     void showWindow();
     // The window, while it exists.
     TrendsWindow* window() const;
-    // Opens a capture for review in a Trends window of its own (TrendsReview.h);
+    // Opens a capture for review in a Trends window of its own (CaptureTrends.h);
     // returns why it cannot, or an empty text.
-    QString openReview(const QString& capturePath);
+    QString openCaptureTrends(const QString& capturePath);
     // The reviews open now, oldest first.
-    QList<TrendsReview*> reviews() const;
+    QList<CaptureTrends*> captureTrends() const;
     // File > Save Report… of the main window: the live session's report
     // with the Trends window's measurements and notes. Returns why not, or
     // an empty text.
@@ -55,7 +55,7 @@ public:
     // The main window's intents: File > Save Report… and File > Open
     // Recording…, what came of them told in the window.
     void saveReportAsked(const QString& path);
-    void reviewAsked(const QString& capturePath);
+    void captureTrendsAsked(const QString& capturePath);
     // The live session's report apart from the notes and measurements:
     // what is recorded or replayed, the port and device, the history's
     // start and end, its markers and waveform.
@@ -78,5 +78,5 @@ private:
     QPointer<TrendsWindow> window_;
     QPointer<MeasurementsPanel> panel_;
     // The reviews opened; each goes when its window closes.
-    QList<QPointer<TrendsReview>> reviews_;
+    QList<QPointer<CaptureTrends>> captureTrends_;
 };

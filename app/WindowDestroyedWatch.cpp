@@ -7,7 +7,7 @@
 // Other platforms (Windows, Wayland) tell a program to close its window; that
 // arrives as a close event and needs nothing here.
 
-#include "app/OrderlyEnd.h"
+#include "app/WindowDestroyedWatch.h"
 
 #include "ui/Form1.h"
 

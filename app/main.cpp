@@ -1,5 +1,6 @@
 #include "app/AnalysisCommands.h"
 #include "app/BoardSession.h"
+#include "app/CaptureTrends.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/ImageTransfer.h"
@@ -10,10 +11,9 @@
 #include "app/Program.h"
 #include "app/ProgramNames.h"
 #include "app/RecordingCommands.h"
-#include "app/ReportCommands.h"
 #include "app/RecordingControl.h"
+#include "app/ReportCommands.h"
 #include "app/TrendsControl.h"
-#include "app/TrendsReview.h"
 #include "link/QtSerialBackend.h"
 #include "ui/Form1.h"
 
@@ -50,17 +50,17 @@ void returnBlocksOfLongReadsToTheSystem()
 // --review alone: the capture in a Trends window of its own, and no board.
 // No port is probed or opened and nothing is sent; the program ends when the
 // review's window closes (or on SIGTERM, SIGINT, SIGHUP).
-int reviewWithoutBoard(const QString& capture, QTextStream& err)
+int captureTrendsWithoutBoard(const QString& capture, QTextStream& err)
 {
     // The main window is made, never shown: the review's messages and icon
     // come from it, as when it opens beside a live session.
     Form1 window;
     TrendsControl trends(window);
-    if (const QString why = trends.openReview(capture); !why.isEmpty()) {
+    if (const QString why = trends.openCaptureTrends(capture); !why.isEmpty()) {
         err << kProgramName << ": --review: " << why << Qt::endl;
         return 1;
     }
-    QObject::connect(trends.reviews().constFirst(), &TrendsReview::closed, &window, &Form1::Shutdown,
+    QObject::connect(trends.captureTrends().constFirst(), &CaptureTrends::closed, &window, &Form1::Shutdown,
                      Qt::QueuedConnection);
     QObject::connect(&window, &Form1::ended, qApp, &QApplication::quit, Qt::QueuedConnection);
     installOrderlyEnd(window);
@@ -119,9 +119,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QLatin1String(talvo::kAppId));
 
     // A review alone needs no board: no port is opened, nothing is sent.
-    if (!commandLine.reviewCapture.isEmpty() && commandLine.port.isEmpty() && commandLine.recordBase.isEmpty()
+    if (!commandLine.trendsCapture.isEmpty() && commandLine.port.isEmpty() && commandLine.recordBase.isEmpty()
         && commandLine.replayCapture.isEmpty())
-        return reviewWithoutBoard(commandLine.reviewCapture, err);
+        return captureTrendsWithoutBoard(commandLine.trendsCapture, err);
 
     Form1 window;
     // The session, and with it View > Trends… (the run's history, kept from
@@ -154,8 +154,8 @@ int main(int argc, char* argv[])
     installOrderlyEnd(window);
     window.Load();
     window.show();
-    if (!commandLine.reviewCapture.isEmpty()) {
-        if (const QString why = trends.openReview(commandLine.reviewCapture); !why.isEmpty())
+    if (!commandLine.trendsCapture.isEmpty()) {
+        if (const QString why = trends.openCaptureTrends(commandLine.trendsCapture); !why.isEmpty())
             return refuse(QStringLiteral("--review"), why);
     }
     if (!commandLine.procedureFile.isEmpty()) {

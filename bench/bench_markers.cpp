@@ -11,7 +11,7 @@
 //
 //   talvo_bench_markers [--markers 100000] [--minutes 60] [--redraws 20]
 
-#include "app/TrendsReview.h"
+#include "app/CaptureTrends.h"
 #include "bench/BenchReport.h"
 #include "tests/app/GasCapture.h"
 #include "ui/TrendPlotArea.h"
@@ -54,7 +54,7 @@ int main(int argc, char* argv[])
     }
 
     const double start = wallSeconds();
-    TrendsReview review;
+    CaptureTrends review;
     if (const QString error = review.open(path); !error.isEmpty()) {
         std::fprintf(stderr, "not reviewed: %s\n", qPrintable(error));
         return 1;

@@ -26,7 +26,7 @@
 // --save-capture keeps the reviewed capture at PATH, to look at it in the program.
 
 #include "analysis/ReadingHistory.h"
-#include "app/TrendsReview.h"
+#include "app/CaptureTrends.h"
 #include "bench/BenchReport.h"
 #include "tests/app/GasCapture.h"
 #include "tests/support/SyntheticRun.h"
@@ -112,7 +112,7 @@ void reviewDay(double hours, const QString& saveAs)
     const double rss0 = residentMb();
     const double start = wallSeconds();
     const double cpu0 = processCpuSeconds();
-    auto* review = new TrendsReview;
+    auto* review = new CaptureTrends;
     if (const QString error = review->open(path); !error.isEmpty()) {
         std::fprintf(stderr, "not reviewed: %s\n", qPrintable(error));
         delete review;

@@ -81,8 +81,6 @@ Form1::Form1(QWidget* parent)
     buildControls(client);
     buildMenus();
     statusBar_ = new StatusBarView(*statusBar());
-    connect(replayBar(), &ReplayBar::pauseToggled, this, &Form1::pauseReplayRequested);
-    connect(replayBar(), &ReplayBar::seekRequested, this, &Form1::replaySeekRequested);
     // M in the main window; the Trends window has its own.
     auto* marker = new QShortcut(QKeySequence(Qt::Key_M), this);
     marker->setObjectName(QStringLiteral("addMarkerShortcut"));
@@ -205,15 +203,6 @@ void Form1::buildMenus()
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("menDatei"));
     recordingMenu_ = new RecordingMenu(*file, *this);
-    connect(recordingMenu_, &RecordingMenu::recordRequested, this, &Form1::recordRequested);
-    connect(recordingMenu_, &RecordingMenu::stopRecordingRequested, this, &Form1::stopRecordingRequested);
-    connect(recordingMenu_, &RecordingMenu::openRecordingRequested, this, &Form1::openRecordingRequested);
-    connect(recordingMenu_, &RecordingMenu::reviewRequested, this, &Form1::reviewRequested);
-    connect(recordingMenu_, &RecordingMenu::stopReplayRequested, this, &Form1::stopReplayRequested);
-    connect(recordingMenu_, &RecordingMenu::replaySpeedChosen, this, &Form1::replaySpeedChosen);
-    connect(recordingMenu_, &RecordingMenu::pauseReplayRequested, this, &Form1::pauseReplayRequested);
-    connect(recordingMenu_, &RecordingMenu::saveChartRequested, this, &Form1::saveChartRequested);
-    connect(recordingMenu_, &RecordingMenu::saveReportRequested, this, &Form1::reportRequested);
     QAction* exit = file->addAction(tr("&Exit"));
     exit->setObjectName(QStringLiteral("menEnde"));
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -222,10 +211,6 @@ void Form1::buildMenus()
     QMenu* portMenu = menuBar()->addMenu(tr("&Port"));
     portMenu->setObjectName(QStringLiteral("menPort"));
     portMenu_ = new PortMenu(*portMenu, *this);
-    connect(portMenu_, &PortMenu::portChosen, this, &Form1::portChosen);
-    connect(portMenu_, &PortMenu::systemPortChosen, this, &Form1::systemPortChosen);
-    connect(portMenu_, &PortMenu::otherPortChosen, this, &Form1::otherPortChosen);
-    connect(portMenu_, &PortMenu::rescanRequested, this, &Form1::rescanRequested);
 
     QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
     viewMenu->setObjectName(QStringLiteral("menView"));

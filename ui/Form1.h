@@ -118,7 +118,10 @@ public:
     OtherPortDialog* otherPortDialog() const { return portMenu_->otherPortDialog(); }
     QLabel* recordingIndicator() const { return statusBar_->recordingIndicator(); }
     QLabel* replayIndicator() const { return statusBar_->replayIndicator(); }
-    ReplayBar* replayBar() const { return statusBar_->replayBar(); }
+    ReplayBar* replayBar() const override { return statusBar_->replayBar(); }
+    RecordingMenu* recordingMenu() const override { return recordingMenu_; }
+    // The Port menu's items: their intents go to the session directly.
+    PortMenu* portItems() const { return portMenu_; }
     AboutBox* aboutBox() const { return about_; }
 
     void reading(const Reading& reading) override;
@@ -133,33 +136,12 @@ signals:
     void probeRequested();
     // The load sequence's last step: the board's start-up commands.
     void boardSetUpRequested();
-    void portChosen(int port);
-    // A system port from the Port menu, or a path typed in Other Port….
-    void systemPortChosen(const QString& path);
-    void otherPortChosen(const QString& path);
-    void rescanRequested();
     void zeroClicked();
     void fiveCalClicked();
     void sampleRateClicked();
     void graphSpeedClicked();
     void n2oChosen(const QString& item);
     void o2Chosen(const QString& item);
-    // File menu: recordings, replays and the chart image. `replaceAgreed`:
-    // the operator agreed to replace files of that name.
-    void recordRequested(const QString& base, bool replaceAgreed);
-    void stopRecordingRequested();
-    void openRecordingRequested(const QString& capture);
-    // File > Open Recording…: the capture whole, in a Trends window (no replay).
-    void reviewRequested(const QString& capture);
-    void stopReplayRequested();
-    // Pause or resume the replay; move it to `ms` of the recording's time.
-    void pauseReplayRequested();
-    void replaySeekRequested(qint64 ms);
-    // A factor of the recorded pace, or 0 for as fast as possible.
-    void replaySpeedChosen(int speed);
-    void saveChartRequested(const QString& path);
-    // File > Save Report…: the session's test report, to `path`.
-    void reportRequested(const QString& path);
     // View > Trends…: show the Trends window.
     void trendsRequested();
     // Test > Run Procedure…

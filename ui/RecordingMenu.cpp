@@ -77,7 +77,7 @@ RecordingMenu::RecordingMenu(QMenu& file, QWidget& dialogParent)
     connect(open_, &QAction::triggered, this, &RecordingMenu::askReplay);
     connect(review_, &QAction::triggered, this, [this] {
         if (const QString chosen = askCapture(tr("Open Recording")); !chosen.isEmpty())
-            emit reviewRequested(chosen);
+            emit captureTrendsRequested(chosen);
     });
     connect(stopReplay_, &QAction::triggered, this, &RecordingMenu::stopReplayRequested);
     connect(pauseReplay_, &QAction::triggered, this, &RecordingMenu::pauseReplayRequested);

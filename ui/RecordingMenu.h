@@ -1,7 +1,8 @@
 #pragma once
 // The File menu's items for recordings, the chart image and the report, with the file
 // dialogs they open. It only asks: what to do with the answers is the
-// session's business (see Form1's signals, which forward these).
+// session's business: the recording control and the Trends connect to
+// these signals directly.
 
 #include <QObject>
 
@@ -36,7 +37,7 @@ signals:
     // Replay Recording…: play the capture at its pace in the main window.
     void openRecordingRequested(const QString& capture);
     // Open Recording…: the capture whole, at once, for review.
-    void reviewRequested(const QString& capture);
+    void captureTrendsRequested(const QString& capture);
     void stopReplayRequested();
     // Pause Replay or Resume Replay.
     void pauseReplayRequested();

@@ -1,13 +1,18 @@
 #pragma once
 // What the recording control shows of recording and replay: the status
 // bar's indicators (an empty text hides one), the File menu's state, the
-// replay's controls, passing messages, and the chart it saves as an image.
-// No widgets here; the main window is one such view.
+// replay's controls, passing messages, and the chart it saves as an image;
+// and where it hears the operator: the File menu's recording items and the
+// replay bar, whose signals it connects to itself. No widgets here; the
+// main window is one such view.
 
 #include "ui/ReplayState.h"
 
 #include <QImage>
 #include <QString>
+
+class RecordingMenu;
+class ReplayBar;
 
 class RecordingView {
 public:
@@ -27,4 +32,9 @@ public:
     virtual void showInitialBoardView() = 0;
     // The chart with its scale labels and `caption`, as an image.
     virtual QImage chartImage(const QString& caption) const = 0;
+
+    // The views that ask for recordings and replays: the File menu's items
+    // and the replay's controls.
+    virtual RecordingMenu* recordingMenu() const = 0;
+    virtual ReplayBar* replayBar() const = 0;
 };

@@ -1,5 +1,6 @@
 #include "ui/ReplayBar.h"
 
+#include "analysis/ElapsedText.h"
 #include "ui/SeekSlider.h"
 
 #include <QFontMetrics>
@@ -56,11 +57,7 @@ ReplayBar::ReplayBar(QWidget* parent)
 
 QString ReplayBar::timeText(qint64 ms)
 {
-    const qint64 s = std::max<qint64>(0, ms) / 1000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QChar(u'0'))
-        .arg(s / 60 % 60, 2, 10, QChar(u'0'))
-        .arg(s % 60, 2, 10, QChar(u'0'));
+    return recordingTimeText(ms);
 }
 
 void ReplayBar::showState(const State& state)

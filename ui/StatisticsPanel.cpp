@@ -1,8 +1,8 @@
 #include "ui/StatisticsPanel.h"
 
+#include "analysis/ElapsedText.h"
 #include "analysis/TrendReadouts.h"
 #include "ui/FileDialogs.h"
-#include "ui/TrendTimeText.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "ui/TrendsWindow.h"
 
+#include "analysis/ElapsedText.h"
 #include "analysis/RangeStatistics.h"
 #include "analysis/TrendReadouts.h"
 #include "analysis/VisibleDataCsv.h"
@@ -8,7 +9,6 @@
 #include "ui/TrendImage.h"
 #include "ui/TrendPlotArea.h"
 #include "ui/TrendPlots.h"
-#include "ui/TrendTimeText.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>

@@ -67,6 +67,7 @@ private slots:
     void driftWhereItMeansSomething_data();
     void driftWhereItMeansSomething();
     void missingResultsAreNullWithAReason();
+    void oneReadingHasNoSpread();
 };
 
 void TestMeasurementLimits::respirationOnlyFromBreathing_data()
@@ -277,6 +278,23 @@ void TestMeasurementLimits::driftWhereItMeansSomething()
         QVERIFY(!shown.pass);
         if (cause == QLatin1String("notOneLevel"))
             QVERIFY(r.whyNot->reason.startsWith(QStringLiteral("the signal does not hold one level")));
+    }
+}
+
+void TestMeasurementLimits::oneReadingHasNoSpread()
+{
+    // A single etCO2 reading on the reference is judged, but it has no
+    // standard deviation: the result leaves it out rather than give 0.
+    Series etco2;
+    etco2.append(1.0, 38.0);
+    const AccuracyResult a = measureAccuracy(etco2, Series{}, Series{}, TimeRange{0, 10}, GasReference{38.0}, Tolerance{});
+    QCOMPARE(a.etco2.stats.count, std::size_t(1));
+    QVERIFY(std::isnan(a.etco2.stats.sd));
+    const MeasurementResult r = accuracyResult(a, GasReference{38.0}, Tolerance{}, TimeRange{0, 10});
+    QVERIFY(!r.values.empty());
+    for (const ResultValue& v : r.values) {
+        QVERIFY2(v.label != QLatin1String("sd"), "a spread of one reading");
+        QVERIFY2(std::isfinite(v.value), qPrintable(v.label));
     }
 }
 

@@ -3,6 +3,7 @@
 // table as tab-separated text and CSV.
 
 #include "analysis/RangeStatistics.h"
+#include "analysis/SeriesMath.h"
 #include "analysis/TrendReadouts.h"
 
 #include <QtTest>
@@ -39,6 +40,8 @@ private slots:
     void ranges();
     void reversedEndsAreOneRange();
     void largeValuesKeepTheirSpread();
+    void missingBelowTwoValues_data();
+    void missingBelowTwoValues();
     void tsvAndCsv();
 };
 
@@ -131,6 +134,47 @@ void TestRangeStatistics::largeValuesKeepTheirSpread()
     QCOMPARE(s.count, 1000);
     QVERIFY(same(s.mean, 1'000'000'000.5));
     QVERIFY2(std::abs(s.sd - std::sqrt(250.0 / 999.0)) < 1e-9, qPrintable(QString::number(s.sd, 'g', 17)));
+}
+
+void TestRangeStatistics::missingBelowTwoValues_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<double>("mean");
+    QTest::addColumn<double>("sd");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("none") << QList<double>{} << nan << nan << nan << nan;
+    QTest::newRow("one") << QList<double>{760} << 760.0 << nan << 760.0 << 760.0;
+    QTest::newRow("two") << QList<double>{759, 761} << 760.0 << std::sqrt(2.0) << 759.0 << 761.0;
+}
+
+// The analysis's figures and the trends' range table follow one rule: a
+// figure that does not exist is missing, never 0.
+void TestRangeStatistics::missingBelowTwoValues()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(double, mean);
+    QFETCH(double, sd);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    const std::vector<double> v(values.begin(), values.end());
+    const analysis::Moments m = analysis::momentsOf(v);
+    QCOMPARE(m.count, v.size());
+    QVERIFY2(same(m.mean, mean), qPrintable(QString::number(m.mean)));
+    QVERIFY2(same(m.sd, sd), qPrintable(QString::number(m.sd)));
+    QVERIFY(same(m.min, min));
+    QVERIFY(same(m.max, max));
+
+    ReadingHistory h;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        h.reading({Readout::Pressure, int(values[i]), 1000 * i});
+    const ReadoutStatistics s = readoutStatistics(h, Readout::Pressure, 0, 10'000);
+    QCOMPARE(s.count, std::int64_t(v.size()));
+    QVERIFY(same(s.mean, mean));
+    QVERIFY(same(s.sd, sd));
+    QVERIFY(same(s.min, min));
+    QVERIFY(same(s.max, max));
 }
 
 void TestRangeStatistics::tsvAndCsv()

@@ -5,13 +5,13 @@
 // windows and the main window, and the live session's report names the
 // port, the device and the recording being made.
 
-#include "app/CaptureRun.h"
-#include "app/RecordingControl.h"
 #include "app/CaptureReportContent.h"
+#include "app/CaptureRun.h"
+#include "app/CaptureTrends.h"
 #include "app/MeasurementsControl.h"
+#include "app/RecordingControl.h"
 #include "app/ReportCommands.h"
 #include "app/TrendsControl.h"
-#include "app/TrendsReview.h"
 #include "protocol/WireEncoder.h"
 #include "record/CaptureRecordFile.h"
 #include "record/Recorder.h"
@@ -20,6 +20,7 @@
 #include "tests/support/BoardFixture.h"
 #include "ui/MeasurementsPanel.h"
 #include "ui/QualificationDialog.h"
+#include "ui/RecordingMenu.h"
 #include "ui/TrendsWindow.h"
 
 #include <QAction>
@@ -123,7 +124,7 @@ void TestSavedMeasurements::reviewKeepsItsMeasurementsBesideTheCapture()
     const QByteArray captureBefore = contentOf(capture);
     QStringList results;
     {
-        TrendsReview review;
+        CaptureTrends review;
         QCOMPARE(review.open(capture), QString());
         review.show();
         MeasurementsPanel* panel = panelOf(review.window());
@@ -159,7 +160,7 @@ void TestSavedMeasurements::reviewKeepsItsMeasurementsBesideTheCapture()
     QCOMPARE(int(saved.record->measurements.size()), results.size());
 
     // Reviewed again: the same list and notes, and more measurements add to them.
-    TrendsReview again;
+    CaptureTrends again;
     QCOMPARE(again.open(capture), QString());
     again.show();
     MeasurementsPanel* panel = panelOf(again.window());
@@ -181,7 +182,7 @@ void TestSavedMeasurements::unreadableReviewIsNotWrittenOver()
     const QByteArray damaged("{\"notes\": \"half a fi");
     QVERIFY(writeFile(recordPathFor(capture), damaged));
 
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(capture), QString());
     review.show();
     MeasurementsPanel* panel = panelOf(review.window());
@@ -200,8 +201,8 @@ void TestSavedMeasurements::twoReviewsKeepEachOthersMeasurements()
     QTemporaryDir dir;
     const QString capture = gasStepCapture(dir.path());
     QVERIFY(!capture.isEmpty());
-    TrendsReview first;
-    TrendsReview second;
+    CaptureTrends first;
+    CaptureTrends second;
     QCOMPARE(first.open(capture), QString());
     QCOMPARE(second.open(capture), QString());
     first.show();
@@ -231,7 +232,7 @@ void TestSavedMeasurements::windowAndCommandLineReportAlike()
     QTemporaryDir dir;
     const QString capture = gasStepCapture(dir.path());
     QVERIFY(!capture.isEmpty());
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(capture), QString());
     review.show();
     MeasurementsPanel* panel = panelOf(review.window());
@@ -276,7 +277,7 @@ void TestSavedMeasurements::qualificationEnteredInTheWindowIsReported()
     QTemporaryDir dir;
     const QString capture = gasStepCapture(dir.path());
     QVERIFY(!capture.isEmpty());
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(capture), QString());
     review.show();
     MeasurementsPanel* panel = panelOf(review.window());
@@ -380,7 +381,7 @@ void TestSavedMeasurements::liveReportNamesPortDeviceAndRecording()
 
     // File > Save Report… of the main window, with the window never opened.
     const QString pdf = dir.filePath(QStringLiteral("live.pdf"));
-    emit board.window->reportRequested(pdf);
+    emit board.window->recordingMenu()->saveReportRequested(pdf);
     QVERIFY(QFileInfo(pdf).size() > 0);
     QVERIFY(board.window->fileMessageLabel()->text().startsWith(QStringLiteral("Report saved")));
     QVERIFY(trends.window());

@@ -219,7 +219,7 @@ void TestStaleReadouts::lostOrClosedPortGreysThemAtOnce()
     if (lost)
         board.fake->loseDevice(QStringLiteral("pulled"));
     else
-        emit w.portChosen(2); // COM2 has no device
+        emit w.portItems()->portChosen(2); // COM2 has no device
     QVERIFY(!board.port().PortOpen());
     QVERIFY(drawnGreyed(etco2));
     QCOMPARE(etco2->text(), QStringLiteral("38.5"));
@@ -227,7 +227,7 @@ void TestStaleReadouts::lostOrClosedPortGreysThemAtOnce()
 
     // And back: greyed until the first byte after the opening.
     board.fake->setDevice(fakeDevice(1), FakeSerialBackend::Device::Present);
-    emit w.portChosen(1);
+    emit w.portItems()->portChosen(1);
     QVERIFY(board.port().PortOpen());
     QVERIFY(drawnGreyed(etco2));
     board.play(QByteArray("\x03", 1), 1);

@@ -6,11 +6,11 @@
 // While a review's crosshair is on its plots, the main window's readouts show
 // the review's values at that time, and the live ones again once it leaves.
 
+#include "app/CaptureTrends.h"
 #include "app/RecordingControl.h"
 #include "app/TrendsControl.h"
-#include "app/TrendsReview.h"
-#include "record/CaptureReview.h"
 #include "record/CaptureRecordFile.h"
+#include "record/WholeCapture.h"
 #include "telemetry/ReadingLog.h"
 #include "tests/record/BoardStreams.h"
 #include "tests/record/CaptureBytes.h"
@@ -18,6 +18,7 @@
 #include "tests/support/StreamWriter.h"
 #include "ui/MarkerDialog.h"
 #include "ui/ReadoutLabel.h"
+#include "ui/RecordingMenu.h"
 #include "ui/StatusBarView.h"
 #include "ui/TrendPlotArea.h"
 #include "ui/TrendsWindow.h"
@@ -99,7 +100,7 @@ std::vector<QString> markerTexts(const ReadingHistory& history)
 
 } // namespace
 
-class TestTrendsReview : public QObject {
+class TestCaptureTrends : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -125,17 +126,17 @@ private slots:
     void markerDuringReplayIsWhereTheDataAre();
 };
 
-void TestTrendsReview::initTestCase()
+void TestCaptureTrends::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
 }
 
-void TestTrendsReview::init()
+void TestCaptureTrends::init()
 {
     QSettings().clear();
 }
 
-void TestTrendsReview::reviewHoldsTheLiveRunsReadings()
+void TestCaptureTrends::reviewHoldsTheLiveRunsReadings()
 {
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("run"));
@@ -159,7 +160,7 @@ void TestTrendsReview::reviewHoldsTheLiveRunsReadings()
     // The same events in the same order, read at once through the pipeline.
     ReadingLog reviewed;
     reviewed.keepEvents(true);
-    const CaptureReviewResult result = reviewCapture(capture, reviewed);
+    const WholeCaptureResult result = readWholeCapture(capture, reviewed);
     QCOMPARE(result.error, QString());
     QVERIFY(!result.stoppedAt);
     QVERIFY(untimed(live).size() > 3000);
@@ -169,7 +170,7 @@ void TestTrendsReview::reviewHoldsTheLiveRunsReadings()
     QCOMPARE(reviewedEvents.mid(0, untimed(live).size()), untimed(live));
 
     // And the review window's history holds every one of them.
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(capture), QString());
     for (Readout readout : {Readout::Etco2, Readout::Inco2, Readout::Respiration, Readout::Fio2, Readout::Pressure,
                             Readout::Temperature, Readout::Flowrate}) {
@@ -184,7 +185,7 @@ void TestTrendsReview::reviewHoldsTheLiveRunsReadings()
     QCOMPARE(trends.history().values(Readout::Etco2).size(), review.history().values(Readout::Etco2).size());
 }
 
-void TestTrendsReview::versionOneCaptureReviews()
+void TestCaptureTrends::versionOneCaptureReviews()
 {
     QTemporaryDir dir;
     CaptureBytes c;
@@ -192,7 +193,7 @@ void TestTrendsReview::versionOneCaptureReviews()
     c.bytes[8] = 1;
     const QString path = dir.filePath(QStringLiteral("old.tcap"));
     QVERIFY(writeFile(path, c.bytes));
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(path), QString());
     QCOMPARE(review.problem(), QString());
     QCOMPARE(review.history().values(Readout::Etco2).size(), 1u);
@@ -200,7 +201,7 @@ void TestTrendsReview::versionOneCaptureReviews()
     QCOMPARE(review.history().lastMs() - review.history().firstMs(), std::int64_t(1000));
 }
 
-void TestTrendsReview::notACaptureIsRefused_data()
+void TestCaptureTrends::notACaptureIsRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("opens");
@@ -214,7 +215,7 @@ void TestTrendsReview::notACaptureIsRefused_data()
     QTest::newRow("a FIFO: refused at once, never waited on") << QByteArray("fifo") << false << 0;
 }
 
-void TestTrendsReview::notACaptureIsRefused()
+void TestCaptureTrends::notACaptureIsRefused()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, opens);
@@ -225,7 +226,7 @@ void TestTrendsReview::notACaptureIsRefused()
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else
         QVERIFY(writeFile(path, bytes));
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(path).isEmpty(), opens);
     QCOMPARE(int(review.history().values(Readout::Etco2).size()), etco2);
     if (opens)
@@ -237,7 +238,7 @@ void TestTrendsReview::notACaptureIsRefused()
 // (where the reader notices), and more good records. The review shows the
 // ten seconds, not a run of 25 days, and says where the capture is damaged
 // and what is shown, in a notice that stays.
-void TestTrendsReview::damagedCaptureShowsWhatComesBefore()
+void TestCaptureTrends::damagedCaptureShowsWhatComesBefore()
 {
     CaptureBytes c;
     for (std::uint32_t ms = 0; ms < 10000; ms += 100)
@@ -251,7 +252,7 @@ void TestTrendsReview::damagedCaptureShowsWhatComesBefore()
     const QString path = dir.filePath(QStringLiteral("damaged.tcap"));
     QVERIFY(writeFile(path, c.bytes));
 
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(path), QString());
     QCOMPARE(review.history().values(Readout::Etco2).size(), 100u);
     QCOMPARE(review.history().lastMs() - review.history().firstMs(), std::int64_t(9900));
@@ -267,7 +268,7 @@ void TestTrendsReview::damagedCaptureShowsWhatComesBefore()
     QCOMPARE(review.window()->notice(), review.damageNotice());
 }
 
-void TestTrendsReview::markerChangesGoBesideTheCapture()
+void TestCaptureTrends::markerChangesGoBesideTheCapture()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.tcap"));
@@ -275,7 +276,7 @@ void TestTrendsReview::markerChangesGoBesideTheCapture()
     const QByteArray before = hashOf(path);
 
     {
-        TrendsReview review;
+        CaptureTrends review;
         QCOMPARE(review.open(path), QString());
         review.show();
         QVERIFY(QTest::qWaitForWindowExposed(review.window()));
@@ -300,21 +301,21 @@ void TestTrendsReview::markerChangesGoBesideTheCapture()
                                                                    {1500, QStringLiteral("5 % CO2 on")}}));
 
     // Opened again, the review shows the changed list.
-    TrendsReview again;
+    CaptureTrends again;
     QCOMPARE(again.open(path), QString());
     QCOMPARE(markerTexts(again.history()),
              (std::vector<QString>{QStringLiteral("flow 200"), QStringLiteral("5 % CO2 on")}));
     QCOMPARE(again.history().markers().back().timeMs, std::int64_t(1500));
 }
 
-void TestTrendsReview::sideFileReplacesNothingElse_data()
+void TestCaptureTrends::sideFileReplacesNothingElse_data()
 {
     QTest::addColumn<QString>("inThePlace"); // what is where the side file goes
     QTest::newRow("a folder") << "folder";
     QTest::newRow("a link to another file") << "link";
 }
 
-void TestTrendsReview::sideFileReplacesNothingElse()
+void TestCaptureTrends::sideFileReplacesNothingElse()
 {
     QFETCH(QString, inThePlace);
     QTemporaryDir dir;
@@ -328,7 +329,7 @@ void TestTrendsReview::sideFileReplacesNothingElse()
     else
         QVERIFY(QFile::link(other, side));
 
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(path), QString());
     QVERIFY(!review.problem().isEmpty()); // the side file was not read
     QVERIFY(!review.addMarker(QStringLiteral("x"), 100).isEmpty());
@@ -339,14 +340,14 @@ void TestTrendsReview::sideFileReplacesNothingElse()
     QCOMPARE(kept.readAll(), QByteArray("keep me"));
 }
 
-void TestTrendsReview::unreadableMarkersAreNotWrittenOver_data()
+void TestCaptureTrends::unreadableMarkersAreNotWrittenOver_data()
 {
     QTest::addColumn<QString>("file"); // beside the capture, after its name
     QTest::newRow("an earlier version's markers") << ".markers.json";
     QTest::newRow("the record") << ".record.json";
 }
 
-void TestTrendsReview::unreadableMarkersAreNotWrittenOver()
+void TestCaptureTrends::unreadableMarkersAreNotWrittenOver()
 {
     QFETCH(QString, file);
     QTemporaryDir dir;
@@ -355,7 +356,7 @@ void TestTrendsReview::unreadableMarkersAreNotWrittenOver()
     const QByteArray damaged(R"({"markers": [{"timeMs": 500, "text": "flow 150"}, {"timeMs": 15)");
     QVERIFY(writeFile(path + file, damaged));
 
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(path), QString());
     QVERIFY(!review.problem().isEmpty());
     QVERIFY(!review.addMarker(QStringLiteral("x"), 100).isEmpty());
@@ -364,14 +365,14 @@ void TestTrendsReview::unreadableMarkersAreNotWrittenOver()
     QCOMPARE(kept.readAll(), damaged);
 }
 
-void TestTrendsReview::twoReviewsKeepEachOthersMarkers()
+void TestCaptureTrends::twoReviewsKeepEachOthersMarkers()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.tcap"));
     QVERIFY(writeFile(path, markedCapture().bytes));
     // Two windows on one capture, both opened before either changes a marker.
-    TrendsReview first;
-    TrendsReview second;
+    CaptureTrends first;
+    CaptureTrends second;
     QCOMPARE(first.open(path), QString());
     QCOMPARE(second.open(path), QString());
     QCOMPARE(first.addMarker(QStringLiteral("from the first"), 1200), QString());
@@ -381,17 +382,17 @@ void TestTrendsReview::twoReviewsKeepEachOthersMarkers()
     // The second window shows the first one's marker as soon as it changes one.
     QCOMPARE(markerTexts(second.history()), both);
 
-    TrendsReview again;
+    CaptureTrends again;
     QCOMPARE(again.open(path), QString());
     QCOMPARE(markerTexts(again.history()), both);
 }
 
-void TestTrendsReview::markersListDeletesAMarker()
+void TestCaptureTrends::markersListDeletesAMarker()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.tcap"));
     QVERIFY(writeFile(path, markedCapture().bytes));
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(path), QString());
     QCOMPARE(review.addMarker(QStringLiteral("second"), 1500), QString());
     review.show();
@@ -410,14 +411,14 @@ void TestTrendsReview::markersListDeletesAMarker()
     remove->trigger();
     QCOMPARE(markerTexts(review.history()), std::vector<QString>{QStringLiteral("second")});
     // Kept beside the capture: a review opened again shows the same.
-    TrendsReview again;
+    CaptureTrends again;
     QCOMPARE(again.open(path), QString());
     QCOMPARE(markerTexts(again.history()), std::vector<QString>{QStringLiteral("second")});
     emit list->aboutToShow();
     QCOMPARE(list->actions().size(), 1);
 }
 
-void TestTrendsReview::openRecordingReviewsAndReplayIsItsOwnItem()
+void TestCaptureTrends::openRecordingReviewsAndReplayIsItsOwnItem()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.tcap"));
@@ -429,9 +430,9 @@ void TestTrendsReview::openRecordingReviewsAndReplayIsItsOwnItem()
     QVERIFY(board.window->findChild<QAction*>(QStringLiteral("menReplayOpen")));
 
     // What Open Recording… hands on once its dialog is answered.
-    emit board.window->reviewRequested(path);
-    QCOMPARE(trends.reviews().size(), 1);
-    TrendsReview* review = trends.reviews().front();
+    emit board.window->recordingMenu()->captureTrendsRequested(path);
+    QCOMPARE(trends.captureTrends().size(), 1);
+    CaptureTrends* review = trends.captureTrends().front();
     QVERIFY(QTest::qWaitForWindowExposed(review->window()));
     QVERIFY(review->window() != trends.window());
     QCOMPARE(review->history().values(Readout::Etco2).size(), 2u);
@@ -439,16 +440,16 @@ void TestTrendsReview::openRecordingReviewsAndReplayIsItsOwnItem()
     QVERIFY(!board.session->recording().isReplaying());
     QVERIFY(board.port().PortOpen());
 
-    emit board.window->reviewRequested(dir.filePath(QStringLiteral("missing.tcap")));
-    QCOMPARE(trends.reviews().size(), 1);
+    emit board.window->recordingMenu()->captureTrendsRequested(dir.filePath(QStringLiteral("missing.tcap")));
+    QCOMPARE(trends.captureTrends().size(), 1);
     QVERIFY(board.window->fileMessageLabel()->text().startsWith(QStringLiteral("Recording not opened")));
 
     // Closing the window ends the review.
     review->window()->close();
-    QTRY_COMPARE(trends.reviews().size(), 0);
+    QTRY_COMPARE(trends.captureTrends().size(), 0);
 }
 
-void TestTrendsReview::aReplayIsARunOfItsOwnAndTheLiveRunStays()
+void TestCaptureTrends::aReplayIsARunOfItsOwnAndTheLiveRunStays()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.tcap"));
@@ -488,7 +489,7 @@ void TestTrendsReview::aReplayIsARunOfItsOwnAndTheLiveRunStays()
     QCOMPARE(trends.history().values(Readout::Etco2).size(), 2u);
 }
 
-void TestTrendsReview::mainWindowShowsTheBoardWhateverAReviewsCursorDoes()
+void TestCaptureTrends::mainWindowShowsTheBoardWhateverAReviewsCursorDoes()
 {
     // etCO2 38.5, FiO2 20.9 and "WARMING UP" at 1 s; etCO2 40.2, 15 breaths
     // and "READY" at 3 s; the pressure at 9 s ends the run.
@@ -523,9 +524,9 @@ void TestTrendsReview::mainWindowShowsTheBoardWhateverAReviewsCursorDoes()
     const QString liveResp = label(Readout::Respiration);
     const QString liveStatus = label(Readout::Status);
 
-    emit board.window->reviewRequested(path);
-    QCOMPARE(trends.reviews().size(), 1);
-    TrendsReview* review = trends.reviews().front();
+    emit board.window->recordingMenu()->captureTrendsRequested(path);
+    QCOMPARE(trends.captureTrends().size(), 1);
+    CaptureTrends* review = trends.captureTrends().front();
     TrendsWindow* window = review->window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QSignalSpy cursor(window, &TrendsWindow::cursorTimeChanged);
@@ -557,19 +558,19 @@ void TestTrendsReview::mainWindowShowsTheBoardWhateverAReviewsCursorDoes()
     QCOMPARE(label(Readout::Etco2), QStringLiteral("30,2"));
 
     window->close();
-    QTRY_COMPARE(trends.reviews().size(), 0);
+    QTRY_COMPARE(trends.captureTrends().size(), 0);
     board.fake->receive(valueBytes(wire::Etco2, 303));
     QCOMPARE(label(Readout::Etco2), QStringLiteral("30,3"));
 }
 
 // A capture under review is a finished run: Follow, Pause and the spans
 // that follow are not offered, and Space and End do nothing.
-void TestTrendsReview::aFinishedRunOffersNoFollowing()
+void TestCaptureTrends::aFinishedRunOffersNoFollowing()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.tcap"));
     QVERIFY(writeFile(path, markedCapture().bytes));
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(path), QString());
     review.show();
     QVERIFY(QTest::qWaitForWindowExposed(review.window()));
@@ -586,7 +587,7 @@ void TestTrendsReview::aFinishedRunOffersNoFollowing()
     QVERIFY(!window.view().isFollowing());
 }
 
-void TestTrendsReview::markersAtTypedTimes_data()
+void TestCaptureTrends::markersAtTypedTimes_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<qint64>("atMs"); // -1: no time
@@ -600,7 +601,7 @@ void TestTrendsReview::markersAtTypedTimes_data()
 
 // A marker's time typed exactly, from the run's first reading: set and
 // moved so, and saved beside the capture at that time.
-void TestTrendsReview::markersAtTypedTimes()
+void TestCaptureTrends::markersAtTypedTimes()
 {
     QFETCH(QString, typed);
     QFETCH(qint64, atMs);
@@ -620,7 +621,7 @@ void TestTrendsReview::markersAtTypedTimes()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.tcap"));
     QVERIFY(writeFile(path, markedCapture().bytes));
-    TrendsReview review;
+    CaptureTrends review;
     QCOMPARE(review.open(path), QString());
     const int id = review.history().markers().front().id;
     QCOMPARE(review.moveMarker(id, atMs), QString());
@@ -634,7 +635,7 @@ void TestTrendsReview::markersAtTypedTimes()
 
 // A marker set (M) while a capture is replayed goes where the replayed
 // readings are, on the capture's clock, not the session's.
-void TestTrendsReview::markerDuringReplayIsWhereTheDataAre()
+void TestCaptureTrends::markerDuringReplayIsWhereTheDataAre()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("late.tcap"));
@@ -657,5 +658,5 @@ void TestTrendsReview::markerDuringReplayIsWhereTheDataAre()
     recording.stopReplay();
 }
 
-QTEST_MAIN(TestTrendsReview)
-#include "test_trends_review.moc"
+QTEST_MAIN(TestCaptureTrends)
+#include "test_capture_trends.moc"

@@ -1,4 +1,4 @@
-#include "record/CaptureReview.h"
+#include "record/WholeCapture.h"
 
 #include "record/CaptureDamage.h"
 #include "record/CaptureFile.h"
@@ -7,11 +7,11 @@
 
 #include <QFile>
 
-CaptureReviewResult reviewCapture(const QString& path, ReadingConsumer& consumer)
+WholeCaptureResult readWholeCapture(const QString& path, ReadingConsumer& consumer)
 {
     QFile file;
     if (const QString why = openCaptureFile(file, path); !why.isEmpty()) {
-        CaptureReviewResult result;
+        WholeCaptureResult result;
         result.error = why;
         return result;
     }
@@ -19,25 +19,25 @@ CaptureReviewResult reviewCapture(const QString& path, ReadingConsumer& consumer
     // be before the reader would notice it: the same check --report makes.
     const std::optional<CaptureDamage> damage = findCaptureDamage(file);
     if (!file.seek(0)) {
-        CaptureReviewResult result;
+        WholeCaptureResult result;
         result.error = file.errorString();
         return result;
     }
     if (!damage)
         return playWholeCapture(file, {&consumer});
     BoundedDevice good(file, damage->goodEnd);
-    CaptureReviewResult result = playWholeCapture(good, {&consumer});
+    WholeCaptureResult result = playWholeCapture(good, {&consumer});
     if (result.error.isEmpty())
         result.stoppedAt = damage->problem;
     return result;
 }
 
-CaptureReviewResult playWholeCapture(QIODevice& in, std::initializer_list<ReadingConsumer*> consumers,
+WholeCaptureResult playWholeCapture(QIODevice& in, std::initializer_list<ReadingConsumer*> consumers,
                                      const CaptureProgress& progress)
 {
     // Often enough for a progress shown to a person, seldom enough to cost nothing.
     constexpr qint64 kRecordsBetweenProgress = 4096;
-    CaptureReviewResult result;
+    WholeCaptureResult result;
     CaptureReader reader(in);
     if (!reader.readHeader()) {
         result.error = reader.problem() ? reader.problem()->reason : QStringLiteral("not a capture");

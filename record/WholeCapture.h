@@ -16,7 +16,7 @@
 class QIODevice;
 class ReadingConsumer;
 
-struct CaptureReviewResult {
+struct WholeCaptureResult {
     QString error; // the capture could not be opened or is not one; nothing was played
     std::optional<CaptureProblem> stoppedAt; // damage that ended it early; what came before was played
     qint64 records = 0;
@@ -28,12 +28,12 @@ struct CaptureReviewResult {
 // never waiting on a FIFO) and plays it whole into `consumer`; a damaged
 // one up to where its damage begins (CaptureDamage.h), which `stoppedAt`
 // then tells.
-CaptureReviewResult reviewCapture(const QString& path, ReadingConsumer& consumer);
+WholeCaptureResult readWholeCapture(const QString& path, ReadingConsumer& consumer);
 
 // How far a capture has been played: the bytes read of the device so far.
 using CaptureProgress = std::function<void(qint64 bytesRead)>;
 
 // Plays the capture `in` (open, at its start) whole into `consumers`, in
 // order; tells `progress`, if given, now and then how far it has come.
-CaptureReviewResult playWholeCapture(QIODevice& in, std::initializer_list<ReadingConsumer*> consumers,
+WholeCaptureResult playWholeCapture(QIODevice& in, std::initializer_list<ReadingConsumer*> consumers,
                                      const CaptureProgress& progress = {});

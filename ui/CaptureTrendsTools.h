@@ -22,7 +22,7 @@
 class QMenu;
 class TrendsWindow;
 
-class ReviewTools : public QObject {
+class CaptureTrendsTools : public QObject {
     Q_OBJECT
 public:
     // A marker as the Markers list shows it.
@@ -36,7 +36,7 @@ public:
     // Adds the tools to `window`'s toolbar. `markers` lists the markers
     // each time the Markers list opens; `originMs` is the run's first
     // reading, where typed times count from.
-    ReviewTools(TrendsWindow& window, std::function<std::vector<Marker>()> markers, std::int64_t originMs);
+    CaptureTrendsTools(TrendsWindow& window, std::function<std::vector<Marker>()> markers, std::int64_t originMs);
 
     // Add Marker: the text and the time, `atMs` to begin with; nothing
     // when cancelled.

@@ -1,10 +1,10 @@
-#include "app/TrendsReview.h"
+#include "app/CaptureTrends.h"
 
+#include "analysis/ElapsedText.h"
 #include "app/MeasurementsControl.h"
 #include "record/CaptureRecordFile.h"
+#include "ui/CaptureTrendsTools.h"
 #include "ui/QualificationDialog.h"
-#include "ui/ReviewTools.h"
-#include "ui/TrendTimeText.h"
 #include "ui/TrendsWindow.h"
 
 #include <QDir>
@@ -55,22 +55,22 @@ Qualification qualificationOf(const QualificationDialog::Entry& e)
 
 } // namespace
 
-TrendsReview::TrendsReview(QObject* parent)
+CaptureTrends::CaptureTrends(QObject* parent)
     : QObject(parent)
 {
 }
 
-TrendsReview::~TrendsReview()
+CaptureTrends::~CaptureTrends()
 {
     // The window reads the history: it goes first.
     delete window_;
 }
 
-QString TrendsReview::open(const QString& capturePath)
+QString CaptureTrends::open(const QString& capturePath)
 {
     capture_ = capturePath;
     history_.clear();
-    const CaptureReviewResult result = reviewCapture(capturePath, history_);
+    const WholeCaptureResult result = readWholeCapture(capturePath, history_);
     if (!result.error.isEmpty())
         return result.error;
     problem_.clear();
@@ -103,7 +103,7 @@ QString TrendsReview::open(const QString& capturePath)
     return {};
 }
 
-void TrendsReview::show()
+void CaptureTrends::show()
 {
     if (!window_) {
         window_ = new TrendsWindow(history_);
@@ -112,27 +112,27 @@ void TrendsReview::show()
         window_->setWindowTitle(tr("Review of %1").arg(QFileInfo(capture_).fileName()));
         window_->setFinishedRun();
         connect(window_, &TrendsWindow::markerRequested, this, [this] { askMarker(markerTime()); });
-        connect(window_, &TrendsWindow::markerAtRequested, this, &TrendsReview::askMarker);
+        connect(window_, &TrendsWindow::markerAtRequested, this, &CaptureTrends::askMarker);
         connect(window_, &TrendsWindow::cursorTimeChanged, this, [this](std::optional<std::int64_t> t) {
             if (t)
                 cursorMs_ = t;
         });
-        connect(window_, &QObject::destroyed, this, &TrendsReview::closed);
+        connect(window_, &QObject::destroyed, this, &CaptureTrends::closed);
 
-        tools_ = new ReviewTools(
+        tools_ = new CaptureTrendsTools(
             *window_,
             [this] {
-                std::vector<ReviewTools::Marker> markers;
+                std::vector<CaptureTrendsTools::Marker> markers;
                 for (const ReadingHistory::Marker& marker : history_.markers())
                     markers.push_back({marker.id, markerCaption(history_, marker), marker.text, marker.timeMs});
                 return markers;
             },
             history_.firstMs());
-        connect(tools_, &ReviewTools::renameRequested, this, &TrendsReview::renameMarker);
-        connect(tools_, &ReviewTools::moveRequested, this,
+        connect(tools_, &CaptureTrendsTools::renameRequested, this, &CaptureTrends::renameMarker);
+        connect(tools_, &CaptureTrendsTools::moveRequested, this,
                 [this](int id, std::int64_t timeMs, const QString& text) { moveMarker(id, timeMs, text); });
-        connect(tools_, &ReviewTools::removeRequested, this, &TrendsReview::removeMarker);
-        connect(tools_, &ReviewTools::qualificationRequested, this, &TrendsReview::askQualification);
+        connect(tools_, &CaptureTrendsTools::removeRequested, this, &CaptureTrends::removeMarker);
+        connect(tools_, &CaptureTrendsTools::qualificationRequested, this, &CaptureTrends::askQualification);
         attachMeasurementsPanel(*window_, history_, {{}, capture_});
         if (!damage_.isEmpty())
             window_->setNotice(damage_, problem_);
@@ -145,7 +145,7 @@ void TrendsReview::show()
     window_->activateWindow();
 }
 
-std::int64_t TrendsReview::markerTime() const
+std::int64_t CaptureTrends::markerTime() const
 {
     if (cursorMs_)
         return *cursorMs_;
@@ -156,7 +156,7 @@ std::int64_t TrendsReview::markerTime() const
     return history_.firstMs();
 }
 
-QString TrendsReview::addMarker(const QString& text, std::int64_t timeMs)
+QString CaptureTrends::addMarker(const QString& text, std::int64_t timeMs)
 {
     RecordMarker marker{CaptureRecord::newId(), timeMs, text};
     return change([this, &marker](CaptureRecord& record) {
@@ -165,7 +165,7 @@ QString TrendsReview::addMarker(const QString& text, std::int64_t timeMs)
     });
 }
 
-QString TrendsReview::renameMarker(int id, const QString& text)
+QString CaptureTrends::renameMarker(int id, const QString& text)
 {
     const auto known = recordIds_.find(id);
     if (known == recordIds_.end())
@@ -176,7 +176,7 @@ QString TrendsReview::renameMarker(int id, const QString& text)
     });
 }
 
-QString TrendsReview::removeMarker(int id)
+QString CaptureTrends::removeMarker(int id)
 {
     const auto known = recordIds_.find(id);
     if (known == recordIds_.end())
@@ -185,7 +185,7 @@ QString TrendsReview::removeMarker(int id)
     return change([this, &recordId](CaptureRecord& record) { return record.removeMarker(captured_, recordId); });
 }
 
-QString TrendsReview::change(const std::function<bool(CaptureRecord&)>& edit)
+QString CaptureTrends::change(const std::function<bool(CaptureRecord&)>& edit)
 {
     bool found = true;
     const CaptureRecordChange result
@@ -201,7 +201,7 @@ QString TrendsReview::change(const std::function<bool(CaptureRecord&)>& edit)
     return error;
 }
 
-QString TrendsReview::setBoardIdentity(const BoardIdentity& board)
+QString CaptureTrends::setBoardIdentity(const BoardIdentity& board)
 {
     const CaptureRecordChange result
         = changeCaptureRecord(capture_, [&board](CaptureRecord& record) { record.board = board; });
@@ -209,7 +209,7 @@ QString TrendsReview::setBoardIdentity(const BoardIdentity& board)
     return result.error;
 }
 
-QString TrendsReview::changeQualification(const Qualification& before, const Qualification& after)
+QString CaptureTrends::changeQualification(const Qualification& before, const Qualification& after)
 {
     const CaptureRecordChange result = changeCaptureRecord(
         capture_, [&before, &after](CaptureRecord& record) { record.changeQualification(before, after); });
@@ -217,7 +217,7 @@ QString TrendsReview::changeQualification(const Qualification& before, const Qua
     return result.error;
 }
 
-void TrendsReview::qualificationSaved(const QString& error)
+void CaptureTrends::qualificationSaved(const QString& error)
 {
     if (tools_)
         tools_->showMessage(
@@ -226,7 +226,7 @@ void TrendsReview::qualificationSaved(const QString& error)
                 : tr("Qualification not saved: %1").arg(error));
 }
 
-void TrendsReview::askQualification()
+void CaptureTrends::askQualification()
 {
     const CaptureRecordRead read = readCaptureRecord(capture_);
     if (!read.error.isEmpty()) {
@@ -239,7 +239,7 @@ void TrendsReview::askQualification()
         changeQualification(before, qualificationOf(*entered));
 }
 
-void TrendsReview::showMarkers(const std::vector<RecordMarker>& markers)
+void CaptureTrends::showMarkers(const std::vector<RecordMarker>& markers)
 {
     history_.removeAllMarkers();
     recordIds_.clear();
@@ -247,7 +247,7 @@ void TrendsReview::showMarkers(const std::vector<RecordMarker>& markers)
         recordIds_[history_.addMarker(marker.text, marker.timeMs)] = marker.id;
 }
 
-void TrendsReview::changed(const QString& error)
+void CaptureTrends::changed(const QString& error)
 {
     if (!window_)
         return;
@@ -258,7 +258,7 @@ void TrendsReview::changed(const QString& error)
                         : tr("Markers not saved: %1").arg(error));
 }
 
-QString TrendsReview::moveMarker(int id, std::int64_t timeMs, const std::optional<QString>& text)
+QString CaptureTrends::moveMarker(int id, std::int64_t timeMs, const std::optional<QString>& text)
 {
     const auto known = recordIds_.find(id);
     if (known == recordIds_.end())
@@ -282,7 +282,7 @@ QString TrendsReview::moveMarker(int id, std::int64_t timeMs, const std::optiona
     });
 }
 
-void TrendsReview::askMarker(std::int64_t timeMs)
+void CaptureTrends::askMarker(std::int64_t timeMs)
 {
     if (!tools_)
         return;
@@ -290,7 +290,7 @@ void TrendsReview::askMarker(std::int64_t timeMs)
         addMarker(entry->text, entry->timeMs);
 }
 
-TrendsWindow* TrendsReview::window() const
+TrendsWindow* CaptureTrends::window() const
 {
     return window_;
 }

@@ -1,4 +1,4 @@
-#include "ui/ReviewTools.h"
+#include "ui/CaptureTrendsTools.h"
 
 #include "ui/MarkerDialog.h"
 #include "ui/TrendsWindow.h"
@@ -10,7 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-ReviewTools::ReviewTools(TrendsWindow& window, std::function<std::vector<Marker>()> markers, std::int64_t originMs)
+CaptureTrendsTools::CaptureTrendsTools(TrendsWindow& window, std::function<std::vector<Marker>()> markers, std::int64_t originMs)
     : QObject(&window)
     , window_(&window)
     , markers_(std::move(markers))
@@ -19,7 +19,7 @@ ReviewTools::ReviewTools(TrendsWindow& window, std::function<std::vector<Marker>
     QToolBar* bar = window.toolBar();
     markersMenu_ = new QMenu(tr("Markers"), &window);
     markersMenu_->setObjectName(QStringLiteral("reviewMarkers"));
-    connect(markersMenu_, &QMenu::aboutToShow, this, &ReviewTools::fillMarkersMenu);
+    connect(markersMenu_, &QMenu::aboutToShow, this, &CaptureTrendsTools::fillMarkersMenu);
     auto* button = new QToolButton(bar);
     button->setText(tr("Markers"));
     button->setToolTip(tr("Rename or delete a marker; changes are saved beside the capture"));
@@ -31,26 +31,26 @@ ReviewTools::ReviewTools(TrendsWindow& window, std::function<std::vector<Marker>
     qualification->setObjectName(QStringLiteral("reviewQualification"));
     qualification->setToolTip(tr("The board's identity, the operator, the reference gas and the step "
                                  "response's limits, kept with the capture for its report"));
-    connect(qualification, &QAction::triggered, this, &ReviewTools::qualificationRequested);
+    connect(qualification, &QAction::triggered, this, &CaptureTrendsTools::qualificationRequested);
 }
 
-std::optional<MarkerEntry> ReviewTools::askNewMarker(std::int64_t atMs) const
+std::optional<MarkerEntry> CaptureTrendsTools::askNewMarker(std::int64_t atMs) const
 {
     return MarkerDialog::ask(window_, tr("Add Marker"), {QString(), atMs}, originMs_, true);
 }
 
-std::optional<QualificationDialog::Entry> ReviewTools::askQualification(const QualificationDialog::Entry& current) const
+std::optional<QualificationDialog::Entry> CaptureTrendsTools::askQualification(const QualificationDialog::Entry& current) const
 {
     return QualificationDialog::ask(window_, current);
 }
 
-void ReviewTools::showMessage(const QString& text) const
+void CaptureTrendsTools::showMessage(const QString& text) const
 {
     if (window_)
         window_->statusBar()->showMessage(text);
 }
 
-void ReviewTools::fillMarkersMenu()
+void CaptureTrendsTools::fillMarkersMenu()
 {
     markersMenu_->clear();
     const std::vector<Marker> markers = markers_();

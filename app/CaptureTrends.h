@@ -13,7 +13,7 @@
 
 #include "analysis/ReadingHistory.h"
 #include "record/CaptureRecord.h"
-#include "record/CaptureReview.h"
+#include "record/WholeCapture.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,14 +23,14 @@
 #include <optional>
 #include <vector>
 
-class ReviewTools;
+class CaptureTrendsTools;
 class TrendsWindow;
 
-class TrendsReview : public QObject {
+class CaptureTrends : public QObject {
     Q_OBJECT
 public:
-    explicit TrendsReview(QObject* parent = nullptr);
-    ~TrendsReview() override;
+    explicit CaptureTrends(QObject* parent = nullptr);
+    ~CaptureTrends() override;
 
     // Reads the capture and its record; returns why it cannot, or an
     // empty text. Damage part way leaves what came before it, and
@@ -81,7 +81,7 @@ private:
 
     ReadingHistory history_;
     QPointer<TrendsWindow> window_;
-    QPointer<ReviewTools> tools_;
+    QPointer<CaptureTrendsTools> tools_;
     QString capture_;
     QString problem_;
     QString damage_;
