@@ -60,6 +60,7 @@ private slots:
     void theRangeIsCopiedBesideTheEventLoop();
     void aCancelledMeasurementListsNothing();
     void aCancelDuringTheCopyListsNothing();
+    void theBackgroundIsPaintedAfterResizes();
 
 private:
     QTemporaryDir settingsDir_;
@@ -281,6 +282,37 @@ void TestMeasurementsPanel::resultsShowInANarrowPanel()
     QVERIFY2(tip.contains(m.result.toHtmlEscaped()) && tip.contains(m.tolerance.toHtmlEscaped()), qPrintable(tip));
     QCOMPARE(panel->details()->text(), tip);
     QVERIFY(panel->autoFillBackground());
+}
+
+// The window resized, larger and smaller, and the panel's dock made wider
+// and narrower: each time the panel, as painted, has its own background in
+// its margins (not black, not the plots' pixels) and its labels show.
+void TestMeasurementsPanel::theBackgroundIsPaintedAfterResizes()
+{
+    ReadingHistory history;
+    fill(history);
+    TrendsWindow window(history);
+    MeasurementsPanel* panel = attachMeasurementsPanel(window, history, {[] { return ReportContent(); }, QString()});
+    auto* dock = window.findChild<QDockWidget*>(QStringLiteral("measurementsDock"));
+    QVERIFY(dock);
+    window.resize(900, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QColor background = panel->palette().color(QPalette::Window);
+    const struct {
+        int width, height, dock;
+    } steps[] = {{900, 700, 260}, {1400, 900, 420}, {700, 500, 200}, {1200, 820, 300}, {1024, 740, 500}, {800, 600, 220}};
+    for (const auto& step : steps) {
+        window.resize(step.width, step.height);
+        window.resizeDocks({dock}, {step.dock}, Qt::Horizontal);
+        QCoreApplication::processEvents();
+        const QImage image = panel->grab().toImage();
+        const QString where = QStringLiteral("%1 x %2, panel %3 px wide").arg(step.width).arg(step.height).arg(panel->width());
+        // The layout's left margin, all the way down.
+        for (int y = 0; y < image.height(); y += 7)
+            QVERIFY2(QColor(image.pixel(1, y)) == background, qPrintable(where + QStringLiteral(" at y %1").arg(y)));
+        QVERIFY2(panel->findChild<QPushButton*>(QStringLiteral("measureButton"))->isVisible(), qPrintable(where));
+    }
 }
 
 QTEST_MAIN(TestMeasurementsPanel)
