@@ -9,7 +9,10 @@
 namespace analysis {
 
 // The samples from `fromMs` to `toMs` (source times), with the rate commands
-// sent before and in it and the markers in it.
+// sent before and in it and the markers in it. A long copy: it passes
+// checkpoints (analysis/WorkCheckpoint.h), so a measurement that makes it
+// on its own thread, from a snapshot, can show it and be cancelled.
+RunInput runInputFromHistory(const ReadingHistory::Snapshot& history, std::int64_t fromMs, std::int64_t toMs);
 RunInput runInputFromHistory(const ReadingHistory& history, std::int64_t fromMs, std::int64_t toMs);
 
 } // namespace analysis

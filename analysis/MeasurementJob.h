@@ -1,7 +1,7 @@
 #pragma once
 // A measurement made beside the event loop: the work runs on a thread of its
-// own over data handed to it whole (a copy nothing else changes meanwhile),
-// tells how far it is, and can be cancelled; its results come back on the
+// own over data nothing else changes meanwhile (a snapshot of the history,
+// copied by the work itself), tells how far it is, and can be cancelled; its results come back on the
 // thread that owns the job, and only if it was not cancelled. One at a time.
 
 #include "analysis/MeasurementResult.h"

@@ -103,6 +103,18 @@ void ReadingHistory::removeAllMarkers()
     ++revision_;
 }
 
+ReadingHistory::Snapshot ReadingHistory::snapshot() const
+{
+    Snapshot s;
+    s.origin = origin_;
+    for (std::size_t r = 0; r < values_.size(); ++r)
+        s.values[r] = values_[r].frozen();
+    s.wave = wave_.frozen();
+    s.commands = commands_;
+    s.markers = markers_;
+    return s;
+}
+
 void ReadingHistory::clear()
 {
     *this = ReadingHistory();

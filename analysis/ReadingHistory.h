@@ -57,6 +57,28 @@ public:
     void commandSent(const QByteArray& command, std::int64_t timeMs) override;
     void markerSet(const QString& text, std::int64_t timeMs) override;
 
+    // What the history holds at one moment, for reading on another thread
+    // (a measurement's) while this one keeps it growing: taking one copies
+    // no samples (the series' frozen views share their blocks), only the
+    // commands and the markers; nothing done to the history later, clear()
+    // included, changes it.
+    struct Snapshot {
+        std::optional<std::int64_t> origin;
+        std::array<ValueSeries::Frozen, kReadoutCount> values;
+        WaveSeries::Frozen wave;
+        std::vector<Command> commands;
+        std::vector<Marker> markers;
+
+        bool isEmpty() const { return !origin; }
+        std::int64_t offsetOf(std::int64_t timeMs) const { return timeMs - origin.value_or(0); }
+        template <typename S>
+        std::int64_t timeOf(const S& series, std::size_t i) const
+        {
+            return origin.value_or(0) + series.time(i);
+        }
+    };
+    Snapshot snapshot() const;
+
     // Forgets everything, as if nothing had arrived yet.
     void clear();
 

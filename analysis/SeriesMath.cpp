@@ -1,5 +1,7 @@
 #include "analysis/SeriesMath.h"
 
+#include "analysis/OrderStatistic.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,7 +19,7 @@ double quantileOf(std::vector<double> values, double q)
     q = std::clamp(q, 0.0, 1.0);
     const double position = q * static_cast<double>(values.size() - 1);
     const auto lower = static_cast<std::size_t>(position);
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(lower), values.end());
+    selectNth(values, lower);
     const double low = values[lower];
     if (lower + 1 >= values.size())
         return low;

@@ -9,6 +9,12 @@
 // Times never decrease: a value stamped earlier than the one before it is
 // kept at the time of the one before (a source's clock that stepped back
 // must not break the lookups by time).
+//
+// A frozen view (frozen()) is what was kept up to that moment, for reading
+// on another thread while the series keeps growing on its own: it shares
+// the blocks, so taking one copies no values, and a value once kept is never
+// written again, so nothing it reads changes (later values land past its
+// size; blocks the series lets go of stay alive while a view holds them).
 
 #include <algorithm>
 #include <array>
@@ -18,13 +24,44 @@
 #include <memory>
 #include <vector>
 
+// The first index in [0, size) for which `before(time(index))` is false;
+// `before` is true for a leading part of the indices, false for the rest.
+template <typename Time, typename Before>
+std::size_t partitionByTime(std::size_t size, Time time, Before before)
+{
+    std::size_t lo = 0;
+    std::size_t hi = size;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (before(time(mid)))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 template <typename T, std::size_t kBlock>
 class BlockArray {
 public:
+    using Block = std::array<T, kBlock>;
+
+    // The values kept so far, read-only, sharing their blocks.
+    class Frozen {
+    public:
+        T operator[](std::size_t i) const { return (*blocks_[i / kBlock])[i % kBlock]; }
+        std::size_t size() const { return size_; }
+
+    private:
+        friend class BlockArray;
+        std::vector<std::shared_ptr<const Block>> blocks_;
+        std::size_t size_ = 0;
+    };
+
     void push_back(T v)
     {
         if (size_ % kBlock == 0)
-            blocks_.push_back(std::make_unique<std::array<T, kBlock>>());
+            blocks_.push_back(std::make_shared<Block>());
         (*blocks_.back())[size_ % kBlock] = v;
         ++size_;
     }
@@ -32,10 +69,19 @@ public:
     T& back() { return (*blocks_.back())[(size_ - 1) % kBlock]; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    std::size_t bytes() const { return blocks_.size() * (sizeof(std::array<T, kBlock>) + sizeof(void*)); }
+    std::size_t bytes() const { return blocks_.size() * (sizeof(Block) + sizeof(std::shared_ptr<Block>)); }
+    // Only the values up to now: those pushed later are not written over
+    // any of them.
+    Frozen frozen() const
+    {
+        Frozen f;
+        f.blocks_.assign(blocks_.begin(), blocks_.end());
+        f.size_ = size_;
+        return f;
+    }
 
 private:
-    std::vector<std::unique_ptr<std::array<T, kBlock>>> blocks_;
+    std::vector<std::shared_ptr<Block>> blocks_;
     std::size_t size_ = 0;
 };
 
@@ -49,6 +95,31 @@ public:
         T min = 0;
         T max = 0;
         bool empty = true;
+    };
+
+    // The times and values kept up to frozen(); the bucket summaries are
+    // not part of it (the newest bucket's change as values arrive).
+    class Frozen {
+    public:
+        std::size_t size() const { return times_.size(); }
+        bool empty() const { return times_.size() == 0; }
+        std::uint32_t time(std::size_t i) const { return times_[i]; }
+        T value(std::size_t i) const { return values_[i]; }
+        std::size_t lowerBound(std::int64_t t) const
+        {
+            return partitionByTime(size(), [this](std::size_t i) { return times_[i]; },
+                                   [t](std::uint32_t x) { return static_cast<std::int64_t>(x) < t; });
+        }
+        std::size_t upperBound(std::int64_t t) const
+        {
+            return partitionByTime(size(), [this](std::size_t i) { return times_[i]; },
+                                   [t](std::uint32_t x) { return static_cast<std::int64_t>(x) <= t; });
+        }
+
+    private:
+        friend class TimeSeries;
+        typename BlockArray<std::uint32_t, kBlock>::Frozen times_;
+        typename BlockArray<T, kBlock>::Frozen values_;
     };
 
     // `offsetMs` is the time after the history's origin.
@@ -116,20 +187,19 @@ public:
 
     std::size_t bytes() const { return times_.bytes() + values_.bytes() + mins_.bytes() + maxs_.bytes(); }
 
+    Frozen frozen() const
+    {
+        Frozen f;
+        f.times_ = times_.frozen();
+        f.values_ = values_.frozen();
+        return f;
+    }
+
 private:
     template <typename Before>
     std::size_t partition(Before before) const
     {
-        std::size_t lo = 0;
-        std::size_t hi = size();
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (before(times_[mid]))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
+        return partitionByTime(size(), [this](std::size_t i) { return times_[i]; }, before);
     }
 
     BlockArray<std::uint32_t, kBlock> times_;

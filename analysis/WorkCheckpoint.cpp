@@ -32,6 +32,12 @@ void WorkScope::stage(int index, int count)
     checkpoint(0, 1);
 }
 
+void stopIfCancelled()
+{
+    if (current && current->cancel_.load(std::memory_order_relaxed))
+        throw WorkCancelled{};
+}
+
 void checkpoint(std::size_t done, std::size_t total)
 {
     WorkScope* scope = current;

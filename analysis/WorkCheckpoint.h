@@ -30,6 +30,7 @@ public:
 
 private:
     friend void checkpoint(std::size_t, std::size_t);
+    friend void stopIfCancelled();
     const std::atomic<bool>& cancel_;
     std::function<void(double)> progress_;
     int stage_ = 0;
@@ -41,6 +42,10 @@ private:
 // `done` of `total` of the loop at hand; throws WorkCancelled once the work
 // is cancelled.
 void checkpoint(std::size_t done, std::size_t total);
+
+// Throws WorkCancelled once the work is cancelled; for long steps that do
+// not know how far they are.
+void stopIfCancelled();
 
 // A checkpoint every 65 536 turns of a loop, for loops over samples.
 inline void checkpointEvery(std::size_t done, std::size_t total)

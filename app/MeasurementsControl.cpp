@@ -128,8 +128,14 @@ QString saveSubjectReport(const MeasurementsPanel& panel, const MeasurementsSubj
 MeasurementsPanel* attachMeasurementsPanel(TrendsWindow& window, const ReadingHistory& history,
                                            MeasurementsSubject subject)
 {
-    auto* panel = new MeasurementsPanel(
-        [&history](std::int64_t fromMs, std::int64_t toMs) { return dataOf(history, fromMs, toMs); });
+    // Measure takes a snapshot of the history, at once, and copies the
+    // range from it beside the event loop while live data keep arriving.
+    auto* panel = new MeasurementsPanel([&history](std::int64_t fromMs, std::int64_t toMs) {
+        auto snapshot = std::make_shared<const ReadingHistory::Snapshot>(history.snapshot());
+        return [snapshot, fromMs, toMs] {
+            return MeasurementsPanel::Data{analysis::runInputFromHistory(*snapshot, fromMs, toMs)};
+        };
+    });
     {
         QSettings settings;
         panel->setSettings(analysis::loadMeasurementSettings(settings));

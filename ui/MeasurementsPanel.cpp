@@ -254,15 +254,20 @@ void MeasurementsPanel::showDetails()
 
 namespace {
 
-// The measurement's work on its copy of the data: the waveform put on the
+// The measurement's work: the range's data copied, the waveform put on the
 // board's clock, then the measurement, a stage each.
-std::vector<analysis::MeasurementResult> measureOn(const MeasurementsPanel::Data& data, MeasurementKind kind,
+std::vector<analysis::MeasurementResult> measureOn(const MeasurementsPanel::DataCopy& copy, MeasurementKind kind,
                                                    const analysis::MeasurementSettings& settings,
                                                    analysis::TimeRange range)
 {
-    analysis::WorkScope::stage(0, 2);
+    analysis::WorkScope::stage(0, 3);
+    MeasurementsPanel::Data data = copy();
+    analysis::WorkScope::stage(1, 3);
     const analysis::Series waveform = analysis::waveformOnBoardClock(data.input, {}, nullptr);
-    analysis::WorkScope::stage(1, 2);
+    // The arrival times and readings the measurement does not need go now.
+    data.input.waveformArrivalS = {};
+    data.input.waveformMmhg = {};
+    analysis::WorkScope::stage(2, 3);
     return analysis::measure(kind, settings, {waveform, data.input.readouts, data.input.markersS}, range);
 }
 
@@ -289,9 +294,9 @@ void MeasurementsPanel::startMeasure()
     const auto [fromMs, toMs] = selected_.value_or(kWholeRun);
     const analysis::TimeRange range
         = selected_ ? analysis::TimeRange{double(fromMs) / 1000, double(toMs) / 1000} : analysis::TimeRange{};
-    // The data is copied here, where the run's history is kept and grows;
-    // the work then reads only its copy.
-    auto copy = std::make_shared<const Data>(source_(fromMs, toMs));
+    // What the range needs is taken here, where the run's history is kept
+    // and grows; the work copies it on its own thread.
+    DataCopy copy = source_(fromMs, toMs);
     const MeasurementKind k = kind();
     const analysis::MeasurementSettings s = settings();
     // This measurement's results, not an earlier one's.
@@ -304,7 +309,7 @@ void MeasurementsPanel::startMeasure()
     connect(job_, &analysis::MeasurementJob::ended, this, [connection] { QObject::disconnect(*connection); },
             Qt::SingleShotConnection);
     showMeasuring(true);
-    job_->start([copy, k, s, range] { return measureOn(*copy, k, s, range); });
+    job_->start([copy = std::move(copy), k, s, range] { return measureOn(copy, k, s, range); });
 }
 
 void MeasurementsPanel::cancelMeasure()

@@ -26,12 +26,18 @@ class MeasurementsPanel : public QWidget {
 public:
     // The run's data over a range (source times in ms), in seconds, as
     // read (the waveform is put on the board's clock by the measurement);
-    // the whole run is asked for as kWholeRun. A copy: the measurement
-    // reads it on a thread of its own.
+    // the whole run is asked for as kWholeRun.
     struct Data {
         analysis::RunInput input;
     };
-    using DataSource = std::function<Data(std::int64_t fromMs, std::int64_t toMs)>;
+    // The source is asked on the window's thread, where the run's history
+    // is kept and grows, and answers at once with what the range will need
+    // (a snapshot, not a copy of the samples); the copy it answers with is
+    // made on the measurement's thread, passing checkpoints like the rest
+    // of the work, so that a long range neither holds the window nor
+    // outlasts a Cancel.
+    using DataCopy = std::function<Data()>;
+    using DataSource = std::function<DataCopy(std::int64_t fromMs, std::int64_t toMs)>;
     static constexpr std::pair<std::int64_t, std::int64_t> kWholeRun{-(std::int64_t(1) << 60), std::int64_t(1) << 60};
 
     explicit MeasurementsPanel(DataSource source, QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "ui/TrendPlotArea.h"
 
+#include "ui/MarkerLines.h"
+
 #include "analysis/TrendReadouts.h"
 #include "ui/TrendPlots.h"
 
@@ -73,6 +75,7 @@ TrendPlotArea::TrendPlotArea(const ReadingHistory& history, QWidget* parent)
     // through a label.
     addLayer(QStringLiteral("labels"), eventLayer_, QCustomPlot::limAbove);
     labelLayer_ = layer(QStringLiteral("labels"));
+    markerLines_ = new MarkerLines(this, eventLayer_->name(), kMarkerColour);
     cursorLayer_->setMode(QCPLayer::lmBuffered);
     rebuild();
 }
@@ -664,28 +667,18 @@ void TrendPlotArea::drawEvents(TimeRange range)
     QCPAxisRect* columns = plots_.empty() ? events_ : plots_.front().rect;
     QCPAxis* columnAxis = columns->axis(QCPAxis::atBottom);
     std::vector<char> lineInColumn(std::size_t(std::max(1, columns->width())) + 1, 0);
+    std::vector<double> lineKeys;
     for (auto it = firstMarker; it != markers.end() && it->timeMs <= range.toMs; ++it) {
         const ReadingHistory::Marker& m = *it;
         label(m.timeMs, 2, m.text.isEmpty() ? tr("marker") : m.text, kMarkerColour);
         const double column = std::clamp(columnAxis->coordToPixel(keyOf(m.timeMs)) - columns->left(), 0.0,
                                          double(lineInColumn.size() - 1));
-        if (std::exchange(lineInColumn[std::size_t(std::lround(column))], char(1)))
-            continue;
-        // The marker's line across every plot.
-        for (Plot& plot : plots_) {
-            auto* line = new QCPItemStraightLine(this);
-            line->setLayer(eventLayer_);
-            line->setClipAxisRect(plot.rect);
-            line->setPen(QPen(kMarkerColour, 1));
-            for (QCPItemPosition* p : {line->point1, line->point2}) {
-                p->setAxes(plot.rect->axis(QCPAxis::atBottom), plot.rect->axis(QCPAxis::atLeft));
-                p->setAxisRect(plot.rect);
-                p->setTypeY(QCPItemPosition::ptAxisRectRatio);
-            }
-            line->point1->setCoords(keyOf(m.timeMs), 0);
-            line->point2->setCoords(keyOf(m.timeMs), 1);
-        }
+        if (!std::exchange(lineInColumn[std::size_t(std::lround(column))], char(1)))
+            lineKeys.push_back(keyOf(m.timeMs));
     }
+    // The markers' lines across every plot, painted as one.
+    markerLines_->setRects(plotRects());
+    markerLines_->setKeys(std::move(lineKeys));
 }
 
 void TrendPlotArea::showSelection(std::optional<TimeRange> range)

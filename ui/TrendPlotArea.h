@@ -22,6 +22,8 @@
 #include <set>
 #include <vector>
 
+class MarkerLines;
+
 class TrendPlotArea : public QCustomPlot {
     Q_OBJECT
 public:
@@ -55,6 +57,8 @@ public:
     std::vector<QCPAxisRect*> plotRects() const;
     // The least height that keeps every shown plot readable.
     int minimumPlotsHeight() const;
+    // The markers' lines across the plots.
+    const MarkerLines* markerLines() const { return markerLines_; }
 
     // Whether a readout's series is drawn (its legend entry toggles it).
     bool seriesShown(Readout r) const { return !hiddenSeries_.contains(r); }
@@ -147,6 +151,7 @@ private:
     QCPLayer* cursorLayer_ = nullptr;
     QCPLayer* eventLayer_ = nullptr;
     QCPLayer* labelLayer_ = nullptr;
+    MarkerLines* markerLines_ = nullptr;
     QSharedPointer<QCPAxisTickerTime> ticker_;
     QCPMarginGroup* margins_ = nullptr;
     TimeRange range_{0, 60'000};

@@ -1,9 +1,13 @@
 // A measurement made beside the event loop: the loop keeps turning while the
 // work runs, the results come back on the job's thread, a cancel stops the
-// work at its next checkpoint and leaves no results, and checkpoints outside
-// a job do nothing.
+// work at its next checkpoint and leaves no results, the work's long steps
+// (the range copied from the history, medians over days of samples) have
+// checkpoints, and checkpoints outside a job do nothing.
 
+#include "analysis/HistoryInput.h"
 #include "analysis/MeasurementJob.h"
+#include "analysis/ReadingHistory.h"
+#include "analysis/SeriesMath.h"
 #include "analysis/WorkCheckpoint.h"
 
 #include <QSemaphore>
@@ -25,6 +29,8 @@ private slots:
     void theEventLoopTurnsWhileTheWorkRuns();
     void aCancelStopsTheWorkAndLeavesNoResult();
     void aCancelAfterTheWorkEndedStillLeavesNoResult();
+    void longStepsStopAtACancel_data();
+    void longStepsStopAtACancel();
     void checkpointsOutsideAJobDoNothing();
 };
 
@@ -120,11 +126,46 @@ void TestMeasurementJob::aCancelAfterTheWorkEndedStillLeavesNoResult()
     QCOMPARE(finished.count(), 0);
 }
 
+void TestMeasurementJob::longStepsStopAtACancel_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("the range copied from a snapshot of the history") << 0;
+    QTest::newRow("a median of many values") << 1;
+    QTest::newRow("a quartile of many values") << 2;
+}
+
+// Each step on its own, in work already cancelled: it must not run to its end.
+void TestMeasurementJob::longStepsStopAtACancel()
+{
+    QFETCH(int, step);
+    ReadingHistory history;
+    std::vector<double> values;
+    for (int i = 0; i < 400'000; ++i) {
+        history.waveform({i % 1000, 20 * i});
+        values.push_back(double((i * 7) % 1001));
+    }
+    const ReadingHistory::Snapshot snapshot = history.snapshot();
+    const std::atomic<bool> cancelled = true;
+    const analysis::WorkScope scope(cancelled, {});
+    bool stopped = false;
+    try {
+        switch (step) {
+        case 0: analysis::runInputFromHistory(snapshot, history.firstMs(), history.lastMs()); break;
+        case 1: analysis::medianOf(values); break;
+        case 2: analysis::quantileOf(values, 0.25); break;
+        }
+    } catch (const analysis::WorkCancelled&) {
+        stopped = true;
+    }
+    QVERIFY(stopped);
+}
+
 void TestMeasurementJob::checkpointsOutsideAJobDoNothing()
 {
     analysis::WorkScope::stage(1, 2);
     for (std::size_t i = 0; i < 3; ++i)
         analysis::checkpoint(i, 3);
+    analysis::stopIfCancelled();
 }
 
 QTEST_GUILESS_MAIN(TestMeasurementJob)

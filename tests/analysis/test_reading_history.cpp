@@ -1,7 +1,8 @@
 // The history: lookups by time, times that step back, texts kept where they
-// change, markers in time order, and the drawing envelope against a plain
-// scan of every value.
+// change, markers in time order, the drawing envelope against a plain scan
+// of every value, and snapshots that later changes leave as they were.
 
+#include "analysis/HistoryInput.h"
 #include "analysis/ReadingHistory.h"
 #include "analysis/TrendEnvelope.h"
 
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 class TestReadingHistory : public QObject {
     Q_OBJECT
@@ -26,6 +28,7 @@ private slots:
     void gapsBreakTheLine();
     void clearForgetsEverything();
     void beyondWhatTimesHoldIsNotKept();
+    void aSnapshotKeepsWhatWasThere();
 };
 
 void TestReadingHistory::valueAt_data()
@@ -269,6 +272,52 @@ void TestReadingHistory::beyondWhatTimesHoldIsNotKept()
     h.waveform({3, qint64(std::numeric_limits<std::uint32_t>::max()) + 1});
     QVERIFY(h.full());
     QCOMPARE(h.waveformSeries().size(), 2u);
+}
+
+// A snapshot is read on a measurement's thread while the history goes on
+// growing (into the block the snapshot ends in, and new ones), has markers
+// changed and is cleared on its own thread: the snapshot reads what was
+// there when it was taken, the same as the history read then.
+void TestReadingHistory::aSnapshotKeepsWhatWasThere()
+{
+    using S = ReadingHistory::WaveSeries;
+    const int n = int(S::kBlock) + 100;
+    ReadingHistory h;
+    h.commandSent(QByteArrayLiteral("S"), 0);
+    for (int i = 0; i < n; ++i) {
+        h.waveform({i % 1000, 20 * i});
+        if (i % 50 == 0)
+            h.reading({Readout::Etco2, i % 400, 20 * i});
+    }
+    const int marker = h.addMarker(QStringLiteral("before"), 1000);
+    const analysis::RunInput then = analysis::runInputFromHistory(h, h.firstMs(), h.lastMs());
+    const std::int64_t lastThen = h.lastMs();
+
+    const ReadingHistory::Snapshot snapshot = h.snapshot();
+    analysis::RunInput read;
+    std::thread reader([&] { read = analysis::runInputFromHistory(snapshot, 0, lastThen); });
+    for (int i = n; i < 3 * n; ++i) {
+        h.waveform({999, 20 * i});
+        h.reading({Readout::Etco2, 999, 20 * i});
+    }
+    h.renameMarker(marker, QStringLiteral("renamed"));
+    h.addMarker(QStringLiteral("later"), 2000);
+    reader.join();
+    h.clear();
+    h.waveform({5, 0});
+
+    QCOMPARE(snapshot.wave.size(), std::size_t(n));
+    QCOMPARE(snapshot.values[readoutIndex(Readout::Etco2)].size(), std::size_t((n + 49) / 50));
+    QCOMPARE(read.waveformMmhg, then.waveformMmhg);
+    QCOMPARE(read.waveformArrivalS, then.waveformArrivalS);
+    QCOMPARE(read.readouts[readoutIndex(Readout::Etco2)].v, then.readouts[readoutIndex(Readout::Etco2)].v);
+    QCOMPARE(read.markersS, then.markersS);
+    QCOMPARE(snapshot.markers.size(), std::size_t(1));
+    QCOMPARE(snapshot.markers.front().text, QStringLiteral("before"));
+    // Still the same after the clear.
+    const analysis::RunInput again = analysis::runInputFromHistory(snapshot, 0, lastThen);
+    QCOMPARE(again.waveformMmhg, then.waveformMmhg);
+    QCOMPARE(again.rates.size(), then.rates.size());
 }
 
 QTEST_GUILESS_MAIN(TestReadingHistory)

@@ -1,7 +1,9 @@
 // Marker lines in the trend plots: a line per pixel column at most, however
-// many markers a run holds, and every column that has a marker shows one.
+// many markers a run holds, and every column that has a marker shows one,
+// painted in the marker's colour.
 
 #include "analysis/ReadingHistory.h"
+#include "ui/MarkerLines.h"
 #include "ui/TrendPlotArea.h"
 
 #include <QtTest>
@@ -44,15 +46,9 @@ void TestMarkerLines::aLinePerColumnAtMost()
     plots.draw(range);
 
     const QCPAxisRect* rect = plots.plotRects().front();
-    std::set<int> columns;
-    int lines = 0;
-    for (int i = 0; i < plots.itemCount(); ++i) {
-        auto* line = qobject_cast<QCPItemStraightLine*>(plots.item(i));
-        if (!line || line->clipAxisRect() != rect || line->layer()->name() != QStringLiteral("events"))
-            continue; // the cursor's line is one too
-        ++lines;
-        columns.insert(int(std::lround(line->point1->pixelPosition().x())));
-    }
+    const std::vector<int> drawn = plots.markerLines()->columnsIn(rect);
+    const std::set<int> columns(drawn.begin(), drawn.end());
+    const int lines = int(drawn.size());
     // No two lines in one column, and a line in each column that has a marker.
     QCOMPARE(std::size_t(lines), columns.size());
     QVERIFY2(lines <= rect->width() + 1, qPrintable(QStringLiteral("%1 lines in %2 columns").arg(lines).arg(rect->width())));
@@ -63,6 +59,16 @@ void TestMarkerLines::aLinePerColumnAtMost()
              qPrintable(QStringLiteral("%1 columns drawn of %2").arg(columns.size()).arg(wanted.size())));
     if (markers <= 10)
         QCOMPARE(columns.size(), wanted.size());
+
+    // What the plots paint: the marker's colour in those columns, near the
+    // plot's foot (below the flat etCO2 line), and in no other column there.
+    const QImage image = plots.grab().toImage();
+    const int y = rect->bottom() - 2;
+    const QColor marker = QColor(0, 70, 220);
+    for (int x = rect->left() + 1; x < rect->right(); ++x) {
+        const bool painted = QColor(image.pixel(x, y)) == marker;
+        QVERIFY2(painted == columns.contains(x), qPrintable(QStringLiteral("column %1").arg(x)));
+    }
 }
 
 QTEST_MAIN(TestMarkerLines)

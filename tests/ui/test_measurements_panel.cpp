@@ -2,8 +2,10 @@
 // plots is what Measure measures, the figures shown are the analysis's, the
 // measurements made stay listed, and the settings used are remembered.
 
+#include "analysis/HistoryInput.h"
 #include "analysis/MeasurementText.h"
 #include "analysis/ReadingHistory.h"
+#include "analysis/WorkCheckpoint.h"
 #include "app/MeasurementsControl.h"
 #include "ui/MeasurementsPanel.h"
 #include "ui/TrendPlotArea.h"
@@ -15,11 +17,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -50,7 +57,10 @@ private slots:
     void measuresTheSelectedRange();
     void resultsShowInANarrowPanel();
     void theMeasureButtonMeasuresBesideTheEventLoop();
+    void theRangeIsCopiedBesideTheEventLoop();
     void aCancelledMeasurementListsNothing();
+    void aCancelDuringTheCopyListsNothing();
+    void theBackgroundIsPaintedAfterResizes();
 
 private:
     QTemporaryDir settingsDir_;
@@ -118,6 +128,18 @@ void TestMeasurementsPanel::theMeasureButtonMeasuresBesideTheEventLoop()
     auto* progress = panel->findChild<QProgressBar*>(QStringLiteral("measureProgress"));
     QVERIFY(button && progress);
     QVERIFY(!progress->isVisibleTo(panel));
+    // Live data keep arriving meanwhile: the measurement is of the run as
+    // it was at the click.
+    QTimer live;
+    std::int64_t liveMs = history.lastMs();
+    connect(&live, &QTimer::timeout, this, [&] {
+        for (int i = 0; i < 500; ++i) {
+            liveMs += 20;
+            history.waveform({(liveMs / 10'000) % 2 ? 380 : 0, liveMs});
+            history.reading({Readout::Etco2, 380, liveMs});
+        }
+    });
+    live.start(0);
     button->click();
     QVERIFY(panel->measuring());
     QVERIFY(progress->isVisibleTo(panel));
@@ -125,6 +147,7 @@ void TestMeasurementsPanel::theMeasureButtonMeasuresBesideTheEventLoop()
     panel->startMeasure(); // nothing while one is made
     QVERIFY(measured.wait(20'000));
     QTRY_VERIFY(!panel->measuring());
+    live.stop();
     QCOMPARE(measured.count(), 1);
     QVERIFY(!progress->isVisibleTo(panel));
     QVERIFY(button->isEnabled());
@@ -132,6 +155,37 @@ void TestMeasurementsPanel::theMeasureButtonMeasuresBesideTheEventLoop()
     for (std::size_t i = 0; i < first.size(); ++i)
         QCOMPARE(analysis::measurementText(panel->log().records()[first.size() + i]).result,
                  analysis::measurementText(first[i]).result);
+}
+
+// The range's data are copied on the measurement's thread: a copy that can
+// only end once the window's event loop has turned ends, and the results
+// are listed.
+void TestMeasurementsPanel::theRangeIsCopiedBesideTheEventLoop()
+{
+    ReadingHistory history;
+    fill(history);
+    QSemaphore turned;
+    std::atomic<bool> sawTurn = false;
+    std::atomic<QThread*> copiedOn = nullptr;
+    MeasurementsPanel panel([&](std::int64_t fromMs, std::int64_t toMs) -> MeasurementsPanel::DataCopy {
+        return [&, fromMs, toMs] {
+            copiedOn = QThread::currentThread();
+            sawTurn = turned.tryAcquire(1, 20'000);
+            return MeasurementsPanel::Data{analysis::runInputFromHistory(history, fromMs, toMs)};
+        };
+    });
+    panel.setKind(analysis::MeasurementKind::Steps);
+    QSignalSpy measured(&panel, &MeasurementsPanel::measured);
+    QTimer turns;
+    connect(&turns, &QTimer::timeout, this, [&] { turned.release(); });
+    turns.start(0);
+    panel.startMeasure();
+    QVERIFY(measured.wait(30'000));
+    turns.stop();
+    QTRY_VERIFY(!panel.measuring());
+    QVERIFY(sawTurn.load());
+    QVERIFY(copiedOn.load() != QThread::currentThread());
+    QVERIFY(panel.table()->rowCount() >= 3);
 }
 
 void TestMeasurementsPanel::aCancelledMeasurementListsNothing()
@@ -151,6 +205,36 @@ void TestMeasurementsPanel::aCancelledMeasurementListsNothing()
     QCOMPARE(measured.count(), 0);
     QCOMPARE(panel->table()->rowCount(), 0);
     QVERIFY(panel->log().records().empty());
+}
+
+// Cancel pressed while the range is being copied: the copy stops at its
+// next checkpoint and nothing is listed.
+void TestMeasurementsPanel::aCancelDuringTheCopyListsNothing()
+{
+    ReadingHistory history;
+    fill(history);
+    QSemaphore copying;
+    QSemaphore cancelPressed;
+    std::atomic<bool> copied = false;
+    MeasurementsPanel panel([&](std::int64_t fromMs, std::int64_t toMs) -> MeasurementsPanel::DataCopy {
+        return [&, fromMs, toMs] {
+            copying.release();
+            cancelPressed.tryAcquire(1, 20'000);
+            MeasurementsPanel::Data data{analysis::runInputFromHistory(history, fromMs, toMs)};
+            copied = true;
+            return data;
+        };
+    });
+    QSignalSpy measured(&panel, &MeasurementsPanel::measured);
+    panel.startMeasure();
+    QVERIFY(copying.tryAcquire(1, 20'000));
+    panel.findChild<QPushButton*>(QStringLiteral("measureCancel"))->click();
+    cancelPressed.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.measuring(), 20'000);
+    QVERIFY(!copied.load());
+    QCOMPARE(measured.count(), 0);
+    QCOMPARE(panel.table()->rowCount(), 0);
+    QVERIFY(panel.log().records().empty());
 }
 
 // However narrow the panel, each result and its verdict show without
@@ -198,6 +282,37 @@ void TestMeasurementsPanel::resultsShowInANarrowPanel()
     QVERIFY2(tip.contains(m.result.toHtmlEscaped()) && tip.contains(m.tolerance.toHtmlEscaped()), qPrintable(tip));
     QCOMPARE(panel->details()->text(), tip);
     QVERIFY(panel->autoFillBackground());
+}
+
+// The window resized, larger and smaller, and the panel's dock made wider
+// and narrower: each time the panel, as painted, has its own background in
+// its margins (not black, not the plots' pixels) and its labels show.
+void TestMeasurementsPanel::theBackgroundIsPaintedAfterResizes()
+{
+    ReadingHistory history;
+    fill(history);
+    TrendsWindow window(history);
+    MeasurementsPanel* panel = attachMeasurementsPanel(window, history, {[] { return ReportContent(); }, QString()});
+    auto* dock = window.findChild<QDockWidget*>(QStringLiteral("measurementsDock"));
+    QVERIFY(dock);
+    window.resize(900, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QColor background = panel->palette().color(QPalette::Window);
+    const struct {
+        int width, height, dock;
+    } steps[] = {{900, 700, 260}, {1400, 900, 420}, {700, 500, 200}, {1200, 820, 300}, {1024, 740, 500}, {800, 600, 220}};
+    for (const auto& step : steps) {
+        window.resize(step.width, step.height);
+        window.resizeDocks({dock}, {step.dock}, Qt::Horizontal);
+        QCoreApplication::processEvents();
+        const QImage image = panel->grab().toImage();
+        const QString where = QStringLiteral("%1 x %2, panel %3 px wide").arg(step.width).arg(step.height).arg(panel->width());
+        // The layout's left margin, all the way down.
+        for (int y = 0; y < image.height(); y += 7)
+            QVERIFY2(QColor(image.pixel(1, y)) == background, qPrintable(where + QStringLiteral(" at y %1").arg(y)));
+        QVERIFY2(panel->findChild<QPushButton*>(QStringLiteral("measureButton"))->isVisible(), qPrintable(where));
+    }
 }
 
 QTEST_MAIN(TestMeasurementsPanel)
