@@ -31,13 +31,17 @@ step() {
 }
 
 # Runs ctest on a build folder, keeping its output for the closing line.
+# Twice as many tests as cores at once: the four unattended procedure runs
+# wait up to a minute of real time each on the simulator and use little CPU,
+# so with one test per core they held both cores' slots for half the suite
+# while the short tests queued behind them.
 run_suite() {
     local dir=$1 log=$2
     shift 2
-    "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+    "$@" ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))" 2>&1 | tee "$log"
 }
 
-# Both builds link with lld (some 130 executables each, in a third of GNU
+# Both builds link with lld (some 100 executables each, in a third of GNU
 # ld's time). The normal build keeps -O2 and takes line tables only (-g1):
 # backtraces and sanitizer reports still name file and line, and the
 # compiler spends a sixth less time than with full debug information.
