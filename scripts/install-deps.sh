@@ -35,6 +35,9 @@ test_packages=(
     libxcb1-dev
     # The sanitizer build and the fuzzers.
     clang libclang-rt-14-dev
+    # The test command links its two builds' executables with lld, in a
+    # third of the time GNU ld takes.
+    lld
     libbenchmark-dev
     procps
     # Reading back the PDF reports and checking their structure (qpdf);

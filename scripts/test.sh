@@ -31,13 +31,23 @@ step() {
 }
 
 # Runs ctest on a build folder, keeping its output for the closing line.
+# Twice as many tests as cores at once: the four unattended procedure runs
+# wait up to a minute of real time each on the simulator and use little CPU,
+# so with one test per core they held both cores' slots for half the suite
+# while the short tests queued behind them.
 run_suite() {
     local dir=$1 log=$2
     shift 2
-    "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+    "$@" ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))" 2>&1 | tee "$log"
 }
 
-if step "build" bash scripts/build.sh build; then
+# Both builds link with lld (some 100 executables each, in a third of GNU
+# ld's time). The normal build keeps -O2 and takes line tables only (-g1):
+# backtraces and sanitizer reports still name file and line, and the
+# compiler spends a sixth less time than with full debug information.
+linker=(-DTALVO_LINKER=lld)
+
+if step "build" bash scripts/build.sh build "${linker[@]}" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"; then
     step "tests" run_suite build "$logs/plain" env
 fi
 
@@ -45,7 +55,7 @@ fi
 # every test, reports that still name file and line, and about half the
 # compile time of -O2 -g, where UBSan's checks make the optimiser slow.
 if step "build with sanitizers" bash scripts/build.sh build-asan -DTALVO_SANITIZE=ON -DTALVO_BUILD_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"; then
+    "${linker[@]}" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"; then
     step "tests with sanitizers" run_suite build-asan "$logs/asan" env \
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
