@@ -40,7 +40,7 @@ DriftOptions driftOptionsFor(Readout readout)
 {
     const ReadoutInfo& info = readoutInfo(readout);
     DriftOptions o;
-    o.unit = QString::fromUtf8(info.unit.data(), static_cast<qsizetype>(info.unit.size()));
+    o.unit = QString::fromUtf8(info.shownUnit.data(), static_cast<qsizetype>(info.shownUnit.size()));
     o.resolution = info.scale == ReadoutScale::Tenths ? 0.1 : 1.0;
     return o;
 }

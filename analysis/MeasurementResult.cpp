@@ -19,7 +19,7 @@ QString fromTable(std::string_view text)
 // The waveform's samples are CO2 on etCO2's scale.
 QString readoutUnit(std::optional<Readout> readout)
 {
-    return fromTable(readoutInfo(readout.value_or(Readout::Etco2)).unit);
+    return fromTable(readoutInfo(readout.value_or(Readout::Etco2)).shownUnit);
 }
 
 std::optional<Readout> readoutNamed(const QString& name)

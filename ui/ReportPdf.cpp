@@ -44,7 +44,7 @@ QString ms(double s)
 
 QString unitOf(Readout readout)
 {
-    return QString::fromUtf8(readoutInfo(readout).unit.data(), qsizetype(readoutInfo(readout).unit.size()));
+    return QString::fromUtf8(readoutInfo(readout).shownUnit.data(), qsizetype(readoutInfo(readout).shownUnit.size()));
 }
 
 QString conditionText(const analysis::Moments& m, Readout readout, int decimals)

@@ -193,9 +193,9 @@ void TestMeasurementPanelLogic::unitsComeFromTheReadoutTable_data()
                                  << QStringLiteral("drift 0.000 \u00B0C/h");
     QTest::newRow("pressure") << int(Readout::Pressure) << QStringLiteral("mean 25.00 mmHg")
                               << QStringLiteral("drift 0.000 mmHg/h");
-    // The sample flow has no unit in the table: none is made up.
-    QTest::newRow("flow") << int(Readout::Flowrate) << QStringLiteral("mean 25.00,")
-                          << QStringLiteral("drift 0.000 per hour,");
+    // The CSV writes flow without a unit; everything a person reads says ml/min.
+    QTest::newRow("flow") << int(Readout::Flowrate) << QStringLiteral("mean 25.00 ml/min")
+                          << QStringLiteral("drift 0.000 ml/min/h");
     QTest::newRow("respiration") << int(Readout::Respiration) << QStringLiteral("mean 25.00 bpm")
                                  << QStringLiteral("drift 0.000 bpm/h");
 }

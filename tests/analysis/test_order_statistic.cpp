@@ -6,7 +6,7 @@
 #include "analysis/OrderStatistic.h"
 #include "analysis/SeriesMath.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <random>

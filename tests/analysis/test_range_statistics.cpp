@@ -6,7 +6,7 @@
 #include "analysis/SeriesMath.h"
 #include "analysis/TrendReadouts.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include "analysis/ReadingHistory.h"
 #include "analysis/TrendEnvelope.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <random>

@@ -7,7 +7,7 @@
 #include "analysis/ReadingHistory.h"
 #include "analysis/ReadoutsAtTime.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

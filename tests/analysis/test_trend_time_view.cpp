@@ -3,7 +3,7 @@
 
 #include "analysis/TrendTimeView.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Span = TrendTimeView::Span;
 

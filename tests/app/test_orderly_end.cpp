@@ -7,7 +7,7 @@
 #include "tests/support/StartUpBytes.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

@@ -3,7 +3,7 @@
 
 #include "app/PortMapFromEnvironment.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestPortMapFromEnvironment : public QObject {
     Q_OBJECT

@@ -4,7 +4,7 @@
 
 #include "link/BoardSettings.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestBoardSettings : public QObject {
     Q_OBJECT

@@ -3,7 +3,7 @@
 
 #include "link/NetworkAddress.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestNetworkAddress : public QObject {
     Q_OBJECT

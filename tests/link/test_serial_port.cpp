@@ -15,7 +15,7 @@
 #include "tests/support/PtyPair.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 class TestSerialPort : public QObject {
     Q_OBJECT

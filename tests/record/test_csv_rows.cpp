@@ -13,7 +13,7 @@
 #include "tests/record/CsvParse.h"
 #include "tests/support/StreamWriter.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestCsvRows : public QObject {
     Q_OBJECT

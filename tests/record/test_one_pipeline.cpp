@@ -23,7 +23,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestOnePipeline : public QObject {
     Q_OBJECT

@@ -14,7 +14,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <termios.h>

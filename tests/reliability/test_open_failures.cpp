@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <unistd.h>

@@ -13,7 +13,7 @@
 #include "ui/ReadoutLabel.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "tests/support/PtyPair.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

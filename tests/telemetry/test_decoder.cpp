@@ -6,7 +6,7 @@
 #include "telemetry/Decoder.h"
 #include "telemetry/ReadingLog.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(Readout)
 

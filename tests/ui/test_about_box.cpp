@@ -8,7 +8,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 class TestAboutBox : public QObject {
     Q_OBJECT

@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 class TestBoardOverPty : public QObject {
     Q_OBJECT

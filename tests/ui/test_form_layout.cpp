@@ -18,7 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QtTest>
+#include <QTest>
 
 class TestFormLayout : public QObject {
     Q_OBJECT

@@ -14,7 +14,7 @@
 #include "ui/RepaintPacer.h"
 #include "ui/WaveformChart.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "ui/MarkerLines.h"
 #include "ui/TrendPlotArea.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <set>
 

@@ -306,7 +306,12 @@ void TestMeasurementsPanel::theBackgroundIsPaintedAfterResizes()
         window.resize(step.width, step.height);
         window.resizeDocks({dock}, {step.dock}, Qt::Horizontal);
         QCoreApplication::processEvents();
-        const QImage image = panel->grab().toImage();
+        // Drawn over black as the window's back buffer may hold it, and
+        // without asking for the background: only a panel that paints its own
+        // background every time covers what the plots left there.
+        QImage image(panel->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        panel->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         const QString where = QStringLiteral("%1 x %2, panel %3 px wide").arg(step.width).arg(step.height).arg(panel->width());
         // The layout's left margin, all the way down.
         for (int y = 0; y < image.height(); y += 7)

@@ -17,7 +17,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 class TestPortConnection : public QObject {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include "telemetry/Decoder.h"
 #include "ui/ReadingText.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(Readout)
 

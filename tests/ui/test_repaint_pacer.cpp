@@ -9,7 +9,7 @@
 #include "ui/WaveformChart.h"
 
 #include <QPaintEvent>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

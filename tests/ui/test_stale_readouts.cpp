@@ -15,7 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

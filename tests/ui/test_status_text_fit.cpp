@@ -6,7 +6,7 @@
 #include "ui/StatusTextFit.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 class TestStatusTextFit : public QObject {
     Q_OBJECT

@@ -6,7 +6,7 @@
 #include "ui/Twips.h"
 #include "ui/WaveformChart.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestWaveformChart : public QObject {
     Q_OBJECT
