@@ -45,6 +45,9 @@ run_suite() {
 # ld's time). The normal build keeps -O2 and takes line tables only (-g1):
 # backtraces and sanitizer reports still name file and line, and the
 # compiler spends a sixth less time than with full debug information.
+# In both builds the tests compile against one precompiled header of the Qt
+# and standard headers they share (tests/CMakeLists.txt), built once per
+# build instead of parsed in each of some 90 test files.
 linker=(-DTALVO_LINKER=lld)
 
 if step "build" bash scripts/build.sh build "${linker[@]}" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"; then

@@ -99,5 +99,5 @@ void TestReadoutsAtTime::emptyHistoryHasNothing()
     }
 }
 
-QTEST_MAIN(TestReadoutsAtTime)
+QTEST_GUILESS_MAIN(TestReadoutsAtTime)
 #include "test_readouts_at_time.moc"
