@@ -133,8 +133,7 @@ private:
         QString device;
     };
 
-    // Makes `next` the link in use; the one before closes, unless nothing
-    // can be open yet (before the load sequence).
+    // Makes `next` the link in use; the one before closes.
     void useLink(BoardLink& next);
     void followStatus(BoardLink& link);
     LinkPlace placeInUse() const;
