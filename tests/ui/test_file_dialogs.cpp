@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>

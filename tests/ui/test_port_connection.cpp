@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestPortConnection : public QObject {
