@@ -1,5 +1,6 @@
 #include "analysis/Steps.h"
 
+#include "analysis/CurveFit.h"
 #include "analysis/ReasonText.h"
 #include "analysis/SampleClock.h"
 #include "analysis/SeriesMath.h"
@@ -19,6 +20,18 @@ constexpr std::size_t kNoiseSamples = 500;
 // curve stays close to straight.
 constexpr double kFitWidthInNoise = 4;
 constexpr std::size_t kMaxFitHalfWidth = 50;
+// From this half width on, the fit is a parabola.
+constexpr std::size_t kCurvedFitLeast = 3;
+// A fit reaches no further than this share of the change's 10-90 % to
+// either side of its crossing: over that the change may bend more than a
+// parabola follows.
+constexpr double kFitReachInEdge = 0.6;
+// A fit grows until it knows the slope at the crossing to this share of
+// itself; where it cannot grow so far and knows it only to more than
+// kLooseSlopeShare, the time's uncertainty is taken with the slope less two
+// of its standard deviations.
+constexpr double kSlopeShare = 0.1;
+constexpr double kLooseSlopeShare = 0.25;
 // Noise up to this is the readout's rounding, not noise that moves samples
 // across a level at random.
 constexpr double kDigitNoiseMmhg = 0.2;
@@ -44,60 +57,22 @@ struct Normalised {
 double crossingNear(const Normalised& n, std::size_t c, std::size_t halfWidth, std::size_t low, std::size_t high,
                     double level);
 
-// A least-squares line through samples [first, last], on times relative to
-// sample `origin`: its slope per second and its value at the origin.
-struct Line {
-    double slope = 0;
-    double intercept = 0;
-    // What the crossing's uncertainty needs: the samples' count, the mean
-    // and spread of their times and how far they lie from the line.
-    std::size_t count = 0;
-    double meanX = 0;
-    double sxx = 0;
-    double residualSd = 0;
-};
-
 // A sample given another value than the series holds: none by default.
 struct Replaced {
     std::size_t index = std::numeric_limits<std::size_t>::max();
     double y = 0;
 };
 
-Line lineThrough(const Normalised& n, std::size_t first, std::size_t last, double origin, Replaced replaced = {})
+// A least-squares line (degree 1) or parabola (degree 2) through samples
+// [first, last], on times relative to `origin`.
+CurveFit fitThrough(const Normalised& n, std::size_t first, std::size_t last, double origin, int degree = 1,
+                    Replaced replaced = {})
 {
     const SeriesTimes& t = n.series.t;
-    const auto yAt = [&](std::size_t i) { return i == replaced.index ? replaced.y : n.y(i); };
-    double sx = 0;
-    double sy = 0;
-    double sxx = 0;
-    double sxy = 0;
-    const double count = static_cast<double>(last - first + 1);
-    for (std::size_t i = first; i <= last; ++i) {
-        const double x = t[i] - origin;
-        const double y = yAt(i);
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    Line line;
-    line.count = last - first + 1;
-    line.meanX = sx / count;
-    line.sxx = sxx - sx * sx / count;
-    const double spread = count * sxx - sx * sx;
-    if (spread > 0) {
-        line.slope = (count * sxy - sx * sy) / spread;
-        line.intercept = (sy - line.slope * sx) / count;
-    }
-    if (line.count > 2) {
-        double squares = 0;
-        for (std::size_t i = first; i <= last; ++i) {
-            const double off = yAt(i) - (line.intercept + line.slope * (t[i] - origin));
-            squares += off * off;
-        }
-        line.residualSd = std::sqrt(squares / (count - 2));
-    }
-    return line;
+    CurveSums sums;
+    for (std::size_t i = first; i <= last; ++i)
+        sums.add(t[i] - origin, i == replaced.index ? replaced.y : n.y(i));
+    return sums.fit(degree);
 }
 
 // The sample pair (c, c + 1) where a signal rising through `level` is
@@ -117,92 +92,113 @@ std::size_t countedPair(const Normalised& n, std::size_t around, std::size_t rea
 }
 
 // The crossing of `level` (between 0 and 1) by a normalised signal that
-// rises through it; `c` is a sample pair (c, c + 1) near it. `typicalSlope`
-// is a first guess of the slope per sample there. Without noise, the linear
-// interpolation between the pair; with noise, a line fitted to the samples
-// around the counted crossing, as wide as the noise asks for. `sigmaS` is
-// set to the standard deviation of the time found: from the noise (or the
-// line's own scatter, which also shows a curve it does not follow) and the
-// slope, and, where `countMayFlip` (noise beyond the readout's last digits),
-// from samples near the level that the noise may put on either side of it.
+// rises through it; `c` is a sample pair (c, c + 1) near it. `edgeSamples`
+// is how many samples the change takes from 10 to 90 %. Without noise, the
+// linear interpolation between the pair; with noise, a curve fitted to the
+// samples around the counted crossing, as wide as the noise asks for but
+// not so wide that it leaves the part of the change it stands for: a line
+// where a sample or two on either side suffice, a parabola where the fit
+// reaches further, for the change bends (most near its ends, where a line
+// would lie inside the bend and meet the level late). `sigmaS` is set to
+// the standard deviation of the time found: from the noise (or the fit's
+// own scatter, which also shows a curve it does not follow) and the slope,
+// and, where `countMayFlip` (noise beyond the readout's last digits), from
+// samples near the level that the noise may put on either side of it.
 double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t high, double level, double noise,
-                double typicalSlope, bool countMayFlip, double& sigmaS)
+                double edgeSamples, bool countMayFlip, double& sigmaS)
 {
     sigmaS = 0;
     if (!(noise > 0))
         return crossingNear(n, c, 1, low, high, level);
-    const auto halfWidthFor = [noise](double slopePerSample, std::size_t least, std::size_t most) {
-        double wanted = static_cast<double>(most);
-        if (slopePerSample > 0)
-            wanted = std::ceil(kFitWidthInNoise * noise / slopePerSample);
-        return static_cast<std::size_t>(std::clamp(wanted, static_cast<double>(least), static_cast<double>(most)));
-    };
+    const auto widest = static_cast<std::size_t>(
+        std::clamp(std::floor(kFitReachInEdge * edgeSamples), 1.0, static_cast<double>(kMaxFitHalfWidth)));
+    const auto degreeFor = [](std::size_t half) { return half >= kCurvedFitLeast ? 2 : 1; };
     const SeriesTimes& t = n.series.t;
-    std::size_t halfWidth = halfWidthFor(typicalSlope, 1, kMaxFitHalfWidth);
-    c = countedPair(n, c, 2 * halfWidth + 2, low, high, level);
-
-    // The slope where the signal really crosses decides the final width.
     const auto windowOf = [&](std::size_t pair, std::size_t half) {
         const std::size_t first = pair + 1 >= low + half ? std::max(low, pair + 1 - half) : low;
         return std::pair(first, std::min(high, pair + half));
     };
-    const auto [first, last] = windowOf(c, halfWidth);
-    const double perSample = lineThrough(n, first, last, t[c]).slope * (t[last] - t[first])
-        / static_cast<double>(std::max<std::size_t>(1, last - first));
-    halfWidth
-        = halfWidthFor(perSample, std::max<std::size_t>(1, halfWidth / 2), std::min(kMaxFitHalfWidth, 4 * halfWidth));
-    c = countedPair(n, c, 2 * halfWidth + 2, low, high, level);
+    // The fit grows from a sample on either side until it is wide enough
+    // for the noise where the signal crosses (the slope there, not the
+    // change's mean: near its ends the signal moves several times slower)
+    // and knows that slope to within a share of itself: a slope from two
+    // noisy samples may be anything, and so would the time's uncertainty.
+    std::size_t halfWidth = 1;
+    for (;;) {
+        c = countedPair(n, c, 2 * halfWidth + 2, low, high, level);
+        const auto [first, last] = windowOf(c, halfWidth);
+        const CurveFit there = fitThrough(n, first, last, t[c], degreeFor(halfWidth));
+        const double middle = there.risingThrough(level).value_or((t[first] + t[last]) / 2 - t[c]);
+        const double slope = there.slopeAt(middle);
+        const double slopeSd = noise * std::sqrt(there.slopeLeverageAt(middle));
+        const double perSample
+            = slope * (t[last] - t[first]) / static_cast<double>(std::max<std::size_t>(1, last - first));
+        double wanted
+            = perSample > 0 ? std::ceil(kFitWidthInNoise * noise / perSample) : 2.0 * static_cast<double>(halfWidth);
+        if (!(slopeSd <= kSlopeShare * slope))
+            wanted = std::max(wanted, static_cast<double>(halfWidth + std::max<std::size_t>(1, halfWidth / 2)));
+        wanted = std::min(wanted, static_cast<double>(widest));
+        if (wanted <= static_cast<double>(halfWidth))
+            break;
+        halfWidth = static_cast<std::size_t>(wanted);
+    }
+    const int degree = degreeFor(halfWidth);
 
     const auto [from, to] = windowOf(c, halfWidth);
-    const Line line = lineThrough(n, from, to, t[c]);
+    const CurveFit fit = fitThrough(n, from, to, t[c], degree);
     const double midway = (t[c] + t[std::min(high, c + 1)]) / 2;
-    // Without a line, anywhere in the samples it was fitted to.
+    // Without a crossing, anywhere in the samples it was fitted to.
     sigmaS = (t[to] - t[from]) / 2;
-    if (!(line.slope > 0))
+    const std::optional<double> x = fit.risingThrough(level);
+    if (!x)
         return midway;
-    const double at = t[c] + (level - line.intercept) / line.slope;
+    const double at = t[c] + *x;
     // A fit that puts the crossing outside its own samples is no better
     // than the count.
     if (at < t[from] || at > t[to])
         return midway;
-    const double scatter = std::max(noise, line.residualSd);
-    const double x = at - t[c] - line.meanX;
-    const double leverage = 1.0 / static_cast<double>(line.count) + (line.sxx > 0 ? x * x / line.sxx : 0);
+    const double slope = fit.slopeAt(*x);
+    const double scatter = std::max(noise, fit.residualSd);
     // Two noisy samples next to each other can make the edge look steeper
     // than it is, and the time better known than it is: the noise is
-    // divided by the smaller of the line's slope and that of a line through
-    // twice as many samples.
+    // divided by the smaller of the fit's slope and that of a line through
+    // twice as many samples, and where the fit could not grow until it knew
+    // its slope well (a change of a few samples), by its slope less two of
+    // its standard deviations.
     const auto [wideFrom, wideTo] = windowOf(c, std::max<std::size_t>(2, 2 * halfWidth));
-    const Line wide = lineThrough(n, wideFrom, wideTo, t[c]);
-    if (wide.slope > 0)
-        sigmaS = scatter / std::min(line.slope, wide.slope) * std::sqrt(leverage);
+    const CurveFit wide = fitThrough(n, wideFrom, wideTo, t[c]);
+    const double slopeSd = scatter * std::sqrt(fit.slopeLeverageAt(*x));
+    double steep = std::min(slope, wide.b);
+    if (slopeSd > kLooseSlopeShare * slope)
+        steep = std::min(steep, slope - 2 * slopeSd);
+    if (steep > 0)
+        sigmaS = scatter / steep * std::sqrt(fit.leverageAt(*x));
     if (!countMayFlip)
         return at;
 
     // The window is built around a count of the samples below the level,
     // and each sample near the level may lie on either side of it by the
-    // noise, with the chance `flip` from how near the line puts it to the
+    // noise, with the chance `flip` from how near the fit puts it to the
     // level. A sample below that the noise puts above moves the counted pair
     // down by one, a sample above put below moves it up. The time then
-    // changes by a jump: where the line is straight and the fit narrow
+    // changes by a jump: where the signal is straight and the fit narrow
     // (a sample on either side) by none, for the sample passes the level
     // just where the time moves to. Each sample adds its own chance of
     // flipping, flip * (1 - flip), times the square of its jump, taken with
     // that sample at the level.
     const auto flipChance = [&](std::size_t i) {
-        const double z = std::abs(level - (line.intercept + line.slope * (t[i] - t[c]))) / noise;
+        const double z = std::abs(level - fit.valueAt(t[i] - t[c])) / noise;
         return 0.5 * std::erfc(z / std::sqrt(2.0));
     };
-    const auto belowLevel = [&](std::size_t i) { return line.intercept + line.slope * (t[i] - t[c]) < level; };
+    const auto belowLevel = [&](std::size_t i) { return fit.valueAt(t[i] - t[c]) < level; };
     // The time from the window of `pair`. The flipped sample lies just past
     // the level, inside the window, so the time stays within its samples.
     const auto takenFrom = [&](std::size_t pair, Replaced replaced) {
         const auto [f, l] = windowOf(pair, halfWidth);
-        const Line fit = lineThrough(n, f, l, t[pair], replaced);
-        if (!(fit.slope > 0))
+        const std::optional<double> when = fitThrough(n, f, l, t[pair], degree, replaced).risingThrough(level);
+        if (!when)
             return (t[pair] + t[std::min(high, pair + 1)]) / 2;
-        const double when = t[pair] + (level - fit.intercept) / fit.slope;
-        return std::clamp(when, t[f], t[l]);
+        return std::clamp(t[pair] + *when, t[f], t[l]);
     };
     const std::size_t reach = 2 * halfWidth + 2;
     const std::size_t countedFrom = c >= low + reach ? c - reach : low;
@@ -220,7 +216,7 @@ double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t
         jumps += flip * (1 - flip) * jump * jump;
     }
     // A wider fit on a curved stretch (near the ends of a change) moves
-    // with its window besides: the crossing of the line fitted one sample
+    // with its window besides: the crossing of the curve fitted one sample
     // down or up, on the samples as they are, weighted by the chance of the
     // samples in the window that would move the count that way.
     double moves = 0;
@@ -235,10 +231,11 @@ double crossing(const Normalised& n, std::size_t c, std::size_t low, std::size_t
             if (other == c)
                 continue;
             const auto [otherFrom, otherTo] = windowOf(other, halfWidth);
-            const Line shifted = lineThrough(n, otherFrom, otherTo, t[other]);
-            if (!(shifted.slope > 0))
+            const std::optional<double> shifted
+                = fitThrough(n, otherFrom, otherTo, t[other], degree).risingThrough(level);
+            if (!shifted)
                 continue;
-            const double move = t[other] + (level - shifted.intercept) / shifted.slope - at;
+            const double move = t[other] + *shifted - at;
             moves += (other < c ? downChance : upChance) * move * move;
         }
     }
@@ -252,10 +249,10 @@ double crossingNear(const Normalised& n, std::size_t c, std::size_t halfWidth, s
     const std::size_t first = c + 1 >= low + halfWidth ? std::max(low, c + 1 - halfWidth) : low;
     const std::size_t last = std::min(high, c + halfWidth);
     const SeriesTimes& t = n.series.t;
-    const Line line = lineThrough(n, first, last, t[c]);
-    if (!(line.slope > 0) || !std::isfinite(line.slope))
+    const CurveFit line = fitThrough(n, first, last, t[c]);
+    if (!(line.b > 0) || !std::isfinite(line.b))
         return (t[c] + t[std::min(high, c + 1)]) / 2;
-    return t[c] + (level - line.intercept) / line.slope;
+    return t[c] + (level - line.a) / line.b;
 }
 
 // A step as measured, with the tolerance its response time is judged by.
@@ -264,7 +261,8 @@ struct Measured {
     double toleranceS = 0;
 };
 
-std::optional<Measured> measure(const Series& w, const Plateau& before, const Plateau& after, const StepOptions& options)
+std::optional<Measured> measure(const Series& w, const Plateau& before, const Plateau& after,
+                                const StepOptions& options)
 {
     Measured m;
     Step& step = m.step;
@@ -288,8 +286,8 @@ std::optional<Measured> measure(const Series& w, const Plateau& before, const Pl
     step.levelUncertaintyMmhg = 3 * std::max(before.levelSd, after.levelSd);
     if (step.levelUncertaintyMmhg > options.levelToleranceMmhg) {
         const Plateau& worse = before.levelSd >= after.levelSd ? before : after;
-        step.levelNote = "the level " + std::string(&worse == &before ? "before" : "after")
-            + " is known only to +-" + fixedText(step.levelUncertaintyMmhg, 1) + " mmHg (noise on a plateau of "
+        step.levelNote = "the level " + std::string(&worse == &before ? "before" : "after") + " is known only to +-"
+            + fixedText(step.levelUncertaintyMmhg, 1) + " mmHg (noise on a plateau of "
             + fixedText(worse.durationS(), 2) + " s)";
     }
     if (!sizeNote.empty())
@@ -337,15 +335,15 @@ std::optional<Measured> measure(const Series& w, const Plateau& before, const Pl
         ++c90;
     if (c90 == 0)
         return std::nullopt;
-    // The mean slope from 10 to 90 %, per sample, as a first guess.
-    const double typical = 0.8 / static_cast<double>(std::max<std::size_t>(1, c90 - c10));
+    // How many samples the change takes from 10 to 90 %.
+    const auto edgeSamples = static_cast<double>(std::max<std::size_t>(1, c90 - c10));
     double sigma10 = 0;
     double sigma90 = 0;
     // Noise within twice the readout's last digit (0.1 mmHg) is the
     // rounding of samples that are as exact as the readout shows them.
     const bool mayFlip = step.noiseMmhg > kDigitNoiseMmhg;
-    step.at10S = crossing(n, c10, low, high, 0.1, noise, typical, mayFlip, sigma10);
-    step.at90S = crossing(n, c90 - 1, low, high, 0.9, noise, typical, mayFlip, sigma90);
+    step.at10S = crossing(n, c10, low, high, 0.1, noise, edgeSamples, mayFlip, sigma10);
+    step.at90S = crossing(n, c90 - 1, low, high, 0.9, noise, edgeSamples, mayFlip, sigma90);
     if (step.at90S < step.at10S)
         step.at90S = step.at10S;
     const double period = w.t[half + 1] - w.t[half];
@@ -570,9 +568,8 @@ StepSearch searchSteps(const Series& waveform, IndexRange indices, const StepOpt
         PlateauSearch again = searchPlateaus(waveform, indices, faster);
         // A phase cut by the range's start or end may not have settled, and
         // a core that short cannot tell.
-        std::erase_if(again.plateaus, [&](const Plateau& p) {
-            return p.first == indices.begin || p.last + 1 == indices.end;
-        });
+        std::erase_if(again.plateaus,
+                      [&](const Plateau& p) { return p.first == indices.begin || p.last + 1 == indices.end; });
         std::vector<Step> steps = stepsBetween(waveform, again.plateaus, options, markersS);
         if (steps.size() > firstSteps) {
             found.steps = std::move(steps);

@@ -105,6 +105,14 @@ void TestMeasurementTruth::gasSteps_data()
     QTest::newRow("0.7 % noise 2 at 25 seed 41") << 0.7 << 2.0 << 100.0 << 25 << 0.0 << 0.0 << 41;
     QTest::newRow("0.7 % noise 2 at 25 seed 54") << 0.7 << 2.0 << 100.0 << 25 << 0.0 << 0.0 << 54;
     QTest::newRow("0.7 % noise 2 rise 300 at 25 seed 41") << 0.7 << 2.0 << 300.0 << 25 << 0.0 << 0.0 << 41;
+    // The 90 % point of a change, where the signal bends towards its new
+    // level, through noise: a line fitted across the bend met the level
+    // late (by 20-50 ms), and noise on a fit of two samples made the slope
+    // there look steep and the time well known. Seeds that did so.
+    QTest::newRow("5 % noise 1 rise 300 at 25 seed 22") << 5.0 << 1.0 << 300.0 << 25 << 0.0 << 0.0 << 22;
+    QTest::newRow("5 % noise 1 rise 300 at 25 seed 63") << 5.0 << 1.0 << 300.0 << 25 << 0.0 << 0.0 << 63;
+    QTest::newRow("1.3 % noise 0.3 rise 100 seed 68") << 1.3 << 0.3 << 100.0 << 50 << 0.0 << 0.0 << 68;
+    QTest::newRow("1.3 % noise 0.3 rise 100 seed 86") << 1.3 << 0.3 << 100.0 << 50 << 0.0 << 0.0 << 86;
 }
 
 void TestMeasurementTruth::gasSteps()
