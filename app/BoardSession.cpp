@@ -5,6 +5,8 @@
 #include "link/QtSystemPorts.h"
 #include "protocol/CommandTexts.h"
 
+#include <utility>
+
 BoardSession::BoardSession(BoardView& view, std::unique_ptr<SerialBackend> backend, PortMap ports,
                            std::unique_ptr<SystemPorts> systemPorts, QObject* parent)
     : QObject(parent)
@@ -24,9 +26,8 @@ BoardSession::BoardSession(BoardView& view, std::unique_ptr<SerialBackend> backe
     PortConnection* connection = &serial_->connection();
     connect(connection, &PortConnection::portListChanged, this, &BoardSession::syncPortMenu);
     connect(connection, &PortConnection::systemPortsChanged, this, &BoardSession::syncSystemPorts);
-    for (BoardLink* link : {static_cast<BoardLink*>(serial_.get()), static_cast<BoardLink*>(network_.get())})
-        connect(link, &BoardLink::statusChanged, this,
-                [this, link](const LinkStatus& status) { onStatus(*link, status); });
+    followStatus(*serial_);
+    followStatus(*network_);
     connect(freshness_.get(), &DataFreshness::changed, this, &BoardSession::showLinkState);
     syncPortMenu();
     showLinkState();
@@ -39,6 +40,11 @@ BoardSession::~BoardSession()
     pipeline_.removeReadingConsumer(*freshness_);
     network_->disconnect(this);
     serial_->shutDown();
+}
+
+void BoardSession::followStatus(BoardLink& link)
+{
+    connect(&link, &BoardLink::statusChanged, this, [this, &link](const LinkStatus& status) { onStatus(link, status); });
 }
 
 void BoardSession::useLink(BoardLink& next)
@@ -65,20 +71,20 @@ void BoardSession::openDeviceOrServer(const QString& path)
 // A port chosen ends a replay and opens that port.
 void BoardSession::chooseComPort(int port)
 {
-    recording_->stopReplay(RecordingControl::StayClosed);
+    recording_->stopReplay(RecordingControl::AfterReplay::StayClosed);
     useLink(*serial_);
     serial_->connection().OpenPort(static_cast<std::uint8_t>(port));
 }
 
 void BoardSession::chooseDevice(const QString& path)
 {
-    recording_->stopReplay(RecordingControl::StayClosed);
+    recording_->stopReplay(RecordingControl::AfterReplay::StayClosed);
     openDeviceOrServer(path);
 }
 
 void BoardSession::rescanPorts()
 {
-    recording_->stopReplay(RecordingControl::StayClosed);
+    recording_->stopReplay(RecordingControl::AfterReplay::StayClosed);
     useLink(*serial_);
     serial_->connection().ProbeAndOpen();
 }
@@ -112,7 +118,7 @@ void BoardSession::chooseO2(O2Compensation o2)
 
 void BoardSession::openFirstPort()
 {
-    if (!recording_->portsWanted())
+    if (playback_)
         return; // a replay plays instead
     if (startDevice_.isEmpty()) {
         useLink(*serial_);
@@ -270,31 +276,60 @@ std::optional<RecordingSession::PortInUse> BoardSession::portInUse() const
     return PortInUse{link_->status().port, link_->deviceName()};
 }
 
-void BoardSession::leavePortsForReplay()
+BoardSession::LinkPlace BoardSession::placeInUse() const
 {
-    // Only a replay started while a link is in use has one to go back to.
+    // A link that was tried (open, lost, failing) is tried again; one that
+    // was never opened is not.
     const LinkStatus& status = link_->status();
-    if (link_ == network_.get()) {
-        portBeforeReplay_ = 0;
-        deviceBeforeReplay_ = status.state == LinkStatus::State::NoPort ? QString() : network_->addressText();
-    } else {
-        portBeforeReplay_ = status.state == LinkStatus::State::NoPort ? 0 : status.port;
-        deviceBeforeReplay_ = serial_->connection().openDevicePath();
-    }
-    if (loaded_)
-        link_->close(); // no reopening
+    const bool none = status.state == LinkStatus::State::NoPort;
+    if (link_ == network_.get())
+        return {0, none ? QString() : network_->addressText()};
+    // A port opened by its path rather than as COMk.
+    return {none ? 0 : status.port, serial_->connection().openDevicePath()};
 }
 
-void BoardSession::returnToPorts()
+void BoardSession::openAgain(const LinkPlace& place)
 {
-    if (portBeforeReplay_ > 0) {
+    if (place.comPort > 0) {
         useLink(*serial_);
-        serial_->connection().OpenPort(static_cast<std::uint8_t>(portBeforeReplay_));
-    }
-    else if (!deviceBeforeReplay_.isEmpty())
-        openDeviceOrServer(deviceBeforeReplay_);
-    else
+        serial_->connection().OpenPort(static_cast<std::uint8_t>(place.comPort));
+    } else if (!place.device.isEmpty()) {
+        openDeviceOrServer(place.device);
+    } else {
         openFirstPort();
+    }
+}
+
+void BoardSession::playBack(std::unique_ptr<BoardLink> replay)
+{
+    if (!playback_) {
+        linkBeforePlayback_ = link_;
+        placeBeforePlayback_ = placeInUse();
+    }
+    BoardLink& next = *replay;
+    followStatus(next);
+    const std::unique_ptr<BoardLink> replaced = std::exchange(playback_, std::move(replay));
+    if (loaded_ || replaced) {
+        useLink(next); // the link before closes, with no reopening
+    } else {
+        // Before the load sequence nothing is open yet to close, and the
+        // load sequence opens nothing while a replay plays.
+        link_ = &next;
+        lastStatus_ = {};
+    }
+    onStatus(next, next.status());
+}
+
+void BoardSession::endPlayback(AfterReplay after)
+{
+    if (!playback_)
+        return;
+    useLink(*std::exchange(linkBeforePlayback_, nullptr));
+    playback_.reset();
+    if (after == AfterReplay::GoBack && loaded_)
+        openAgain(placeBeforePlayback_);
+    else
+        onStatus(*link_, link_->status()); // until the operator's choice, or the load sequence, opens one
 }
 
 void BoardSession::showLinkState()

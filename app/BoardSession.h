@@ -1,7 +1,8 @@
 #pragma once
 // One run of the program with the board: owns the board's links (the serial
-// link, with its probe, opening and reopening, and the network link to a
-// serial device server), uses one of them at a time, holds the board's
+// link, with its probe, opening and reopening, the network link to a serial
+// device server, and a capture played back in the board's place while a
+// replay runs), uses one of them at a time, holds the board's
 // settings, owns the chunk pipeline with its decoder that the link in use
 // feeds, and wires them to the view (ui/BoardView.h), which only shows things. The main window reports
 // what the operator asks for through its signals, which app/SessionWindow
@@ -46,7 +47,8 @@ public:
                  std::unique_ptr<SystemPorts> systemPorts = {}, QObject* parent = nullptr);
     ~BoardSession() override;
 
-    // The link in use: the serial link unless a network address was chosen.
+    // The link in use: the serial link unless a network address was chosen
+    // or a replay plays.
     BoardLink& link() { return *link_; }
     const BoardLink& link() const { return *link_; }
     // The serial link's port and connection, whichever link is in use.
@@ -84,8 +86,10 @@ public:
     void setReplaying(bool replaying) override;
     void setReplayPaused(bool paused) override;
     std::optional<PortInUse> portInUse() const override;
-    void leavePortsForReplay() override;
-    void returnToPorts() override;
+    void playBack(std::unique_ptr<BoardLink> replay) override;
+    void endPlayback(AfterReplay after) override;
+    // Whether a replay is the link in use.
+    bool isPlayingBack() const { return playback_ != nullptr; }
 
     // Recording, replay and the chart image.
     RecordingControl& recording() { return *recording_; }
@@ -122,8 +126,18 @@ signals:
     void linkStatusChanged(const LinkStatus& status);
 
 private:
+    // Where a link was open: a COM port, a device by its path or a server's
+    // address; neither when nothing was.
+    struct LinkPlace {
+        int comPort = 0;
+        QString device;
+    };
+
     // Makes `next` the link in use; the one before closes.
     void useLink(BoardLink& next);
+    void followStatus(BoardLink& link);
+    LinkPlace placeInUse() const;
+    void openAgain(const LinkPlace& place);
     void openDeviceOrServer(const QString& path);
     void send(QByteArrayView command);
     void onStatus(const BoardLink& from, const LinkStatus& status);
@@ -143,14 +157,15 @@ private:
     ChunkPipeline pipeline_;
     std::unique_ptr<SerialLink> serial_;
     std::unique_ptr<NetworkLink> network_;
+    std::unique_ptr<BoardLink> playback_; // while a replay plays
     BoardLink* link_ = nullptr;
     LinkStatus lastStatus_; // as the link in use last told it
     std::unique_ptr<DataFreshness> freshness_;
     QString startDevice_;
     bool loaded_ = false;
     bool setUpSent_ = false;
-    int portBeforeReplay_ = 0;
-    // A port opened by its path rather than as COMk, or a server's address.
-    QString deviceBeforeReplay_;
+    // The link in use before a replay, and where it was open.
+    BoardLink* linkBeforePlayback_ = nullptr;
+    LinkPlace placeBeforePlayback_;
     std::unique_ptr<RecordingControl> recording_;
 };

@@ -4,6 +4,7 @@
 
 #include "analysis/ElapsedText.h"
 #include "link/PortMap.h"
+#include "record/ReplayLink.h"
 #include "ui/ChartImage.h"
 #include "ui/RecordingMenu.h"
 #include "ui/RecordingView.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
+
+#include <memory>
 
 namespace {
 
@@ -58,7 +61,7 @@ void RecordingControl::attachWindow(RecordingView& view)
         connect(menu, &RecordingMenu::recordRequested, this, &RecordingControl::recordAsked);
         connect(menu, &RecordingMenu::stopRecordingRequested, this, &RecordingControl::stopRecording);
         connect(menu, &RecordingMenu::openRecordingRequested, this, &RecordingControl::replayAsked);
-        connect(menu, &RecordingMenu::stopReplayRequested, this, [this] { stopReplay(ReturnToPorts); });
+        connect(menu, &RecordingMenu::stopReplayRequested, this, [this] { stopReplay(AfterReplay::GoBack); });
         connect(menu, &RecordingMenu::replaySpeedChosen, this, &RecordingControl::setReplaySpeed);
         connect(menu, &RecordingMenu::pauseReplayRequested, this, &RecordingControl::pauseOrResumeAsked);
         connect(menu, &RecordingMenu::saveChartRequested, this, &RecordingControl::saveChartAsked);
@@ -273,26 +276,23 @@ QString RecordingControl::startReplay(const QString& capture)
 {
     if (recorder_.isRecording() || !deferredBase_.isEmpty())
         return tr("a recording is running; stop it first");
-    auto replay = std::make_unique<ReplaySource>(session_.pipeline());
-    if (const QString error = replay->open(capture); !error.isEmpty())
+    auto link = std::make_unique<ReplayLink>(session_.pipeline());
+    if (const QString error = link->open(capture); !error.isEmpty())
         return error;
 
-    if (!replay_) {
-        session_.leavePortsForReplay();
-    } else {
-        replay_->stop();
-    }
-    replay_ = std::move(replay);
+    // In place of the link in use, or of the replay before.
+    replay_ = &link->source();
+    session_.playBack(std::move(link));
     replay_->setSpeed(replaySpeed_);
-    connect(replay_.get(), &ReplaySource::finished, this, [this] {
+    connect(replay_, &ReplaySource::finished, this, [this] {
         // Moved to its end while paused: from now on the silence is real.
         if (replay_->isPaused())
             session_.setReplayPaused(false);
         showReplay();
         emit replayFinished();
     });
-    connect(replay_.get(), &ReplaySource::stateChanged, this, &RecordingControl::showReplay);
-    connect(replay_.get(), &ReplaySource::restarted, this, &RecordingControl::replayRestarted);
+    connect(replay_, &ReplaySource::stateChanged, this, &RecordingControl::showReplay);
+    connect(replay_, &ReplaySource::restarted, this, &RecordingControl::replayRestarted);
     // A replay shows the recording from its start, on a window as it was then.
     if (view_)
         view_->showInitialBoardView();
@@ -310,14 +310,12 @@ void RecordingControl::stopReplay(AfterReplay after)
     if (!replay_)
         return;
     replay_->stop();
-    replay_.reset();
+    replay_ = nullptr;
     markerNotice_.setActive(false);
     showState();
     session_.setReplaying(false);
     emit replayStopped();
-    if (!loaded_ || after == StayClosed)
-        return; // the load sequence, or the operator's choice, opens a port
-    session_.returnToPorts();
+    session_.endPlayback(after);
 }
 
 void RecordingControl::pauseReplay()

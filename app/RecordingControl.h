@@ -5,11 +5,11 @@
 //
 // It reaches the session only through RecordingSession. Recording: a
 // Recorder reads every received chunk and every reading and command of the
-// session's pipeline. Replay: the session puts its port aside (no reopen, so
-// no command goes out and no byte comes in), the window goes back to its
-// initial readouts and grid, and a ReplaySource plays the capture into the
-// session's pipeline in place of the port. Stopping the replay returns the
-// session to its ports.
+// session's pipeline. Replay: a ReplayLink on the capture becomes the
+// session's link in use (the link before it put aside: no command goes out
+// and no byte comes in), the window goes back to its initial readouts and
+// grid, and the link's ReplaySource plays the capture into the session's
+// pipeline. Stopping the replay hands the session back to its link before.
 
 #include "app/RecordingSession.h"
 #include "app/ReplayMarkerNotice.h"
@@ -19,8 +19,6 @@
 #include <QImage>
 #include <QObject>
 #include <QTimer>
-
-#include <memory>
 
 class RecordingView;
 
@@ -59,14 +57,9 @@ public:
     // Replays a capture; returns why it cannot, or an empty text. Before
     // the load sequence the probe is skipped: no port opens at all.
     QString startReplay(const QString& capture);
-    // Ends a replay. ReturnToPorts reopens the port that was open before it
-    // (or probes, if none was); StayClosed is for the operator choosing a
-    // port, which opens next.
-    enum AfterReplay {
-        ReturnToPorts,
-        StayClosed
-    };
-    void stopReplay(AfterReplay after = ReturnToPorts);
+    // Ends a replay; what the session does next (RecordingSession::AfterReplay).
+    using AfterReplay = RecordingSession::AfterReplay;
+    void stopReplay(AfterReplay after = AfterReplay::GoBack);
     bool isReplaying() const { return replay_ != nullptr; }
     void setReplaySpeed(int speed);
     // Pausing keeps the position and the readouts (not stale for it);
@@ -74,7 +67,7 @@ public:
     void pauseReplay();
     void resumeReplay();
     void seekReplay(qint64 ms);
-    const ReplaySource* replay() const { return replay_.get(); }
+    const ReplaySource* replay() const { return replay_; }
 
     // The chart as PNG: its scale labels beside it, the chart at the
     // screen's device pixels, and a caption line (program, port, `when`).
@@ -82,9 +75,6 @@ public:
     QImage chartImageAt(const QDateTime& when) const;
     // What the chart shows: "COM1 (/dev/ttyUSB0)", a replay, or no port.
     QString chartSource() const;
-
-    // Whether the load sequence may open a port now.
-    bool portsWanted() const { return !isReplaying(); }
 
     Recorder& recorder() { return recorder_; }
 
@@ -108,7 +98,8 @@ private:
     Recorder recorder_;
     // The status bar shows a marker's text as the replay passes it.
     ReplayMarkerNotice markerNotice_;
-    std::unique_ptr<ReplaySource> replay_;
+    // Plays in the session's link in use while a replay runs.
+    ReplaySource* replay_ = nullptr;
     int replaySpeed_ = 1;
     QTimer indicatorTimer_;
     bool loaded_ = false;

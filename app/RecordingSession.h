@@ -2,13 +2,15 @@
 // What recording and replay need from the board session, and no more: the
 // session's clock and the port in use (for a capture's header and the chart's
 // caption), the pipeline's consumers, the pipeline a replay plays into, and
-// the ports put aside for a replay and taken up again after it.
+// a replay taken up as the link in use while it plays.
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+class BoardLink;
 class ByteConsumer;
 class ChunkPipeline;
 class Decoder;
@@ -35,12 +37,23 @@ public:
 
     // A replay plays into the pipeline in place of the port.
     virtual ChunkPipeline& pipeline() = 0;
-    // A replay begins: the session remembers the port in use and, once its
-    // load sequence has run, closes it without reopening.
-    virtual void leavePortsForReplay() = 0;
-    // The replay has ended: the port used before opens again (or the probe
-    // runs, if none was open).
-    virtual void returnToPorts() = 0;
+    // `replay` becomes the link in use. The session remembers the link in
+    // use before it and where that was open, and, once its load sequence has
+    // run, closes it without reopening. A replay taken up during another
+    // replaces it; the link remembered stays.
+    virtual void playBack(std::unique_ptr<BoardLink> replay) = 0;
+    // What follows the end of a replay: the link used before it opens again
+    // on the same port, device or server (or the probe runs, if none was
+    // open), or nothing opens because the operator has chosen a port, which
+    // opens next.
+    enum class AfterReplay {
+        GoBack,
+        StayClosed
+    };
+    // The replay's link closes and goes; the link remembered is in use
+    // again. Before the load sequence has run nothing opens: the load
+    // sequence opens the ports.
+    virtual void endPlayback(AfterReplay after) = 0;
     // Whether a replay feeds the pipeline: the readouts count it as live data.
     virtual void setReplaying(bool replaying) = 0;
     // A paused replay sends nothing: its readouts are not stale for that.

@@ -30,7 +30,8 @@ public:
     {
     }
 
-    // Whether bytes can come in and commands go out now.
+    // Whether the board is reached now: its bytes can come in and commands
+    // go out. A capture played back never is, whatever it plays.
     virtual bool isOpen() const = 0;
     virtual const LinkStatus& status() const = 0;
     // Sends one command; false when nothing listens (the link is closed, a
@@ -40,8 +41,8 @@ public:
     virtual void close() = 0;
     // Hands on at once whatever waits to be read (before a recording ends).
     virtual void readNow() { }
-    // The device the link is open on ("/dev/ttyUSB0", "tcp://bench:4001"),
-    // empty while closed.
+    // The device the link is open on ("/dev/ttyUSB0", "tcp://bench:4001",
+    // the path of a capture played back), empty while closed.
     virtual QString deviceName() const = 0;
 
 signals:

@@ -33,6 +33,14 @@ QString LinkStatus::text() const
         return QCoreApplication::translate("LinkStatus", "%1 could not be opened: %2").arg(who(), reason);
     case State::Lost: return QCoreApplication::translate("LinkStatus", "%1 lost: %2").arg(who(), reason);
     case State::Opening: return QCoreApplication::translate("LinkStatus", "Connecting to %1").arg(who());
+    case State::Replaying: return QCoreApplication::translate("LinkStatus", "Replaying %1").arg(name);
+    case State::ReplayEnded:
+        if (damageAt < 0)
+            return QCoreApplication::translate("LinkStatus", "Replay of %1 ended").arg(name);
+        return QCoreApplication::translate("LinkStatus", "Replay of %1 stopped at byte %2: %3")
+            .arg(name)
+            .arg(damageAt)
+            .arg(reason);
     }
     return {};
 }

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // What the status bar's indicator tells about the board's link: a serial
-// port, or a serial device server reached over the network.
+// port, a serial device server reached over the network, or a capture
+// played back in the board's place.
 struct LinkStatus {
     enum class State {
         NoPort, // nothing open; `reasons` tells why, when a probe found nothing
@@ -12,6 +13,8 @@ struct LinkStatus {
         OpenFailed, // opening `port` failed for `reason`
         Lost, // `port` was open and its device went away for `reason`
         Opening, // a network link waits for its server to answer
+        Replaying, // a capture plays back: `device` is its path, `name` its file's name
+        ReplayEnded, // the capture has played to its end, or to `damageAt`
     };
     State state = State::NoPort;
     // 1..8 for COM1 to COM8; 0 for a device opened by its path, which
@@ -26,6 +29,9 @@ struct LinkStatus {
     // Open, but something about it the operator should know ("the server
     // accepted the connection and has sent nothing").
     QString note;
+    // ReplayEnded: the byte of the capture where damage stopped the replay
+    // (why: `reason`); -1 when it played to its end.
+    qint64 damageAt = -1;
 
     friend bool operator==(const LinkStatus&, const LinkStatus&) = default;
 

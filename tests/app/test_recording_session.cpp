@@ -1,10 +1,11 @@
 // Recording and replay against a session of the test's own, through the
 // narrow interface alone: what the capture's header and the chart's caption
-// say about the port in use, when the ports are put aside and taken up again
-// around a replay, and that the recorder leaves the pipeline it joined.
+// say about the port in use, when a replay is handed to the session as its
+// link and handed back, and that the recorder leaves the pipeline it joined.
 
 #include "app/RecordingControl.h"
 #include "app/RecordingSession.h"
+#include "link/BoardLink.h"
 #include "record/CaptureReader.h"
 #include "telemetry/ChunkPipeline.h"
 
@@ -13,15 +14,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 class FakeSession final : public RecordingSession {
+    ChunkPipeline pipeline_; // before the replay's link, which plays into it
+
 public:
     std::optional<PortInUse> port;
     int byteConsumers = 0;
     int readingConsumers = 0;
-    int left = 0;
-    int returned = 0;
+    int playBacks = 0;
+    std::unique_ptr<BoardLink> replay; // the link in use while a replay plays
+    QList<AfterReplay> ended;
     QList<bool> replaying;
     QList<bool> paused;
 
@@ -36,13 +42,10 @@ public:
         --readingConsumers, pipeline_.removeReadingConsumer(c);
     }
     ChunkPipeline& pipeline() override { return pipeline_; }
-    void leavePortsForReplay() override { ++left; }
-    void returnToPorts() override { ++returned; }
+    void playBack(std::unique_ptr<BoardLink> link) override { ++playBacks, replay = std::move(link); }
+    void endPlayback(AfterReplay after) override { ended.append(after), replay.reset(); }
     void setReplaying(bool on) override { replaying.append(on); }
     void setReplayPaused(bool on) override { paused.append(on); }
-
-private:
-    ChunkPipeline pipeline_;
 };
 
 // Records a capture with its header alone through `control`; returns its path.
@@ -99,22 +102,21 @@ private slots:
         QCOMPARE(reader.header().device, device);
     }
 
-    void replayPutsPortsAsideAndTakesThemUp_data()
+    void replayIsTheLinkInUseUntilStopped_data()
     {
         QTest::addColumn<bool>("loaded");
-        QTest::addColumn<int>("after");
-        QTest::addColumn<int>("returned");
-        QTest::newRow("after the load, back to the ports") << true << int(RecordingControl::ReturnToPorts) << 1;
-        QTest::newRow("after the load, a port chosen") << true << int(RecordingControl::StayClosed) << 0;
-        // Before the load sequence, the load itself opens the ports.
-        QTest::newRow("before the load") << false << int(RecordingControl::ReturnToPorts) << 0;
+        QTest::addColumn<RecordingSession::AfterReplay>("after");
+        using After = RecordingSession::AfterReplay;
+        QTest::newRow("after the load, back to the link before") << true << After::GoBack;
+        QTest::newRow("after the load, a port chosen") << true << After::StayClosed;
+        // Before the load sequence, the session leaves the opening to the load.
+        QTest::newRow("before the load") << false << After::GoBack;
     }
 
-    void replayPutsPortsAsideAndTakesThemUp()
+    void replayIsTheLinkInUseUntilStopped()
     {
         QFETCH(bool, loaded);
-        QFETCH(int, after);
-        QFETCH(int, returned);
+        QFETCH(RecordingSession::AfterReplay, after);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QString capture;
@@ -132,17 +134,20 @@ private slots:
         if (loaded)
             control.loadDone();
         QCOMPARE(control.startReplay(capture), QString());
-        QCOMPARE(session.left, 1);
-        // A second replay replaces the first: the ports stay aside.
+        QCOMPARE(session.playBacks, 1);
+        QVERIFY(session.replay);
+        QCOMPARE(session.replay->deviceName(), capture);
+        // A second replay replaces the first: the session is not handed back its link between.
         QCOMPARE(control.startReplay(capture), QString());
-        QCOMPARE(session.left, 1);
-        QCOMPARE(session.returned, 0);
-        control.stopReplay(static_cast<RecordingControl::AfterReplay>(after));
-        QCOMPARE(session.returned, returned);
+        QCOMPARE(session.playBacks, 2);
+        QVERIFY(session.ended.isEmpty());
+        control.stopReplay(after);
+        QVERIFY(session.ended == QList<RecordingSession::AfterReplay>{after});
+        QVERIFY(!session.replay);
         QCOMPARE(session.replaying.first(), true);
         QCOMPARE(session.replaying.last(), false);
         control.stopReplay();
-        QCOMPARE(session.returned, returned);
+        QCOMPARE(session.ended.size(), 1);
     }
 
     void recorderLeavesThePipeline()
