@@ -1,5 +1,5 @@
 // Review of a capture: read whole into a Trends window of its own, it holds
-// the readings the live run had; a version 1 capture reviews too; markers
+// the readings the live run had; a version 1 capture opens too; markers
 // set, renamed and deleted in review go to the capture's record and never
 // into the capture, and a review opened again shows them. Replay: the live trends
 // start afresh, and the status bar tells of each marker the replay passes.
@@ -106,7 +106,7 @@ private slots:
     void initTestCase();
     void init();
     void reviewHoldsTheLiveRunsReadings();
-    void versionOneCaptureReviews();
+    void versionOneCaptureOpens();
     void notACaptureIsRefused_data();
     void notACaptureIsRefused();
     void damagedCaptureShowsWhatComesBefore();
@@ -158,16 +158,16 @@ void TestCaptureTrends::reviewHoldsTheLiveRunsReadings()
     const QString capture = base + QStringLiteral(".tcap");
 
     // The same events in the same order, read at once through the pipeline.
-    ReadingLog reviewed;
-    reviewed.keepEvents(true);
-    const WholeCaptureResult result = readWholeCapture(capture, reviewed);
+    ReadingLog whole;
+    whole.keepEvents(true);
+    const WholeCaptureResult result = readWholeCapture(capture, whole);
     QCOMPARE(result.error, QString());
     QVERIFY(!result.stoppedAt);
     QVERIFY(untimed(live).size() > 3000);
-    // The live log ends before the source ended: the last text completes only on review.
-    QStringList reviewedEvents = untimed(reviewed);
-    QVERIFY(reviewedEvents.size() >= untimed(live).size());
-    QCOMPARE(reviewedEvents.mid(0, untimed(live).size()), untimed(live));
+    // The live log ends before the source ended: the last text completes only when read whole.
+    QStringList wholeEvents = untimed(whole);
+    QVERIFY(wholeEvents.size() >= untimed(live).size());
+    QCOMPARE(wholeEvents.mid(0, untimed(live).size()), untimed(live));
 
     // And the review window's history holds every one of them.
     CaptureTrends review;
@@ -185,7 +185,7 @@ void TestCaptureTrends::reviewHoldsTheLiveRunsReadings()
     QCOMPARE(trends.history().values(Readout::Etco2).size(), review.history().values(Readout::Etco2).size());
 }
 
-void TestCaptureTrends::versionOneCaptureReviews()
+void TestCaptureTrends::versionOneCaptureOpens()
 {
     QTemporaryDir dir;
     CaptureBytes c;
