@@ -15,6 +15,8 @@
 #include "tests/support/PtyPair.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 class TestSerialPort : public QObject {

@@ -23,12 +23,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QCryptographicHash>
-#include <QLabel>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -234,8 +235,9 @@ void TestCaptureTrends::markerChangesGoBesideTheCapture()
     std::vector<std::pair<std::int64_t, QString>> kept;
     for (const RecordMarker& m : *side.record->markers)
         kept.emplace_back(m.timeMs, m.text);
-    QCOMPARE(kept, (std::vector<std::pair<std::int64_t, QString>>{{500, QStringLiteral("flow 200")},
-                                                                   {1500, QStringLiteral("5 % CO2 on")}}));
+    QCOMPARE(kept,
+             (std::vector<std::pair<std::int64_t, QString>>{{500, QStringLiteral("flow 200")},
+                                                            {1500, QStringLiteral("5 % CO2 on")}}));
 
     // Opened again, the review shows the changed list.
     CaptureTrends again;

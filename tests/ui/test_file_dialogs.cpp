@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -23,8 +24,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>

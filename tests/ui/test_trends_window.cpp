@@ -5,8 +5,8 @@
 // tests/app/test_trends_control.cpp.)
 
 #include "analysis/RangeStatistics.h"
-#include "tests/support/SyntheticRun.h"
 #include "app/MeasurementsControl.h"
+#include "tests/support/SyntheticRun.h"
 #include "ui/FormLayout.h"
 #include "ui/MeasurementsPanel.h"
 #include "ui/StatisticsPanel.h"
@@ -18,11 +18,12 @@
 #include <QClipboard>
 #include <QDockWidget>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSpinBox>
-#include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -683,8 +684,8 @@ void TestTrendsWindow::cursorsReadTheDifference()
     plots.setCursorB(17'655);
     const QString text = window.cursorDifference()->text();
     QVERIFY2(text.startsWith(QStringLiteral("A 0:00:10.000   B 0:00:17.655   \u0394t 7.655 s")), qPrintable(text));
-    const double d = (history.valueAt(Readout::Etco2, 17'655)->value - history.valueAt(Readout::Etco2, 10'000)->value)
-        / 10.0;
+    const double d
+        = (history.valueAt(Readout::Etco2, 17'655)->value - history.valueAt(Readout::Etco2, 10'000)->value) / 10.0;
     QVERIFY2(text.contains(QStringLiteral("\u0394etCO2 %1%2 mmHg")
                                .arg(d > 0 ? QStringLiteral("+") : QString(), QLocale().toString(d, 'f', 1))),
              qPrintable(text));
@@ -695,9 +696,10 @@ void TestTrendsWindow::cursorsReadTheDifference()
     const std::int64_t t = *plots.crosshair();
     QCPItemText* label = plots.valueLabels().front();
     QVERIFY(label->visible());
-    QVERIFY2(label->text().contains(
-                 QStringLiteral("etCO2 %1").arg(QLocale().toString(history.valueAt(Readout::Etco2, t)->value / 10.0, 'f', 1))),
-             qPrintable(label->text()));
+    QVERIFY2(
+        label->text().contains(QStringLiteral("etCO2 %1")
+                                   .arg(QLocale().toString(history.valueAt(Readout::Etco2, t)->value / 10.0, 'f', 1))),
+        qPrintable(label->text()));
 }
 
 // Copy Image, Save Image at a chosen size, and the visible data as CSV.
