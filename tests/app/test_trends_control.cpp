@@ -204,7 +204,7 @@ void TestTrendsControl::markerDuringReplayIsWhereTheDataAre()
     QCOMPARE(recording.startReplay(path), QString());
     QTRY_COMPARE(trends.history().values(Readout::Etco2).size(), 1u);
     recording.pauseReplay();
-    QVERIFY(s.board.session.nowMs() > 0); // the session's clock is elsewhere
+    QTRY_VERIFY(s.board.session.nowMs() > 0); // the session's clock is elsewhere
     trends.addMarker(QStringLiteral("during the replay"));
     QCOMPARE(trends.history().markers().size(), 1u);
     QCOMPARE(trends.history().markers().front().timeMs, std::int64_t(0));

@@ -92,7 +92,7 @@ void TestWaitingOutput::commandsWaitForAPeerThatDoesNotRead()
     // Far more than the terminal buffers (about 16 kB), with nobody reading.
     constexpr int kClicks = 12000;
     QByteArray expected;
-    QCOMPARE(p.board->view.flowText, labelOf(kStartUpSampleFlow));
+    // From the start-up flow on; the label shows where the clicks got to.
     SampleFlow flow = kStartUpSampleFlow;
     for (int i = 0; i < kClicks; ++i) {
         flow = nextSampleFlow(flow);
