@@ -3,13 +3,14 @@
 //   week          a capture of the breath simulator over H hours (default
 //                 a week: a step every second or two), made first (not
 //                 timed), then reported with the automatic analysis
-//   measurements  a short capture whose review holds N measurements
+//   measurements  a short capture with N measurements saved beside it
 //                 (default 20,000): the measurement table's pages
 //
 //   talvo_bench_report [--hours H] [--measurements N]
 
 #include "bench/BenchReport.h"
 #include "bench/ProgramRun.h"
+#include "record/CaptureRecordFile.h"
 #include "tests/app/GasCapture.h"
 
 #include <QCommandLineParser>
@@ -48,7 +49,7 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({"hours", "Length of the long capture in hours (default 168).", "H", "168"});
-    parser.addOption({"measurements", "Measurements in the review (default 20000).", "N", "20000"});
+    parser.addOption({"measurements", "Measurements saved beside the short capture (default 20000).", "N", "20000"});
     parser.process(app);
     const double hours = std::max(1.0, parser.value("hours").toDouble());
     const int count = std::max(1, parser.value("measurements").toInt());
@@ -70,9 +71,9 @@ int main(int argc, char* argv[])
                                        {"pass", true},
                                        {"note", ""}});
         }
-        QJsonObject review;
-        review[QLatin1String("measurements")] = records;
-        gascapture::write(cap + QStringLiteral(".review.json"), QJsonDocument(review).toJson());
+        QJsonObject saved;
+        saved[QLatin1String("measurements")] = records;
+        gascapture::write(earlierMeasurementsPathFor(cap), QJsonDocument(saved).toJson());
         const QString pdf = dir.filePath(QStringLiteral("many.pdf"));
         const benchreport::ProgramRun r = report({QStringLiteral("--report"), cap, pdf});
         const QString name = QStringLiteral("--report of %1 measurements").arg(count);

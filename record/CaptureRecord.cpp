@@ -265,19 +265,19 @@ CaptureRecordParse recordFromJson(const QJsonObject& o)
 }
 
 QString mergeEarlierFiles(CaptureRecord& record, const std::optional<QJsonObject>& markers,
-                          const std::optional<QJsonObject>& review)
+                          const std::optional<QJsonObject>& measurements)
 {
     if (markers) {
         record.markers = markersFromJson(markers->value(kMarkers), QStringLiteral("earlier-"));
         if (!record.markers)
             return QStringLiteral("it holds no readable list of markers");
     }
-    if (review) {
-        if (review->contains(kMeasurements) && !review->value(kMeasurements).isArray())
+    if (measurements) {
+        if (measurements->contains(kMeasurements) && !measurements->value(kMeasurements).isArray())
             return QStringLiteral("it holds no readable list of measurements");
-        record.notes = review->value(kNotes).toString();
+        record.notes = measurements->value(kNotes).toString();
         int n = 0;
-        for (const QJsonValue& item : review->value(kMeasurements).toArray()) {
+        for (const QJsonValue& item : measurements->value(kMeasurements).toArray()) {
             ++n;
             if (const auto result = analysis::resultFromJson(item.toObject()))
                 record.measurements.push_back({QStringLiteral("earlier-m%1").arg(n), *result});

@@ -108,7 +108,7 @@ struct CaptureRecordParse {
 CaptureRecordParse recordFromJson(const QJsonObject& object);
 
 // What an earlier version kept in two files: the markers' object
-// ({"markers": [{"timeMs", "text"}]}) and the review's ({"notes",
+// ({"markers": [{"timeMs", "text"}]}) and the saved measurements' ({"notes",
 // "measurements"}); either may be missing. Returns why one is not readable.
 QString mergeEarlierFiles(CaptureRecord& record, const std::optional<QJsonObject>& markers,
-                          const std::optional<QJsonObject>& review);
+                          const std::optional<QJsonObject>& measurements);

@@ -24,7 +24,7 @@ QString earlierMarkersPathFor(const QString& capture)
     return capture + QStringLiteral(".markers.json");
 }
 
-QString earlierReviewPathFor(const QString& capture)
+QString earlierMeasurementsPathFor(const QString& capture)
 {
     return capture + QStringLiteral(".review.json");
 }
@@ -48,26 +48,26 @@ CaptureRecordRead readCaptureRecord(const QString& capture)
 
     // No record yet: what an earlier version kept, if anything.
     const QString markersPath = earlierMarkersPathFor(capture);
-    const QString reviewPath = earlierReviewPathFor(capture);
+    const QString measurementsPath = earlierMeasurementsPathFor(capture);
     const SideFileRead markers = readSideFile(markersPath);
-    const SideFileRead review = readSideFile(reviewPath);
+    const SideFileRead measurements = readSideFile(measurementsPath);
     if (!markers.error.isEmpty()) {
         result.error = markers.error;
         return result;
     }
-    if (!review.error.isEmpty()) {
-        result.error = review.error;
+    if (!measurements.error.isEmpty()) {
+        result.error = measurements.error;
         return result;
     }
-    if (!markers.object && !review.object)
+    if (!markers.object && !measurements.object)
         return result;
     CaptureRecord record;
     if (const QString why = mergeEarlierFiles(record, markers.object, std::nullopt); !why.isEmpty()) {
         result.error = earlierFileError(markersPath, why);
         return result;
     }
-    if (const QString why = mergeEarlierFiles(record, std::nullopt, review.object); !why.isEmpty()) {
-        result.error = earlierFileError(reviewPath, why);
+    if (const QString why = mergeEarlierFiles(record, std::nullopt, measurements.object); !why.isEmpty()) {
+        result.error = earlierFileError(measurementsPath, why);
         return result;
     }
     result.record = std::move(record);

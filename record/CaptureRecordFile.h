@@ -22,7 +22,8 @@
 QString recordPathFor(const QString& capture);
 // The files of an earlier version.
 QString earlierMarkersPathFor(const QString& capture);
-QString earlierReviewPathFor(const QString& capture);
+// CAPTURE.review.json: the notes and measurements an earlier version saved.
+QString earlierMeasurementsPathFor(const QString& capture);
 
 struct CaptureRecordRead {
     // Nothing when nothing is kept beside the capture.

@@ -1,14 +1,20 @@
 // Recording and replay against a session of the test's own, through the
 // narrow interface alone: what the capture's header and the chart's caption
 // say about the port in use, when a replay is handed to the session as its
-// link and handed back, and that the recorder leaves the pipeline it joined.
+// link and handed back, that the recorder leaves the pipeline it joined, and
+// that a recording never replaces a file unless the operator agreed. And on
+// the board session before a fake view: the program's end ends a recording in
+// order.
 
+#include "app/RecordingCommands.h"
 #include "app/RecordingControl.h"
 #include "app/RecordingSession.h"
 #include "link/BoardLink.h"
 #include "record/CaptureReader.h"
 #include "telemetry/ChunkPipeline.h"
+#include "tests/support/ViewedSession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,6 +62,12 @@ QString recordCapture(RecordingControl& control, const QTemporaryDir& dir)
         return {};
     control.stopRecording();
     return base + QStringLiteral(".tcap");
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -161,6 +173,86 @@ private slots:
         }
         QCOMPARE(session.byteConsumers, 0);
         QCOMPARE(session.readingConsumers, 0);
+    }
+
+    void existingFilesAreNeverReplaced()
+    {
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("taken"));
+        QFile csv(base + QStringLiteral(".csv"));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("someone's data");
+        csv.close();
+
+        FakeSession session;
+        session.port = RecordingSession::PortInUse{1, QStringLiteral("/fake/COM1")};
+        RecordingControl control(session);
+        const QString error = control.startRecording(base);
+        QVERIFY2(error.contains(QStringLiteral("exists already")), qPrintable(error));
+        QVERIFY(!control.isRecording());
+        QVERIFY(!QFile::exists(base + QStringLiteral(".tcap")));
+        QCOMPARE(contents(base + QStringLiteral(".csv")), QByteArray("someone's data"));
+
+        // With the operator's agreement (the save dialog asked), both are replaced.
+        control.loadDone();
+        QCOMPARE(control.startRecording(base, true), QString());
+        control.stopRecording();
+        QVERIFY(contents(base + QStringLiteral(".csv")).startsWith("time_s,"));
+    }
+
+    void theRefusalNamesWhatExists_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("the CSV") << QStringList{QStringLiteral(".csv")} << QStringLiteral("taken.csv exists already;");
+        QTest::newRow("the capture") << QStringList{QStringLiteral(".tcap")}
+                                     << QStringLiteral("taken.tcap exists already;");
+        QTest::newRow("both") << QStringList{QStringLiteral(".tcap"), QStringLiteral(".csv")}
+                              << QStringLiteral("taken.tcap and %1taken.csv exist already;");
+    }
+
+    void theRefusalNamesWhatExists()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("taken"));
+        for (const QString& suffix : existing) {
+            QFile file(base + suffix);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        if (named.contains(QStringLiteral("%1")))
+            named = named.arg(QDir::toNativeSeparators(dir.path() + u'/'));
+
+        // Refused by the control before anything opens, and by the recorder itself.
+        FakeSession session;
+        RecordingControl control(session);
+        const QString early = control.startRecording(base);
+        QVERIFY2(early.endsWith(named + QStringLiteral(" a recording never replaces a file")), qPrintable(early));
+        Recorder recorder;
+        const QString late = recorder.start(base, {});
+        QVERIFY2(late.contains(named), qPrintable(late));
+    }
+
+    void exitEndsTheRecordingInOrder()
+    {
+        QTemporaryDir dir;
+        const QString base = dir.filePath(QStringLiteral("exit"));
+        FakeViewedSession board({1});
+        board.load();
+        QCOMPARE(board.session.recording().startRecording(base), QString());
+        board.fake->receive(QByteArray("\x98 DONE", 6)); // a Status text no header has ended
+        while (board.fake->bytesAvailable() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // What File > Exit and closing the window end with.
+        board.session.shutDown();
+        QVERIFY(!board.session.recording().isRecording());
+        // The open text was written at the end, and everything reached the file.
+        QVERIFY(contents(base + QStringLiteral(".csv")).endsWith(",status,,, DONE\r\n"));
+        QString errText;
+        QTextStream err(&errText);
+        QCOMPARE(exportCsv(base + QStringLiteral(".tcap"), dir.filePath(QStringLiteral("x.csv")), err), 0);
+        QCOMPARE(contents(dir.filePath(QStringLiteral("x.csv"))), contents(base + QStringLiteral(".csv")));
     }
 };
 

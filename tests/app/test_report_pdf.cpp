@@ -1,6 +1,6 @@
 // --report on a capture of the simulator's gas bench: the PDF, read back
 // with pdftotext, holds what the report is about and the same figures the
-// measurements give; the review's measurements win over the automatic ones;
+// measurements give; the saved measurements win over the automatic ones;
 // an existing OUT is never replaced. The report's text: every line of the
 // notes, every character of a long word, control characters and
 // bidirectional overrides shown rather than obeyed; a damaged capture named
@@ -101,9 +101,9 @@ class TestReportPdf : public QObject {
 private slots:
     void initTestCase();
     void automaticResults();
-    void savedReviewWins();
-    void reviewWithNotesOnly();
-    void unreadableReviewIsAnError();
+    void savedMeasurementsWin();
+    void savedNotesOnly();
+    void unreadableSavedMeasurementsAreAnError();
     void neverReplaces();
     void theProgramWithoutADisplay();
     void textShownAsItIs_data();
@@ -193,10 +193,10 @@ void TestReportPdf::automaticResults()
     QVERIFY(table.contains(QStringLiteral("Board serial number not entered")));
 }
 
-void TestReportPdf::savedReviewWins()
+void TestReportPdf::savedMeasurementsWin()
 {
-    const QString cap = capture(QStringLiteral("reviewed.cap"));
-    // As an earlier version kept a review: measurements as text.
+    const QString cap = capture(QStringLiteral("measured.cap"));
+    // As an earlier version saved them: measurements as text.
     const QJsonObject m{{"what", "Accuracy"},
                         {"from", 12.5},
                         {"to", 19.5},
@@ -205,15 +205,15 @@ void TestReportPdf::savedReviewWins()
                         {"tolerance", "+-3.90 mmHg"},
                         {"pass", true},
                         {"note", ""}};
-    QJsonObject review;
-    review[QLatin1String("notes")] = QStringLiteral("Bottle 4711, flow 200 ml/min");
-    review[QLatin1String("measurements")] = QJsonArray{m};
-    QFile f(earlierReviewPathFor(cap));
+    QJsonObject saved;
+    saved[QLatin1String("notes")] = QStringLiteral("Bottle 4711, flow 200 ml/min");
+    saved[QLatin1String("measurements")] = QJsonArray{m};
+    QFile f(earlierMeasurementsPathFor(cap));
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(review).toJson());
+    f.write(QJsonDocument(saved).toJson());
     f.close();
 
-    const QString pdf = dir_.filePath(QStringLiteral("reviewed.pdf"));
+    const QString pdf = dir_.filePath(QStringLiteral("measured.pdf"));
     QString errText;
     QTextStream err(&errText);
     QCOMPARE(reportCapture(cap, pdf, err), 0);
@@ -227,11 +227,11 @@ void TestReportPdf::savedReviewWins()
     QVERIFY(!text.contains(QStringLiteral("+-")));
 }
 
-void TestReportPdf::reviewWithNotesOnly()
+void TestReportPdf::savedNotesOnly()
 {
-    // Notes typed in a review without measuring: the automatic results, with the notes.
+    // Notes saved without measuring: the automatic results, with the notes.
     const QString cap = capture(QStringLiteral("notes.cap"));
-    QFile f(earlierReviewPathFor(cap));
+    QFile f(earlierMeasurementsPathFor(cap));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(R"({"notes": "Sensor warmed 30 min", "measurements": []})");
     f.close();
@@ -244,11 +244,11 @@ void TestReportPdf::reviewWithNotesOnly()
     QVERIFY(text.contains(QStringLiteral("Step 1 (rise)")));
 }
 
-void TestReportPdf::unreadableReviewIsAnError()
+void TestReportPdf::unreadableSavedMeasurementsAreAnError()
 {
-    // A review that cannot be read is said, not silently replaced by the automatic results.
+    // Saved measurements that cannot be read are said, not silently replaced by the automatic results.
     const QString cap = capture(QStringLiteral("broken.cap"));
-    QFile f(earlierReviewPathFor(cap));
+    QFile f(earlierMeasurementsPathFor(cap));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("{\"measurements\": [");
     f.close();

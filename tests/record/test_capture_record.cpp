@@ -87,7 +87,7 @@ void TestCaptureRecord::editAfter()
     QVERIFY(writeFile(capture, "capture bytes"));
     const QString record = recordPathFor(capture);
     const QString earlierMarkers = earlierMarkersPathFor(capture);
-    const QString earlierReview = earlierReviewPathFor(capture);
+    const QString earlierMeasurements = earlierMeasurementsPathFor(capture);
 
     QByteArray refused; // a file that must stay as it is
     QString refusedPath;
@@ -158,11 +158,11 @@ void TestCaptureRecord::editAfter()
         expectedMeasurements = 1;
     } else if (beside == QLatin1String("earlier")) {
         const QByteArray markers = R"({"capture": "run.tcap", "markers": [{"timeMs": 2500, "text": "5 % CO2 on"}]})";
-        const QByteArray review = R"({"capture": "run.tcap", "notes": "Bottle 4711", "measurements": [
+        const QByteArray measurements = R"({"capture": "run.tcap", "notes": "Bottle 4711", "measurements": [
             {"what": "Accuracy", "from": 1, "to": 2, "result": "etCO2 mean 38.07 mmHg", "reference": "38 mmHg",
              "tolerance": "+-3.9 mmHg", "pass": true, "note": ""}]})";
         QVERIFY(writeFile(earlierMarkers, markers));
-        QVERIFY(writeFile(earlierReview, review));
+        QVERIFY(writeFile(earlierMeasurements, measurements));
         expectedMarkers = {QStringLiteral("5 % CO2 on"), QStringLiteral("new")};
         expectedNotes = QStringLiteral("Bottle 4711");
         expectedMeasurements = 1;
@@ -170,7 +170,7 @@ void TestCaptureRecord::editAfter()
         QCOMPARE(change.error, QString());
         // The earlier files stay as they were; the record now holds it all.
         QCOMPARE(contentOf(earlierMarkers), markers);
-        QCOMPARE(contentOf(earlierReview), review);
+        QCOMPARE(contentOf(earlierMeasurements), measurements);
     }
 
     if (beside != QLatin1String("earlier"))

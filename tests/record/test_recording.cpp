@@ -1,7 +1,8 @@
 // Recording a live session on a fake port, exporting it, and replaying it
 // into another window: the export is byte for byte the live CSV, the replay
 // ends with the readouts and the chart the live window showed, and neither a
-// replay nor a refused or failed recording touches what it must not.
+// replay nor a failed recording touches what it must not. (A refused one, and
+// the end in order: tests/app/test_recording_session.cpp.)
 
 #include "app/RecordingCommands.h"
 #include "app/RecordingControl.h"
@@ -29,10 +30,6 @@ class TestRecording : public QObject {
 private slots:
     void exportIsTheLiveCsvAndReplayShowsTheLiveWindow();
     void replaySpeedsUpAndKeepsThePortClosed();
-    void exitEndsTheRecordingInOrder();
-    void existingFilesAreNeverReplaced();
-    void theRefusalNamesWhatExists_data();
-    void theRefusalNamesWhatExists();
     void stopSaysWhereTheFilesWent_data();
     void stopSaysWhereTheFilesWent();
     void aWriteErrorIsToldAndTheWindowGoesOn();
@@ -191,80 +188,6 @@ void TestRecording::replaySpeedsUpAndKeepsThePortClosed()
     // No port was open before: stopping the replay runs the probe.
     recording.stopReplay();
     QCOMPARE(board.fake->openDevice(), fakeDevice(1));
-}
-
-void TestRecording::exitEndsTheRecordingInOrder()
-{
-    QTemporaryDir dir;
-    const QString base = dir.filePath(QStringLiteral("exit"));
-    FakeBoard board({1});
-    board.window->Load();
-    QCOMPARE(board.session->recording().startRecording(base), QString());
-    feed(board, QByteArray("\x98 DONE", 6), 6); // a Status text no header has ended
-    board.window->Shutdown();
-    QVERIFY(!board.session->recording().isRecording());
-    // The open text was written at the end, and everything reached the file.
-    QVERIFY(contents(base + QStringLiteral(".csv")).endsWith(",status,,, DONE\r\n"));
-    QString errText;
-    QTextStream err(&errText);
-    QCOMPARE(exportCsv(base + QStringLiteral(".tcap"), dir.filePath(QStringLiteral("x.csv")), err), 0);
-    QCOMPARE(contents(dir.filePath(QStringLiteral("x.csv"))), contents(base + QStringLiteral(".csv")));
-}
-
-void TestRecording::existingFilesAreNeverReplaced()
-{
-    QTemporaryDir dir;
-    const QString base = dir.filePath(QStringLiteral("taken"));
-    QFile csv(base + QStringLiteral(".csv"));
-    QVERIFY(csv.open(QIODevice::WriteOnly));
-    csv.write("someone's data");
-    csv.close();
-
-    FakeBoard board({1});
-    const QString error = board.session->recording().startRecording(base);
-    QVERIFY2(error.contains(QStringLiteral("exists already")), qPrintable(error));
-    QVERIFY(!board.session->recording().isRecording());
-    QVERIFY(!QFile::exists(base + QStringLiteral(".tcap")));
-    QCOMPARE(contents(base + QStringLiteral(".csv")), QByteArray("someone's data"));
-
-    // With the operator's agreement (the save dialog asked), both are replaced.
-    board.window->Load();
-    QCOMPARE(board.session->recording().startRecording(base, true), QString());
-    board.session->recording().stopRecording();
-    QVERIFY(contents(base + QStringLiteral(".csv")).startsWith("time_s,"));
-}
-
-void TestRecording::theRefusalNamesWhatExists_data()
-{
-    QTest::addColumn<QStringList>("existing");
-    QTest::addColumn<QString>("named");
-    QTest::newRow("the CSV") << QStringList{QStringLiteral(".csv")} << QStringLiteral("taken.csv exists already;");
-    QTest::newRow("the capture") << QStringList{QStringLiteral(".tcap")}
-                                 << QStringLiteral("taken.tcap exists already;");
-    QTest::newRow("both") << QStringList{QStringLiteral(".tcap"), QStringLiteral(".csv")}
-                          << QStringLiteral("taken.tcap and %1taken.csv exist already;");
-}
-
-void TestRecording::theRefusalNamesWhatExists()
-{
-    QFETCH(QStringList, existing);
-    QFETCH(QString, named);
-    QTemporaryDir dir;
-    const QString base = dir.filePath(QStringLiteral("taken"));
-    for (const QString& suffix : existing) {
-        QFile file(base + suffix);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-    if (named.contains(QStringLiteral("%1")))
-        named = named.arg(QDir::toNativeSeparators(dir.path() + u'/'));
-
-    // Refused by the session before anything opens, and by the recorder itself.
-    FakeBoard board({1});
-    const QString early = board.session->recording().startRecording(base);
-    QVERIFY2(early.endsWith(named + QStringLiteral(" a recording never replaces a file")), qPrintable(early));
-    Recorder recorder;
-    const QString late = recorder.start(base, {});
-    QVERIFY2(late.contains(named), qPrintable(late));
 }
 
 void TestRecording::stopSaysWhereTheFilesWent_data()

@@ -7,13 +7,12 @@
 #include "link/QtSerialBackend.h"
 #include "link/SerialError.h"
 #include "tests/reliability/PluggableDevice.h"
-#include "tests/support/BoardFixture.h"
+#include "tests/support/LatestReadings.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/StreamWriter.h"
-#include "ui/ReadoutLabel.h"
+#include "tests/support/ViewedSession.h"
 
 #include <QDir>
-#include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -198,8 +197,8 @@ void TestDeviceLocks::reopeningAfterAPullRespectsTheLock()
     PluggableDevice device;
     QVERIFY(device.isValid());
     QVERIFY(device.plug());
-    Board board(std::make_unique<QtSerialBackend>(), onlyPort1(device.path()));
-    board.window->Load();
+    ViewedSession board(std::make_unique<QtSerialBackend>(), onlyPort1(device.path()));
+    board.load();
     QVERIFY(board.port().PortOpen());
 
     device.unplug();
@@ -216,7 +215,7 @@ void TestDeviceLocks::reopeningAfterAPullRespectsTheLock()
 
     other.close();
     QTRY_VERIFY_WITH_TIMEOUT(board.port().PortOpen(), 10 * PortConnection::kReopenIntervalMs);
-    QCOMPARE(board.window->linkIndicator()->text(), QStringLiteral("COM1 reopened on %1").arg(device.path()));
+    QCOMPARE(board.view.linkStatus, QStringLiteral("COM1 reopened on %1").arg(device.path()));
 }
 
 void TestDeviceLocks::aLiveLockFileOfAnotherProgramMeansInUse_data()
@@ -318,8 +317,10 @@ void TestDeviceLocks::aReaderThatTakesTheBytesDoesNotMakeItReopen()
             taken += n;
         [[maybe_unused]] const ssize_t none = ::read(empty[0], bytes, 1);
     });
-    Board board(std::make_unique<QtSerialBackend>(), onlyPort1(pty.slavePath()));
-    board.window->Load();
+    LatestReadings shown;
+    ViewedSession board(std::make_unique<QtSerialBackend>(), onlyPort1(pty.slavePath()));
+    board.session.addReadingConsumer(shown);
+    board.load();
     QVERIFY(board.port().PortOpen());
     QSignalSpy lost(&board.port(), &SerialPort::lost);
 
@@ -335,8 +336,8 @@ void TestDeviceLocks::aReaderThatTakesTheBytesDoesNotMakeItReopen()
     QByteArray last;
     StreamWriter(last).value(wire::Etco2, 385);
     QVERIFY(pty.write(last));
-    QTRY_COMPARE_WITH_TIMEOUT(board.window->readout(Readout::Etco2)->text(), QLocale().toString(38.5), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.value(Readout::Etco2), 385, 10000);
 }
 
-QTEST_MAIN(TestDeviceLocks)
+QTEST_GUILESS_MAIN(TestDeviceLocks)
 #include "test_device_locks.moc"

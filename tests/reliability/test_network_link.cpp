@@ -1,17 +1,16 @@
 // The board behind a serial device server: ser2net on 127.0.0.1 in front of
 // the simulator's pseudo-terminal, reached by tcp://HOST:PORT through the
-// window and session, with the server stopped and started again while the
-// run is recorded; and the ways a connection fails, each told in the status
-// bar with its reason.
+// board session, with the server stopped and started again while the run is
+// recorded; and the ways a connection fails, each told in the link's status
+// (the status bar's link indicator) with its reason.
 
 #include "app/RecordingCommands.h"
 #include "app/RecordingControl.h"
 #include "link/QtSerialBackend.h"
 #include "telemetry/ReadingConsumer.h"
-#include "tests/support/BoardFixture.h"
 #include "tests/support/StartUpBytes.h"
+#include "tests/support/ViewedSession.h"
 
-#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -174,16 +173,15 @@ void TestNetworkLink::serverStoppedAndStartedAgainMidRun()
     QTRY_VERIFY_WITH_TIMEOUT(accepts(port), kStartMs);
 
     ValueLog values;
-    Board board(std::make_unique<QtSerialBackend>(), PortMap::empty());
-    board.session->addReadingConsumer(values);
-    RecordingControl& recording = board.session->recording();
+    ViewedSession board(std::make_unique<QtSerialBackend>(), PortMap::empty());
+    board.session.addReadingConsumer(values);
+    RecordingControl& recording = board.session.recording();
     const QString base = dir.filePath(QStringLiteral("run"));
     QCOMPARE(recording.startRecording(base), QString());
-    board.session->openDeviceAtStart(addressOf(port));
-    board.window->Load();
-    // The indicator's tooltip holds its whole text, however narrow the window.
-    const QLabel* indicator = board.window->linkIndicator();
-    QTRY_VERIFY_WITH_TIMEOUT(indicator->toolTip().startsWith(addressOf(port) + QStringLiteral(" open on 127.0.0.1:")),
+    board.session.openDeviceAtStart(addressOf(port));
+    board.load();
+    const QString& status = board.view.linkStatus;
+    QTRY_VERIFY_WITH_TIMEOUT(status.startsWith(addressOf(port) + QStringLiteral(" open on 127.0.0.1:")),
                              kStartMs);
     // The start-up commands reach the board through the server.
     QTRY_VERIFY_WITH_TIMEOUT(sim.allOutput().contains("command: t7 "), kStartMs);
@@ -191,22 +189,22 @@ void TestNetworkLink::serverStoppedAndStartedAgainMidRun()
 
     // The server goes away: the loss and its reason are told.
     server.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(indicator->toolTip().contains(QStringLiteral(" lost: the server closed the connection")),
+    QTRY_VERIFY_WITH_TIMEOUT(status.contains(QStringLiteral(" lost: the server closed the connection")),
                              kStartMs);
-    QVERIFY(!board.session->link().isOpen());
+    QVERIFY(!board.session.link().isOpen());
 
     // It comes back on the same port: the link opens again by itself.
     const std::size_t flowsBefore = values.flows.size();
     QVERIFY(server.start());
-    QTRY_VERIFY_WITH_TIMEOUT(indicator->toolTip().startsWith(addressOf(port) + QStringLiteral(" reopened on")),
+    QTRY_VERIFY_WITH_TIMEOUT(status.startsWith(addressOf(port) + QStringLiteral(" reopened on")),
                              kStartMs);
     QTRY_VERIFY_WITH_TIMEOUT(values.flows.size() >= flowsBefore + 3, kStartMs);
     // A command after the reopening reaches the board too. (The simulator's
     // log names its temporary folder, so look for the whole log line.)
-    board.session->zero();
+    board.session.zero();
     QTRY_VERIFY_WITH_TIMEOUT(sim.allOutput().contains("command: Z "), kStartMs);
 
-    board.session->link().close();
+    board.session.link().close();
     recording.stopRecording();
 
     // Nothing decoded wrong, before the loss or after it: the simulator's
@@ -226,7 +224,7 @@ void TestNetworkLink::serverStoppedAndStartedAgainMidRun()
     const QByteArray liveCsv = contents(base + QStringLiteral(".csv"));
     QCOMPARE(contents(exported), liveCsv);
     QVERIFY(liveCsv.contains(",command,,,Z\r\n"));
-    board.session->removeReadingConsumer(values);
+    board.session.removeReadingConsumer(values);
 }
 
 void TestNetworkLink::failuresAreToldWithTheirReason_data()
@@ -267,16 +265,15 @@ void TestNetworkLink::failuresAreToldWithTheirReason()
         address = QStringLiteral("tcp://127.0.0.1");
     }
 
-    Board board(std::make_unique<QtSerialBackend>(), PortMap::empty());
+    ViewedSession board(std::make_unique<QtSerialBackend>(), PortMap::empty());
     // Shorter than an operator's wait for a silent server; a name lookup may
     // take a while on a slow resolver.
-    board.session->networkLink().setTimings(60'000, 200, NetworkLink::kReopenIntervalMs);
-    board.session->openDeviceAtStart(address);
-    board.window->Load();
-    const QLabel* indicator = board.window->linkIndicator();
-    QTRY_VERIFY2_WITH_TIMEOUT(indicator->toolTip().contains(told), qPrintable(indicator->toolTip()), 20'000);
-    QVERIFY(kind == u"silent" || !board.session->link().isOpen());
+    board.session.networkLink().setTimings(60'000, 200, NetworkLink::kReopenIntervalMs);
+    board.session.openDeviceAtStart(address);
+    board.load();
+    QTRY_VERIFY2_WITH_TIMEOUT(board.view.linkStatus.contains(told), qPrintable(board.view.linkStatus), 20'000);
+    QVERIFY(kind == u"silent" || !board.session.link().isOpen());
 }
 
-QTEST_MAIN(TestNetworkLink)
+QTEST_GUILESS_MAIN(TestNetworkLink)
 #include "test_network_link.moc"

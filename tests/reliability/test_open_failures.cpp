@@ -1,16 +1,13 @@
-// Ports that cannot be opened, on real paths through the window and
+// Ports that cannot be opened, on real paths through the board session and
 // QSerialPort: a device that is not there, one another program holds, and
 // paths that are no serial device at all. Each gets its own reason in the
-// link indicator and the greyed item's tooltip. A device the user may not
+// link's status and the greyed item's tip, as the session tells its view. A device the user may not
 // open gets its reason with the remedy.
 
 #include "link/QtSerialBackend.h"
-#include "tests/support/BoardFixture.h"
 #include "tests/support/PtyPair.h"
-#include "ui/Form1.h"
+#include "tests/support/ViewedSession.h"
 
-#include <QAction>
-#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,29 +88,24 @@ void TestOpenFailures::failureIsNamedAndPortGreyed()
     } else {
         device = QStringLiteral("/dev/null");
     }
-    Board board(std::make_unique<QtSerialBackend>(), onlyPort1(device));
-
-    Form1& w = *board.window;
-
-    BoardSession& session = *board.session;
-    w.Load();
-    QVERIFY(!session.port().PortOpen());
+    ViewedSession board(std::make_unique<QtSerialBackend>(), onlyPort1(device));
+    board.load();
+    QVERIFY(!board.port().PortOpen());
     for (int k = 1; k <= kPortCount; ++k)
-        QVERIFY(!w.portAction(k)->isEnabled());
-    // The indicator and the greyed item say why, naming the path.
+        QVERIFY(!board.view.port(k).enabled);
+    // The status and the greyed item say why, naming the path.
     const QString why = QStringLiteral("COM1 %1 %2").arg(device, reason);
-    QVERIFY2(w.portAction(1)->toolTip().startsWith(why), qPrintable(w.portAction(1)->toolTip()));
-    const QString full = w.linkIndicator()->toolTip();
+    QVERIFY2(board.view.port(1).tip.startsWith(why), qPrintable(board.view.port(1).tip));
+    const QString full = board.view.linkStatus;
     QVERIFY2(full.startsWith(QStringLiteral("No port open: ") + why), qPrintable(full));
     QVERIFY2(full.endsWith(QStringLiteral("; COM2, COM3, COM4, COM5, COM6, COM7, COM8 have no device")),
              qPrintable(full));
-    QVERIFY(w.linkIndicator()->text().startsWith(QStringLiteral("No port open: COM1 ")));
 
     // Opening it on purpose says why it failed, naming the path.
-    session.connection().OpenPort(1);
-    QVERIFY(!session.port().PortOpen());
-    QVERIFY(!w.portAction(1)->isChecked());
-    const QString shown = w.linkIndicator()->toolTip();
+    board.connection().OpenPort(1);
+    QVERIFY(!board.port().PortOpen());
+    QVERIFY(!board.view.port(1).checked);
+    const QString shown = board.view.linkStatus;
     QVERIFY2(shown.startsWith(QStringLiteral("COM1 could not be opened: %1 %2").arg(device, reason)),
              qPrintable(shown));
 }
@@ -142,5 +134,5 @@ void TestOpenFailures::noPermissionNamesTheRemedy()
                  .arg(pty.slavePath()));
 }
 
-QTEST_MAIN(TestOpenFailures)
+QTEST_GUILESS_MAIN(TestOpenFailures)
 #include "test_open_failures.moc"

@@ -1,17 +1,15 @@
 // A line that does not take output at once: a peer that does not read, a
-// terminal whose output is flow-controlled. The window's commands wait and go
-// out whole and in order; the port stays open; output held back for long is
-// told in the link indicator.
+// terminal whose output is flow-controlled. The session's commands (the
+// window's buttons) wait and go out whole and in order; the port stays open;
+// output held back for long is told in the link's status.
 
 #include "app/RecordingControl.h"
 #include "link/BoardSettings.h"
 #include "link/QtSerialBackend.h"
 #include "record/CaptureReader.h"
-#include "tests/support/BoardFixture.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/ViewedSession.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,22 +22,21 @@ namespace {
 
 const QByteArray kStartUp = "s0f1t7n0o2";
 
-// The window on COM1 = the pair's own link, loaded, start-up commands taken.
-struct PtyWindow {
+// The session on COM1 = the pair's own link, loaded, start-up commands taken.
+struct PtySession {
     PtyPair pty;
-    std::unique_ptr<Board> board;
+    std::unique_ptr<ViewedSession> board;
 
     bool start()
     {
         if (!pty.isValid())
             return false;
-        board = std::make_unique<Board>(std::make_unique<QtSerialBackend>(), onlyPort1(pty.slavePath()));
-        board->window->Load();
+        board = std::make_unique<ViewedSession>(std::make_unique<QtSerialBackend>(), onlyPort1(pty.slavePath()));
+        board->load();
         return board->port().PortOpen() && pty.read(kStartUp.size(), 5000) == kStartUp;
     }
-    Form1& window() { return *board->window; }
-    QString indicator() { return window().linkIndicator()->text(); }
-    void click(const char* button) { window().findChild<QPushButton*>(QLatin1String(button))->click(); }
+    BoardSession& session() { return board->session; }
+    const QString& indicator() const { return board->view.linkStatus; }
 
     // Reads `count` bytes while the program runs on, so that it can hand the
     // line what waits.
@@ -88,25 +85,25 @@ private slots:
 
 void TestWaitingOutput::commandsWaitForAPeerThatDoesNotRead()
 {
-    PtyWindow p;
+    PtySession p;
     QVERIFY(p.start());
     QSignalSpy lost(&p.board->port(), &SerialPort::lost);
 
     // Far more than the terminal buffers (about 16 kB), with nobody reading.
     constexpr int kClicks = 12000;
     QByteArray expected;
-    QCOMPARE(p.window().flowText(), labelOf(kStartUpSampleFlow));
+    // From the start-up flow on; the label shows where the clicks got to.
     SampleFlow flow = kStartUpSampleFlow;
     for (int i = 0; i < kClicks; ++i) {
         flow = nextSampleFlow(flow);
         expected += commandFor(flow);
-        p.click("Command4");
+        p.session().nextSampleFlow();
         if (i % 500 == 0)
             QCoreApplication::processEvents();
     }
     QVERIFY(p.board->port().PortOpen());
     QCOMPARE(lost.count(), 0);
-    QCOMPARE(p.window().flowText(), labelOf(flow));
+    QCOMPARE(p.board->view.flowText, labelOf(flow));
     QVERIFY2(!p.indicator().contains(QStringLiteral("lost")), qPrintable(p.indicator()));
 
     // Every command arrives, whole and in order, once the peer reads.
@@ -122,17 +119,17 @@ void TestWaitingOutput::commandsWaitForAPeerThatDoesNotRead()
 
 void TestWaitingOutput::stoppedOutputIsToldAndResumes()
 {
-    PtyWindow p;
+    PtySession p;
     QVERIFY(p.start());
     QSignalSpy lost(&p.board->port(), &SerialPort::lost);
     OutputSwitch output(p.pty.slavePath());
     QVERIFY(output.stop());
 
-    p.click("Zero");
+    p.session().zero();
     QVERIFY(p.board->port().PortOpen());
     QTRY_VERIFY_WITH_TIMEOUT(p.indicator().startsWith(QStringLiteral("COM1 is not taking output")),
                              SerialBackend::kOutputBlockedMs + 10000);
-    p.click("Command4"); // joins the queue behind the first
+    p.session().nextSampleFlow(); // joins the queue behind the first
     QVERIFY(p.board->port().PortOpen());
     QCOMPARE(lost.count(), 0);
     QCOMPARE(p.pty.read(1, 100), QByteArray());
@@ -145,11 +142,11 @@ void TestWaitingOutput::stoppedOutputIsToldAndResumes()
 
 void TestWaitingOutput::commandsAreRecordedAsTheyGoOut()
 {
-    PtyWindow p;
+    PtySession p;
     QVERIFY(p.start());
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("run"));
-    RecordingControl& recording = p.board->session->recording();
+    RecordingControl& recording = p.session().recording();
     QCOMPARE(recording.startRecording(base), QString());
     QSignalSpy lost(&p.board->port(), &SerialPort::lost);
     OutputSwitch output(p.pty.slavePath());
@@ -157,7 +154,7 @@ void TestWaitingOutput::commandsAreRecordedAsTheyGoOut()
     // A command held up by the line goes out, and is recorded, once the line
     // takes it again: not at the click.
     QVERIFY(output.stop());
-    p.click("Zero");
+    p.session().zero();
     QTRY_VERIFY_WITH_TIMEOUT(p.indicator().startsWith(QStringLiteral("COM1 is not taking output")),
                              SerialBackend::kOutputBlockedMs + 10000);
     const qint64 resumedAfterMs = recording.recorder().elapsedMs();
@@ -166,7 +163,7 @@ void TestWaitingOutput::commandsAreRecordedAsTheyGoOut()
 
     // A command held up when the line is lost never went out: no record.
     QVERIFY(output.stop());
-    p.click("Command4");
+    p.session().nextSampleFlow();
     QCOMPARE(p.pty.read(1, 100), QByteArray());
     p.pty.closeMaster();
     QVERIFY(lost.wait(20000));
@@ -192,5 +189,5 @@ void TestWaitingOutput::commandsAreRecordedAsTheyGoOut()
         qPrintable(QStringLiteral("recorded at %1 ms, resumed after %2 ms").arg(times.first()).arg(resumedAfterMs)));
 }
 
-QTEST_MAIN(TestWaitingOutput)
+QTEST_GUILESS_MAIN(TestWaitingOutput)
 #include "test_waiting_output.moc"

@@ -7,7 +7,7 @@
 
 #include "app/BoardSession.h"
 #include "app/Program.h"
-#include "tests/support/FakeSerialBackend.h"
+#include "tests/support/FakeDevices.h"
 #include "tests/support/FakeSystemPorts.h"
 #include "tests/support/PortMaps.h"
 #include "ui/Form1.h"
@@ -37,19 +37,6 @@ struct Board {
     std::unique_ptr<Program> program;
     BoardSession* session;
     TrendsControl* trends; // View > Trends… and the reviews
-};
-
-// The fake devices, made before the board that takes them.
-struct FakeDevices {
-    explicit FakeDevices(std::initializer_list<int> presentPorts)
-        : owned(std::make_unique<FakeSerialBackend>())
-        , fake(owned.get())
-    {
-        for (int k : presentPorts)
-            fake->setDevice(fakeDevice(k), FakeSerialBackend::Device::Present);
-    }
-    std::unique_ptr<FakeSerialBackend> owned; // empty once the board has it
-    FakeSerialBackend* fake;
 };
 
 struct FakeBoard : FakeDevices, Board {

@@ -1,5 +1,6 @@
-// Review of a capture: read whole into a Trends window of its own, it holds
-// the readings the live run had; a version 1 capture reviews too; markers
+// Review of a capture: read whole into a Trends window of its own (that it
+// holds the readings the live run had: tests/app/test_trends_control.cpp);
+// a version 1 capture opens too; markers
 // set, renamed and deleted in review go to the capture's record and never
 // into the capture, and a review opened again shows them. Replay: the live trends
 // start afresh, and the status bar tells of each marker the replay passes.
@@ -10,9 +11,6 @@
 #include "app/RecordingControl.h"
 #include "app/TrendsControl.h"
 #include "record/CaptureRecordFile.h"
-#include "record/WholeCapture.h"
-#include "telemetry/ReadingLog.h"
-#include "tests/record/BoardStreams.h"
 #include "tests/record/CaptureBytes.h"
 #include "tests/support/BoardFixture.h"
 #include "tests/support/StreamWriter.h"
@@ -53,16 +51,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Every event of a log without its time: a run replayed keeps its order and
-// its values; its clock is the capture's.
-QStringList untimed(const ReadingLog& log)
-{
-    QStringList out;
-    for (const QString& line : log.events())
-        out << line.section(QLatin1Char(' '), 1);
-    return out;
 }
 
 // A capture with a marker between its readings, as the recorder writes it.
@@ -106,8 +94,7 @@ class TestCaptureTrends : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void reviewHoldsTheLiveRunsReadings();
-    void versionOneCaptureReviews();
+    void versionOneCaptureOpens();
     void notACaptureIsRefused_data();
     void notACaptureIsRefused();
     void damagedCaptureShowsWhatComesBefore();
@@ -124,7 +111,6 @@ private slots:
     void aFinishedRunOffersNoFollowing();
     void markersAtTypedTimes_data();
     void markersAtTypedTimes();
-    void markerDuringReplayIsWhereTheDataAre();
 };
 
 void TestCaptureTrends::initTestCase()
@@ -137,56 +123,7 @@ void TestCaptureTrends::init()
     QSettings().clear();
 }
 
-void TestCaptureTrends::reviewHoldsTheLiveRunsReadings()
-{
-    QTemporaryDir dir;
-    const QString base = dir.filePath(QStringLiteral("run"));
-    FakeBoard board;
-    board.window->Load();
-    TrendsControl& trends = *board.trends;
-    QCOMPARE(board.session->recording().startRecording(base), QString());
-    ReadingLog live;
-    live.keepEvents(true);
-    board.session->addReadingConsumer(live);
-    const QByteArray stream = variedBoardStream(3000);
-    for (qsizetype at = 0; at < stream.size(); at += 97) {
-        board.fake->receive(stream.mid(at, 97));
-        if (at == 97 * 20)
-            trends.addMarker(QStringLiteral("5 % CO2 on"));
-    }
-    board.session->removeReadingConsumer(live);
-    board.session->recording().stopRecording();
-    const QString capture = base + QStringLiteral(".tcap");
-
-    // The same events in the same order, read at once through the pipeline.
-    ReadingLog reviewed;
-    reviewed.keepEvents(true);
-    const WholeCaptureResult result = readWholeCapture(capture, reviewed);
-    QCOMPARE(result.error, QString());
-    QVERIFY(!result.stoppedAt);
-    QVERIFY(untimed(live).size() > 3000);
-    // The live log ends before the source ended: the last text completes only on review.
-    QStringList reviewedEvents = untimed(reviewed);
-    QVERIFY(reviewedEvents.size() >= untimed(live).size());
-    QCOMPARE(reviewedEvents.mid(0, untimed(live).size()), untimed(live));
-
-    // And the review window's history holds every one of them.
-    CaptureTrends review;
-    QCOMPARE(review.open(capture), QString());
-    for (Readout readout : {Readout::Etco2, Readout::Inco2, Readout::Respiration, Readout::Fio2, Readout::Pressure,
-                            Readout::Temperature, Readout::Flowrate}) {
-        std::size_t count = 0;
-        for (const Reading& r : live.readings())
-            count += r.readout == readout;
-        QCOMPARE(review.history().values(readout).size(), count);
-    }
-    QCOMPARE(review.history().waveformSeries().size(), live.samples().size());
-    QCOMPARE(markerTexts(review.history()), std::vector<QString>{QStringLiteral("5 % CO2 on")});
-    // The live history was not touched by it.
-    QCOMPARE(trends.history().values(Readout::Etco2).size(), review.history().values(Readout::Etco2).size());
-}
-
-void TestCaptureTrends::versionOneCaptureReviews()
+void TestCaptureTrends::versionOneCaptureOpens()
 {
     QTemporaryDir dir;
     CaptureBytes c;
@@ -637,28 +574,5 @@ void TestCaptureTrends::markersAtTypedTimes()
 
 // A marker set (M) while a capture is replayed goes where the replayed
 // readings are, on the capture's clock, not the session's.
-void TestCaptureTrends::markerDuringReplayIsWhereTheDataAre()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("late.tcap"));
-    CaptureBytes c;
-    c.in(0, QByteArray("\x81\x10", 2));
-    c.in(60'000, QByteArray("\x81\x20", 2)); // a minute later: the replay is still at the first
-    QVERIFY(writeFile(path, c.bytes));
-    FakeBoard board;
-    board.window->Load();
-    TrendsControl& trends = *board.trends;
-    RecordingControl& recording = board.session->recording();
-    recording.setReplaySpeed(1);
-    QCOMPARE(recording.startReplay(path), QString());
-    QTRY_COMPARE(trends.history().values(Readout::Etco2).size(), 1u);
-    recording.pauseReplay();
-    QVERIFY(board.session->nowMs() > 0); // the session's clock is elsewhere
-    trends.addMarker(QStringLiteral("during the replay"));
-    QCOMPARE(trends.history().markers().size(), 1u);
-    QCOMPARE(trends.history().markers().front().timeMs, std::int64_t(0));
-    recording.stopReplay();
-}
-
 QTEST_MAIN(TestCaptureTrends)
 #include "test_capture_trends.moc"

@@ -3,17 +3,20 @@
 // layout, the colours as they are painted, menus, keyboard, the clock and
 // shutdown.
 
+#include "app/TrendsControl.h"
 #include "tests/support/BoardFixture.h"
 #include "ui/ClockText.h"
 #include "ui/Colours.h"
 #include "ui/FormLayout.h"
 #include "ui/ReadoutLabel.h"
 #include "ui/ShapeRect.h"
+#include "ui/TrendsWindow.h"
 #include "ui/Twips.h"
 #include "ui/WaveformChart.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -34,6 +37,10 @@ private slots:
     void lists();
     void windowFrame();
     void menus();
+    void portMenuReachesTheSession();
+    void trendsItemOpensTheTrendsWindow();
+    void portItemLeavesClockAlone();
+    void linkStatusFitsBesideTheClock();
     void focusOrder();
     void clockFormat_data();
     void clockFormat();
@@ -316,6 +323,96 @@ void TestFormLayout::menus()
     QCOMPARE(ports,
              QStringList({"COM1*", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "", "", "&Other Port\u2026",
                           "&Rescan Ports"}));
+}
+
+// The Port menu's items, Other Port… and Rescan Ports reach the session
+// (what it makes of them: tests/app/test_port_choices.cpp).
+void TestFormLayout::portMenuReachesTheSession()
+{
+    FakeSystemPorts system;
+    *system.ports() = {fakeUsbPort(3)};
+    FakeDevices devices({2});
+    devices.fake->setDevice(fakeUsbPort(3).device, FakeSerialBackend::Device::Present);
+    devices.fake->setDevice(QStringLiteral("/fake/rfcomm0"), FakeSerialBackend::Device::Present);
+    Board board(std::move(devices.owned), fakePorts(), system);
+    Form1& w = *board.window;
+    w.Load();
+    QCOMPARE(devices.fake->openDevice(), fakeDevice(2));
+
+    w.systemPortActions().first()->trigger();
+    QCOMPARE(devices.fake->openDevice(), QStringLiteral("/fake/ttyUSB3"));
+    QVERIFY(w.systemPortActions().first()->isChecked());
+    QVERIFY(!w.portAction(2)->isChecked());
+
+    w.portAction(2)->trigger();
+    QCOMPARE(devices.fake->openDevice(), fakeDevice(2));
+    QVERIFY(w.portAction(2)->isChecked());
+
+    devices.fake->setDevice(fakeDevice(5), FakeSerialBackend::Device::Present);
+    QVERIFY(!w.portAction(5)->isEnabled());
+    w.rescanAction()->trigger();
+    QVERIFY(w.portAction(5)->isEnabled());
+
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.otherPortAction()->trigger();
+    OtherPortDialog* dialog = w.otherPortDialog();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->pathField()->lineEdit()->setText(QStringLiteral("/fake/rfcomm0"));
+    QTest::keyClick(dialog->pathField()->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(devices.fake->openDevice(), QStringLiteral("/fake/rfcomm0"));
+    QCOMPARE(w.linkIndicator()->toolTip(), QStringLiteral("rfcomm0 open on /fake/rfcomm0"));
+    QTRY_VERIFY(!w.otherPortDialog());
+}
+
+// View > Trends… reaches the trends (what they make of it:
+// tests/app/test_trends_control.cpp).
+void TestFormLayout::trendsItemOpensTheTrendsWindow()
+{
+    FakeBoard board;
+    QVERIFY(!board.trends->window());
+    board.window->findChild<QAction*>(QStringLiteral("menTrends"))->trigger();
+    QVERIFY(board.trends->window());
+    QVERIFY(QTest::qWaitForWindowExposed(board.trends->window()));
+}
+
+void TestFormLayout::portItemLeavesClockAlone()
+{
+    FakeBoard board({1, 2});
+    Form1& w = *board.window;
+    w.Load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* clock = w.findChild<QLabel*>(QStringLiteral("clock"));
+    QTRY_VERIFY(!clock->text().isEmpty());
+
+    // Pointing at a Port item, as the menu does it.
+    for (QAction* item : {w.portAction(1), w.portAction(2)}) {
+        item->showStatusText(&w);
+        QCOMPARE(w.statusBar()->currentMessage(), QString());
+        QVERIFY(!clock->isHidden());
+        QCOMPARE(item->toolTip(),
+                 QStringLiteral("%1 is %2").arg(item->text(), fakeDevice(item == w.portAction(1) ? 1 : 2)));
+    }
+}
+
+// A status longer than the room beside the clock is shortened; its tooltip
+// has all of it.
+void TestFormLayout::linkStatusFitsBesideTheClock()
+{
+    FakeDevices devices({});
+    devices.fake->setDevice(fakeDevice(1), FakeSerialBackend::Device::Forbidden);
+    Board failing(std::move(devices.owned), onlyPort1(fakeDevice(1)));
+    Form1& w = *failing.window;
+    w.Load();
+    const QString reason = QStringLiteral("COM1 /fake/COM1: no permission to open it; the user must be in the "
+                                          "dialout group (sudo usermod -aG dialout $USER, then log in again)");
+    QCOMPARE(w.portAction(1)->toolTip(), reason);
+    QCOMPARE(w.linkIndicator()->toolTip(),
+             QStringLiteral("No port open: %1; COM2, COM3, COM4, COM5, COM6, COM7, COM8 have no device").arg(reason));
+    QVERIFY(w.linkIndicator()->text().startsWith(QStringLiteral("No port open: COM1 ")));
+    QVERIFY(w.linkIndicator()->fontMetrics().horizontalAdvance(w.linkIndicator()->text()) < w.width());
 }
 
 void TestFormLayout::focusOrder()

@@ -99,7 +99,7 @@ private slots:
     void initTestCase();
     void init();
     void reviewKeepsItsMeasurementsBesideTheCapture();
-    void unreadableReviewIsNotWrittenOver();
+    void unreadableRecordIsNotWrittenOver();
     void twoReviewsKeepEachOthersMeasurements();
     void windowAndCommandLineReportAlike();
     void qualificationEnteredInTheWindowIsReported();
@@ -174,7 +174,7 @@ void TestSavedMeasurements::reviewKeepsItsMeasurementsBesideTheCapture()
     QVERIFY(int(readCaptureRecord(capture).record->measurements.size()) > results.size());
 }
 
-void TestSavedMeasurements::unreadableReviewIsNotWrittenOver()
+void TestSavedMeasurements::unreadableRecordIsNotWrittenOver()
 {
     QTemporaryDir dir;
     const QString capture = gasStepCapture(dir.path());

@@ -1,15 +1,11 @@
-// The Trends window: it opens from View > Trends… and draws; following,
-// pausing (while the history keeps growing) and following again; the mouse
-// zooms, pans, fits and selects a range; the statistics table copies; the
-// images are written; the plots shown are remembered.
+// The Trends window: it draws; following, pausing (while the history keeps
+// growing) and following again; the mouse zooms, pans, fits and selects a
+// range; the statistics table copies; the images are written; the plots
+// shown are remembered. (How the session's trends open it and feed it:
+// tests/app/test_trends_control.cpp.)
 
 #include "analysis/RangeStatistics.h"
 #include "app/MeasurementsControl.h"
-#include "app/RecordingCommands.h"
-#include "app/RecordingControl.h"
-#include "app/TrendsControl.h"
-#include "record/CaptureReader.h"
-#include "tests/support/BoardFixture.h"
 #include "tests/support/SyntheticRun.h"
 #include "ui/FormLayout.h"
 #include "ui/MeasurementsPanel.h"
@@ -90,8 +86,6 @@ class TestTrendsWindow : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void opensFromTheMainWindow();
-    void markerAddedLiveIsEverywhere();
     void drawsTheRun();
     void titlesHideNoValue();
     void aLongRunLeavesNoColumnEmpty_data();
@@ -124,75 +118,6 @@ void TestTrendsWindow::initTestCase()
 void TestTrendsWindow::init()
 {
     QSettings().clear();
-}
-
-void TestTrendsWindow::opensFromTheMainWindow()
-{
-    FakeBoard board;
-    TrendsControl& trends = *board.trends;
-    QVERIFY(!trends.window());
-    board.window->findChild<QAction*>(QStringLiteral("menTrends"))->trigger();
-    QVERIFY(trends.window());
-    QVERIFY(QTest::qWaitForWindowExposed(trends.window()));
-    QVERIFY(trends.window()->isWindow());
-    QVERIFY(trends.window()->parentWidget() == nullptr);
-    // Asked again, the same window comes forward.
-    TrendsWindow* first = trends.window();
-    board.window->findChild<QAction*>(QStringLiteral("menTrends"))->trigger();
-    QCOMPARE(trends.window(), first);
-    // Readings kept before it opened are there.
-    SyntheticRun::feed(trends.history(), 0, 5000);
-    QVERIFY(trends.history().values(Readout::Etco2).size() == 10);
-}
-
-void TestTrendsWindow::markerAddedLiveIsEverywhere()
-{
-    QTemporaryDir dir;
-    const QString base = dir.filePath(QStringLiteral("run"));
-    FakeBoard board;
-    board.window->Load();
-    TrendsControl& trends = *board.trends;
-    QCOMPARE(board.session->recording().startRecording(base), QString());
-    board.fake->receive(QByteArray("\x81\x10", 2)); // etCO2 27.2
-    trends.addMarker(QStringLiteral("5 % CO2, on"));
-    board.fake->receive(QByteArray("\xB0\x0F", 2)); // respiration 15
-    board.session->recording().stopRecording();
-
-    // The history kept the readings (the window was never opened) and the marker.
-    QCOMPARE(trends.history().values(Readout::Etco2).size(), 1u);
-    QCOMPARE(trends.history().values(Readout::Respiration).size(), 1u);
-    QCOMPARE(trends.history().markers().size(), 1u);
-    QCOMPARE(trends.history().markers().front().text, QStringLiteral("5 % CO2, on"));
-
-    // The capture holds it as a marker record, between the two chunks.
-    QFile capture(base + QStringLiteral(".tcap"));
-    QVERIFY(capture.open(QIODevice::ReadOnly));
-    CaptureReader reader(capture);
-    QVERIFY(reader.readHeader());
-    QCOMPARE(reader.header().version, capture::kVersion);
-    QList<char> kinds;
-    QString text;
-    capture::Record record;
-    while (reader.next(record)) {
-        kinds << char(record.direction);
-        if (record.direction == capture::Direction::Marker)
-            text = capture::markerText(record.bytes);
-    }
-    QVERIFY2(kinds.contains('M'), qPrintable(QString::fromLatin1(kinds.data(), kinds.size())));
-    QVERIFY(kinds.indexOf('M') < kinds.lastIndexOf('I'));
-    QCOMPARE(text, QStringLiteral("5 % CO2, on"));
-
-    // The live CSV has the marker's row, and an export of the capture is the same CSV.
-    QFile csv(base + QStringLiteral(".csv"));
-    QVERIFY(csv.open(QIODevice::ReadOnly));
-    const QByteArray live = csv.readAll();
-    QVERIFY2(live.contains(",marker,,,\"5 % CO2, on\"\r\n"), live.constData());
-    QTextStream err(stderr);
-    const QString exported = dir.filePath(QStringLiteral("exported.csv"));
-    QCOMPARE(exportCsv(base + QStringLiteral(".tcap"), exported, err), 0);
-    QFile again(exported);
-    QVERIFY(again.open(QIODevice::ReadOnly));
-    QCOMPARE(again.readAll(), live);
 }
 
 void TestTrendsWindow::drawsTheRun()
