@@ -12,6 +12,7 @@
 
 #include <QSettings>
 
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,14 @@ enum class MeasurementKind {
     Settling,
     Drift,
 };
+
+// Every kind, in the order the panel offers them. Adding a kind: its value
+// above, its name and its measuring in Measurements.cpp, and its place here.
+inline constexpr MeasurementKind kMeasurementKinds[]
+    = {MeasurementKind::Steps, MeasurementKind::Accuracy, MeasurementKind::Respiration, MeasurementKind::Settling,
+       MeasurementKind::Drift};
+static_assert(std::size(kMeasurementKinds) == static_cast<std::size_t>(MeasurementKind::Drift) + 1,
+              "every measurement kind is listed once");
 
 QString measurementName(MeasurementKind kind);
 

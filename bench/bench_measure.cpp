@@ -45,9 +45,7 @@ void stages(const ReadingHistory& history, const QString& name)
     t0 = wallSeconds();
     const analysis::Series waveform = analysis::waveformOnBoardClock(input, {}, nullptr);
     result(name, QStringLiteral("waveform on the board's clock"), (wallSeconds() - t0) * 1000, QStringLiteral("ms"));
-    for (const analysis::MeasurementKind kind :
-         {analysis::MeasurementKind::Steps, analysis::MeasurementKind::Accuracy, analysis::MeasurementKind::Respiration,
-          analysis::MeasurementKind::Settling, analysis::MeasurementKind::Drift}) {
+    for (const analysis::MeasurementKind kind : analysis::kMeasurementKinds) {
         t0 = wallSeconds();
         analysis::measure(kind, {}, {waveform, input.readouts, input.markersS}, {});
         result(name, analysis::measurementName(kind), (wallSeconds() - t0) * 1000, QStringLiteral("ms"));

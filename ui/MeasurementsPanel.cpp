@@ -27,9 +27,6 @@ using analysis::MeasurementKind;
 
 namespace {
 
-constexpr MeasurementKind kKinds[] = {MeasurementKind::Steps, MeasurementKind::Accuracy, MeasurementKind::Respiration,
-                                      MeasurementKind::Settling, MeasurementKind::Drift};
-
 QDoubleSpinBox* spin(double min, double max, int decimals, const QString& suffix)
 {
     auto* box = new QDoubleSpinBox;
@@ -62,7 +59,7 @@ MeasurementsPanel::MeasurementsPanel(DataSource source, QWidget* parent)
     setBackgroundRole(QPalette::Window);
     kind_ = new QComboBox;
     kind_->setObjectName(QStringLiteral("measurementKind"));
-    for (const MeasurementKind k : kKinds)
+    for (const MeasurementKind k : analysis::kMeasurementKinds)
         kind_->addItem(analysis::measurementName(k), static_cast<int>(k));
 
     reference_ = spin(0, 760, 2, QString());
@@ -149,8 +146,8 @@ MeasurementsPanel::MeasurementsPanel(DataSource source, QWidget* parent)
             a->setChecked(!table_->isColumnHidden(c));
             connect(a, &QAction::toggled, this, [this, c](bool on) {
                 table_->setColumnHidden(c, !on);
-                table_->horizontalHeader()->setSectionResizeMode(c, on ? QHeaderView::ResizeToContents
-                                                                       : QHeaderView::Interactive);
+                table_->horizontalHeader()->setSectionResizeMode(
+                    c, on ? QHeaderView::ResizeToContents : QHeaderView::Interactive);
                 table_->resizeRowsToContents();
             });
         }
@@ -226,14 +223,16 @@ QString MeasurementsPanel::rangeTextOf(const analysis::MeasurementResult& result
         return tr("whole run");
     const std::int64_t origin = origin_ ? origin_() : 0;
     const auto at = [&](double s) { return elapsedText(std::llround(s * 1000) - origin); };
-    return tr("%1 to %2").arg(std::isfinite(r.from) ? at(r.from) : tr("start"), std::isfinite(r.to) ? at(r.to) : tr("end"));
+    return tr("%1 to %2")
+        .arg(std::isfinite(r.from) ? at(r.from) : tr("start"), std::isfinite(r.to) ? at(r.to) : tr("end"));
 }
 
 QString MeasurementsPanel::recordText(const analysis::MeasurementResult& result) const
 {
     const analysis::MeasurementText m = analysis::measurementText(result);
-    QStringList lines{QStringLiteral("<b>%1</b> \u2014 %2").arg(m.what.toHtmlEscaped(), rangeTextOf(result).toHtmlEscaped()),
-                      m.result.toHtmlEscaped()};
+    QStringList lines{
+        QStringLiteral("<b>%1</b> \u2014 %2").arg(m.what.toHtmlEscaped(), rangeTextOf(result).toHtmlEscaped()),
+        m.result.toHtmlEscaped()};
     if (m.reference != QLatin1String("-"))
         lines << tr("Reference: %1").arg(m.reference.toHtmlEscaped());
     if (m.tolerance != QLatin1String("-"))
@@ -306,8 +305,9 @@ void MeasurementsPanel::startMeasure()
                               disconnect(*connection);
                               add(records, double(timer->nsecsElapsed()) / 1e6);
                           });
-    connect(job_, &analysis::MeasurementJob::ended, this, [connection] { QObject::disconnect(*connection); },
-            Qt::SingleShotConnection);
+    connect(
+        job_, &analysis::MeasurementJob::ended, this, [connection] { QObject::disconnect(*connection); },
+        Qt::SingleShotConnection);
     showMeasuring(true);
     job_->start([copy = std::move(copy), k, s, range] { return measureOn(copy, k, s, range); });
 }
@@ -354,8 +354,7 @@ void MeasurementsPanel::showRecords(const std::vector<analysis::MeasurementResul
         const int row = table_->rowCount();
         table_->insertRow(row);
         const analysis::MeasurementText m = analysis::measurementText(result);
-        const QStringList cells{m.what,      rangeTextOf(result), m.result, m.reference,
-                                m.tolerance, m.verdict,           m.note};
+        const QStringList cells{m.what, rangeTextOf(result), m.result, m.reference, m.tolerance, m.verdict, m.note};
         const QString whole = recordText(result);
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);

@@ -33,9 +33,15 @@ void TestAnalyzeCapture::reportsTheStepsItWasGiven_data()
     QTest::addColumn<double>("noise");
     QTest::addColumn<double>("allowedMs");
 
-    QTest::newRow("100 ms") << 100.0 << 0.0 << 20.0;
-    QTest::newRow("1000 ms") << 1000.0 << 0.0 << 20.0;
-    QTest::newRow("300 ms, 0.3 mmHg noise") << 300.0 << 0.3 << 40.0;
+    QTest::addColumn<bool>("mayBeUnmeasurable");
+
+    QTest::newRow("100 ms") << 100.0 << 0.0 << 20.0 << false;
+    QTest::newRow("1000 ms") << 1000.0 << 0.0 << 20.0 << false;
+    QTest::newRow("100 ms, 0.3 mmHg noise") << 100.0 << 0.3 << 20.0 << false;
+    // The end of a slow change moves so little a sample that 0.3 mmHg of
+    // noise leaves its time known to about the tolerance: a step may be
+    // "not measurable" for the noise, never given wrong.
+    QTest::newRow("300 ms, 0.3 mmHg noise") << 300.0 << 0.3 << 20.0 << true;
 }
 
 void TestAnalyzeCapture::reportsTheStepsItWasGiven()
@@ -43,6 +49,7 @@ void TestAnalyzeCapture::reportsTheStepsItWasGiven()
     QFETCH(double, riseMs);
     QFETCH(double, noise);
     QFETCH(double, allowedMs);
+    QFETCH(bool, mayBeUnmeasurable);
 
     gascapture::Bench bench;
     bench.riseMs = riseMs;
@@ -66,19 +73,36 @@ void TestAnalyzeCapture::reportsTheStepsItWasGiven()
     for (int i = 0; i < steps.size(); ++i) {
         const QJsonObject step = steps[i].toObject();
         QCOMPARE(step[QLatin1String("direction")].toString(), i == 1 ? QStringLiteral("fall") : QStringLiteral("rise"));
-        const double response = step[QLatin1String("responseMs")].toDouble();
-        QVERIFY2(std::abs(response - riseMs) <= allowedMs, qPrintable(QString::number(response)));
+        const QByteArray stepText = QJsonDocument(step).toJson(QJsonDocument::Compact);
+        if (mayBeUnmeasurable && step[QLatin1String("responseMs")].isNull()) {
+            QVERIFY2(step[QLatin1String("notMeasurable")].toString().startsWith(QLatin1String("noise of")),
+                     stepText.constData());
+        } else {
+            const double response = step[QLatin1String("responseMs")].toDouble();
+            QVERIFY2(step[QLatin1String("responseMs")].isDouble() && std::abs(response - riseMs) <= allowedMs,
+                     stepText.constData());
+        }
         // 5 % of about 760 mmHg.
         const double high
             = std::max(step[QLatin1String("levelBefore")].toDouble(), step[QLatin1String("levelAfter")].toDouble());
         QVERIFY2(high > 36 && high < 40, qPrintable(QString::number(high)));
     }
-    // The marker half a second before the first step gives its delay.
+    // The marker half a second before the first step gives its delay (to
+    // its 10 % point, which a step not measurable for the noise has not).
     const QJsonObject first = steps[0].toObject();
-    QVERIFY(first.contains(QLatin1String("delayMs")));
-    QVERIFY(first[QLatin1String("delayMs")].toDouble() > 400);
+    if (!(mayBeUnmeasurable && first[QLatin1String("at10")].isNull())) {
+        QVERIFY(first.contains(QLatin1String("delayMs")));
+        QVERIFY(first[QLatin1String("delayMs")].toDouble() > 400);
+    }
     QVERIFY(!steps[1].toObject().contains(QLatin1String("delayMs")));
-    QCOMPARE(json[QLatin1String("rises")].toObject()[QLatin1String("count")].toInt(), 2);
+    // The rises' figures are of the rises whose time was given.
+    int risesTimed = 0;
+    for (const QJsonValue step : steps)
+        risesTimed += step[QLatin1String("direction")] == QLatin1String("rise")
+            && step[QLatin1String("responseMs")].isDouble();
+    if (!mayBeUnmeasurable)
+        QCOMPARE(risesTimed, 2);
+    QCOMPARE(json[QLatin1String("rises")].toObject()[QLatin1String("count")].toInt(), risesTimed);
     QVERIFY(json[QLatin1String("readouts")].toObject().contains(QLatin1String("etco2")));
 }
 
