@@ -28,7 +28,11 @@ class FakeSession final : public RecordingSession {
     ChunkPipeline pipeline_; // before the replay's link, which plays into it
 
 public:
-    std::optional<PortInUse> port;
+    // The port in use, if open. Kept as a plain value: GCC at -O1 takes an
+    // optional's string, set just after the session is made, for
+    // uninitialised.
+    bool portOpen = false;
+    PortInUse port;
     int byteConsumers = 0;
     int readingConsumers = 0;
     int playBacks = 0;
@@ -37,16 +41,18 @@ public:
     QList<bool> replaying;
     QList<bool> paused;
 
-    std::optional<PortInUse> portInUse() const override { return port; }
+    std::optional<PortInUse> portInUse() const override
+    {
+        if (!portOpen)
+            return std::nullopt;
+        return port;
+    }
     std::int64_t nowMs() const override { return 1000; }
     const Decoder& decoder() const override { return pipeline_.decoder(); }
     void addByteConsumer(ByteConsumer& c) override { ++byteConsumers, pipeline_.addByteConsumer(c); }
     void removeByteConsumer(ByteConsumer& c) override { --byteConsumers, pipeline_.removeByteConsumer(c); }
     void addReadingConsumer(ReadingConsumer& c) override { ++readingConsumers, pipeline_.addReadingConsumer(c); }
-    void removeReadingConsumer(ReadingConsumer& c) override
-    {
-        --readingConsumers, pipeline_.removeReadingConsumer(c);
-    }
+    void removeReadingConsumer(ReadingConsumer& c) override { --readingConsumers, pipeline_.removeReadingConsumer(c); }
     ChunkPipeline& pipeline() override { return pipeline_; }
     void playBack(std::unique_ptr<BoardLink> link) override { ++playBacks, replay = std::move(link); }
     void endPlayback(AfterReplay after) override { ended.append(after), replay.reset(); }
@@ -96,8 +102,10 @@ private slots:
         QFETCH(QString, headerPort);
         QFETCH(QString, caption);
         FakeSession session;
-        if (comPort >= 0)
-            session.port = RecordingSession::PortInUse{comPort, device};
+        if (comPort >= 0) {
+            session.port = {comPort, device};
+            session.portOpen = true;
+        }
         RecordingControl control(session);
         control.loadDone();
         QCOMPARE(control.chartSource(), caption);
@@ -141,7 +149,8 @@ private slots:
         QVERIFY(!capture.isEmpty());
 
         FakeSession session;
-        session.port = RecordingSession::PortInUse{1, QStringLiteral("/dev/ttyS0")};
+        session.port = {1, QStringLiteral("/dev/ttyS0")};
+        session.portOpen = true;
         RecordingControl control(session);
         if (loaded)
             control.loadDone();
@@ -185,7 +194,8 @@ private slots:
         csv.close();
 
         FakeSession session;
-        session.port = RecordingSession::PortInUse{1, QStringLiteral("/fake/COM1")};
+        session.port = {1, QStringLiteral("/fake/COM1")};
+        session.portOpen = true;
         RecordingControl control(session);
         const QString error = control.startRecording(base);
         QVERIFY2(error.contains(QStringLiteral("exists already")), qPrintable(error));
