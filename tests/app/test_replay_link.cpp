@@ -10,6 +10,7 @@
 #include "app/BoardSession.h"
 #include "app/RecordingControl.h"
 #include "record/CaptureFormat.h"
+#include "tests/support/FakeBoardView.h"
 #include "tests/support/FakeSerialBackend.h"
 #include "tests/support/FakeSystemPorts.h"
 #include "tests/support/PortMaps.h"
@@ -25,29 +26,12 @@
 
 namespace {
 
-// Shows only the link's state; the rest a session shows is not looked at here.
-class LinkStatusView final : public BoardView {
-public:
-    QString linkText;
-
-    void showLinkStatus(const QString& text) override { linkText = text; }
-    void setPortItem(int, bool, bool) override { }
-    void setPortItemTip(int, const QString&) override { }
-    void setSystemPorts(const QList<SystemPortItem>&) override { }
-    void showReadoutsStale(bool) override { }
-    void showReadoutStale(Readout, bool) override { }
-    void setSpeedText(const QString&) override { }
-    void setFlowText(const QString&) override { }
-    void showN2oItem(const QString&) override { }
-    void showO2Item(const QString&) override { }
-};
-
 const QString kUsbDevice = QStringLiteral("/fake/ttyUSB0");
 
 struct Session {
     std::unique_ptr<FakeSerialBackend> owned = std::make_unique<FakeSerialBackend>();
     FakeSerialBackend* fake = owned.get();
-    LinkStatusView view;
+    FakeBoardView view;
     BoardSession session{view, std::move(owned), fakePorts(), std::make_unique<FakeSystemPorts>()};
     RecordingControl& recording = session.recording();
 
@@ -153,7 +137,7 @@ void TestReplayLink::backOnTheLinkBefore()
     QCOMPARE(s.recording.startReplay(capture_), QString());
     QVERIFY(s.session.isPlayingBack());
     QCOMPARE(s.session.link().deviceName(), capture_);
-    QCOMPARE(s.view.linkText, QStringLiteral("Replaying minute.tcap"));
+    QCOMPARE(s.view.linkStatus, QStringLiteral("Replaying minute.tcap"));
     QVERIFY(!before->isOpen());
     QVERIFY(!s.fake->isOpen());
     if (served)
@@ -202,7 +186,7 @@ void TestReplayLink::portChosenDuringAReplayOpens()
     QVERIFY(!s.session.isPlayingBack());
     QCOMPARE(s.fake->opens(), opened + QStringList{fakeDevice(1)});
     QCOMPARE(s.session.link().deviceName(), fakeDevice(1));
-    QCOMPARE(s.view.linkText, QStringLiteral("COM1 open on %1").arg(fakeDevice(1)));
+    QCOMPARE(s.view.linkStatus, QStringLiteral("COM1 open on %1").arg(fakeDevice(1)));
 }
 
 void TestReplayLink::replayBeforeTheLoadOpensNothing()
@@ -259,7 +243,7 @@ void TestReplayLink::statusTellsTheEndAndTheDamage()
     s.recording.setReplaySpeed(ReplaySource::kAsFastAsPossible);
     QCOMPARE(s.recording.startReplay(capture), QString());
     QVERIFY(finished.wait(10'000));
-    QVERIFY2(s.view.linkText.startsWith(text), qPrintable(s.view.linkText));
+    QVERIFY2(s.view.linkStatus.startsWith(text), qPrintable(s.view.linkStatus));
     QVERIFY(s.session.link().status().text().startsWith(text));
     QVERIFY(!s.fake->isOpen()); // an ended replay still keeps the port closed
 
